@@ -1,0 +1,34 @@
+# Third-party packages, all from Debian 12 (see scripts/bootstrap.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(libjpeg-turbo CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_ttf CONFIG REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+if(LUMEN_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(LUMEN_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Adds a GoogleTest executable for one subsystem; tests are listed at test time so a
+# crashing suite shows up as a failed test instead of a failed build.
+function(lumen_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main lumen_warnings)
+  target_compile_definitions(${name} PRIVATE
+    LUMEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    LUMEN_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
+    LUMEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,85 @@
+// JSON forms of plain records: keys in declared order, a missing key keeps the field's default.
+//
+//   struct StoryMetaInfo { std::string storyTAG; int32_t selectedSlot = 0; };
+//   LUMEN_RECORD(StoryMetaInfo, storyTAG, selectedSlot)
+//
+// Enumerations are written as their numbers. A key whose value has the wrong JSON type also
+// keeps the default, so one bad field in a data file cannot throw away the whole record.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace lumen {
+
+using Json = nlohmann::ordered_json;
+
+namespace json_detail {
+
+template <class T>
+void ReadField(const Json& j, const char* key, T& field) {
+    if (!j.is_object()) return;
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    try {
+        T value = it->template get<T>();
+        field = std::move(value);
+    } catch (const nlohmann::json::exception&) {
+        // Wrong type: keep the default.
+    }
+}
+
+}  // namespace json_detail
+
+/// Parses text; nullopt when it is not JSON.
+std::optional<Json> ParseJson(std::string_view text);
+
+/// Reads a record from JSON text; nullopt when the text is not a JSON object.
+template <class T>
+std::optional<T> RecordFromJsonText(std::string_view text) {
+    auto j = ParseJson(text);
+    if (!j || !j->is_object()) return std::nullopt;
+    T value{};
+    from_json(*j, value);
+    return value;
+}
+
+template <class T>
+std::string RecordToJsonText(const T& value, int indent = -1) {
+    Json j = value;
+    return j.dump(indent);
+}
+
+}  // namespace lumen
+
+// std::optional as null or a value.
+namespace nlohmann {
+template <class T>
+struct adl_serializer<std::optional<T>> {
+    template <class BasicJson>
+    static void to_json(BasicJson& j, const std::optional<T>& v) {
+        if (v) j = *v; else j = nullptr;
+    }
+    template <class BasicJson>
+    static void from_json(const BasicJson& j, std::optional<T>& v) {
+        if (j.is_null()) v.reset(); else v = j.template get<T>();
+    }
+};
+}  // namespace nlohmann
+
+#define LUMEN_JSON_TO_FIELD(v1) lumen_json_j[#v1] = lumen_json_t.v1;
+#define LUMEN_JSON_FROM_FIELD(v1) ::lumen::json_detail::ReadField(lumen_json_j, #v1, lumen_json_t.v1);
+
+/// Defines to_json/from_json for a record over the ordered JSON type. Use at namespace scope
+/// of the record's namespace.
+#define LUMEN_RECORD(Type, ...)                                                              \
+    inline void to_json(::lumen::Json& lumen_json_j, const Type& lumen_json_t) {             \
+        lumen_json_j = ::lumen::Json::object();                                              \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUMEN_JSON_TO_FIELD, __VA_ARGS__))          \
+    }                                                                                        \
+    inline void from_json(const ::lumen::Json& lumen_json_j, Type& lumen_json_t) {           \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUMEN_JSON_FROM_FIELD, __VA_ARGS__))        \
+    }
