@@ -1,0 +1,53 @@
+// The shared HTTP client: whole-file GET, URL-encoded form POST and HEAD, each with limits.
+// Exchanges run on worker threads; Send hands the response back on the main thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumen {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+enum class HttpMethod { Get, Post, Head };
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;
+    FormFields form;  // POST body, sent as application/x-www-form-urlencoded in this order
+    /// Whole-exchange limit; zero means none.
+    std::chrono::milliseconds timeout{0};
+    /// An exchange that receives no byte for this long fails; zero means no such limit.
+    std::chrono::milliseconds stallTimeout{0};
+};
+
+struct HttpResponse {
+    /// HTTP status; 0 when no answer arrived (refused, dropped, timed out).
+    int status = 0;
+    std::string body;
+    /// Transport failure text when status is 0.
+    std::string error;
+    bool timedOut = false;
+
+    bool IsSuccess() const { return status >= 200 && status < 300; }
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    /// Starts the exchange on a worker thread; onDone runs later on the main thread (through
+    /// the MainThreadQueue the client was made with).
+    virtual void Send(HttpRequest request, std::function<void(HttpResponse)> onDone) = 0;
+    /// Runs the exchange on the calling thread and waits for it (worker threads, tools).
+    virtual HttpResponse SendBlocking(const HttpRequest& request) = 0;
+};
+
+/// "a=1&b=x%20y": names and values percent-encoded as UTF-8, pairs joined with "&".
+std::string EncodeForm(const FormFields& form);
+/// Percent-encoding of one name or value (unreserved characters stay as they are).
+std::string UrlEncode(std::string_view text);
+
+}  // namespace lumen

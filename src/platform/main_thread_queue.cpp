@@ -1,0 +1,38 @@
+#include "platform/main_thread_queue.h"
+
+#include <chrono>
+
+namespace lumen {
+
+void MainThreadQueue::Post(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    posted_.notify_all();
+}
+
+size_t MainThreadQueue::RunPending() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(queue_);
+    }
+    for (auto& work : batch) work();
+    return batch.size();
+}
+
+size_t MainThreadQueue::WaitAndRun(int timeoutMs) {
+    {
+        std::unique_lock lock(mutex_);
+        posted_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty(); });
+    }
+    return RunPending();
+}
+
+size_t MainThreadQueue::PendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+}  // namespace lumen

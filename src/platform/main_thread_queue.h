@@ -1,0 +1,32 @@
+// Work posted from any thread, run on the main thread once per frame (step 5 of the loop).
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace lumen {
+
+class MainThreadQueue {
+public:
+    /// Safe from any thread.
+    void Post(std::function<void()> work);
+
+    /// Main thread: runs everything posted before the call began, in posting order; work
+    /// posted by that work waits for the next call. Returns how many ran.
+    size_t RunPending();
+
+    /// Main thread, for tools and tests without a frame loop: waits up to timeoutMs for
+    /// something to be posted, then runs what is pending. Returns how many ran.
+    size_t WaitAndRun(int timeoutMs);
+
+    size_t PendingCount() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace lumen
