@@ -1,0 +1,161 @@
+#include "story/text_utils.h"
+
+#include <charconv>
+#include <limits>
+
+namespace lumen {
+namespace {
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+uint32_t LowerCodePoint(uint32_t cp) {
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;            // Latin-1
+    if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149) {
+        // Latin Extended-A pairs: even upper / odd lower, shifted by one in 0x139..0x148, 0x179..
+        if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp % 2 == 1) ? cp + 1 : cp;
+        return (cp % 2 == 0) ? cp + 1 : cp;
+    }
+    if (cp == 0x130) return 'i';
+    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 0x20;           // Greek
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                           // Cyrillic А..Я
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                           // Ѐ..Џ
+    if (cp >= 0x460 && cp <= 0x4FF && cp != 0x482 && !(cp >= 0x483 && cp <= 0x489)) {
+        if (cp >= 0x4C1 && cp <= 0x4CE) return (cp % 2 == 1) ? cp + 1 : cp;
+        if (cp == 0x4C0) return 0x4CF;
+        return (cp % 2 == 0) ? cp + 1 : cp;
+    }
+    return cp;
+}
+
+}  // namespace
+
+std::string TrimText(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && IsTrimmed(text[b])) ++b;
+    while (e > b && IsTrimmed(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string TrimChar(std::string_view text, char c) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == c) ++b;
+    while (e > b && text[e - 1] == c) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string TrimEndChar(std::string_view text, char c) {
+    size_t e = text.size();
+    while (e > 0 && text[e - 1] == c) --e;
+    return std::string(text.substr(0, e));
+}
+
+std::string SqueezeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitText(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t pos = text.find(separator, start);
+        if (pos == std::string_view::npos) {
+            parts.emplace_back(text.substr(start));
+            return parts;
+        }
+        parts.emplace_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+std::string JoinText(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string ToLowerText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
+            ++i;
+            continue;
+        }
+        // Decode one UTF-8 sequence; anything malformed is copied byte by byte.
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        uint32_t cp = 0;
+        if (ok) {
+            cp = c & (0x7F >> len);
+            for (int k = 1; k < len; ++k) {
+                unsigned char cc = static_cast<unsigned char>(text[i + k]);
+                if ((cc & 0xC0) != 0x80) { ok = false; break; }
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        if (!ok) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        uint32_t lower = LowerCodePoint(cp);
+        if (lower == cp) out.append(text.substr(i, len));
+        else AppendUtf8(out, lower);
+        i += len;
+    }
+    return out;
+}
+
+std::optional<int32_t> ParseInt32(std::string_view text) {
+    auto isWhite = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    size_t b = 0, e = text.size();
+    while (b < e && isWhite(text[b])) ++b;
+    while (e > b && isWhite(text[e - 1])) --e;
+    std::string_view t = text.substr(b, e - b);
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) return std::nullopt;
+    return int32_t(value);
+}
+
+}  // namespace lumen
