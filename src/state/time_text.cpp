@@ -1,0 +1,88 @@
+#include "state/time_text.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace lumen {
+namespace {
+
+std::mutex& NowMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<TimeText::TimePoint()>& PinnedNow() {
+    static std::function<TimeText::TimePoint()> now;
+    return now;
+}
+
+bool ReadDigits(std::string_view text, size_t pos, size_t count, int& out) {
+    if (pos + count > text.size()) return false;
+    int value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        char c = text[pos + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+TimeText::TimePoint TimeText::Now() {
+    std::function<TimePoint()> pinned;
+    {
+        std::lock_guard lock(NowMutex());
+        pinned = PinnedNow();
+    }
+    return pinned ? pinned() : Clock::now();
+}
+
+void TimeText::SetNowForTesting(std::function<TimePoint()> now) {
+    std::lock_guard lock(NowMutex());
+    PinnedNow() = std::move(now);
+}
+
+std::string TimeText::FormatTimeStamp(TimePoint t) {
+    std::time_t tt = Clock::to_time_t(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d_%02d_%02d_%04d", tm.tm_hour, tm.tm_min,
+                  tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+    return buf;
+}
+
+std::string TimeText::FormatDate(TimePoint t) {
+    std::time_t tt = Clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900);
+    return buf;
+}
+
+std::optional<TimeText::TimePoint> TimeText::ParseTimeStamp(std::string_view text) {
+    // HH_mm_ss_dd_MM_yyyy: 19 characters, underscores at 2, 5, 8, 11, 14.
+    if (text.size() != 19) return std::nullopt;
+    for (size_t p : {2u, 5u, 8u, 11u, 14u}) {
+        if (text[p] != '_') return std::nullopt;
+    }
+    int hh, mm, ss, dd, mo, yyyy;
+    if (!ReadDigits(text, 0, 2, hh) || !ReadDigits(text, 3, 2, mm) ||
+        !ReadDigits(text, 6, 2, ss) || !ReadDigits(text, 9, 2, dd) ||
+        !ReadDigits(text, 12, 2, mo) || !ReadDigits(text, 15, 4, yyyy)) {
+        return std::nullopt;
+    }
+    if (hh > 23 || mm > 59 || ss > 59 || mo < 1 || mo > 12 || dd < 1) return std::nullopt;
+    using namespace std::chrono;
+    year_month_day ymd{year{yyyy}, month{static_cast<unsigned>(mo)},
+                       day{static_cast<unsigned>(dd)}};
+    if (!ymd.ok()) return std::nullopt;
+    return sys_days{ymd} + hours{hh} + minutes{mm} + seconds{ss};
+}
+
+}  // namespace lumen
