@@ -1,0 +1,24 @@
+// The settings content delivery reads from the rest of the program: the graphics quality and
+// the developer switch that reads assets from a local folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace lumen {
+
+struct ContentSettings {
+    /// The high-quality graphics setting (`textureSetting`); on when no source is set.
+    std::function<bool()> textureSetting;
+    /// Developer switch ("UseLocalPath" = 1 and "LocalPath"): files come from and go to
+    /// `localPath` instead of the cache folder, and no empty markers are written.
+    bool useLocalPath = false;
+    std::string localPath;
+
+    bool HighQuality() const { return textureSetting ? textureSetting() : true; }
+
+    /// The one set of content settings of the program (main thread).
+    static ContentSettings& Current();
+};
+
+}  // namespace lumen
