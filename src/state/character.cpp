@@ -1,6 +1,6 @@
 #include "state/character.h"
 
-#include "state/text_case.h"
+#include "story/text_utils.h"
 
 namespace lumen {
 namespace {
@@ -12,7 +12,7 @@ auto Layers(C& c) {
 }
 
 int LayerIndex(std::string_view layer) {
-    const std::string lower = LowerCase(layer);
+    const std::string lower = ToLowerText(layer);
     for (size_t i = 0; i < Character::kLayerNames.size(); ++i) {
         if (Character::kLayerNames[i] == lower) return static_cast<int>(i);
     }
@@ -63,11 +63,11 @@ bool Character::SetByName(std::string_view layer, std::string data) {
 }
 
 bool Character::IsCalled(std::string_view text) const {
-    const std::string wanted = LowerCase(text);
+    const std::string wanted = ToLowerText(text);
     for (const std::string& alias : aliases) {
-        if (LowerCase(alias) == wanted) return true;
+        if (ToLowerText(alias) == wanted) return true;
     }
-    return LowerCase(name) == wanted;
+    return ToLowerText(name) == wanted;
 }
 
 }  // namespace lumen

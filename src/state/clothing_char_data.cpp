@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "state/character.h"
-#include "state/text_case.h"
+#include "story/text_utils.h"
 
 namespace lumen {
 namespace {
@@ -17,7 +17,7 @@ auto Categories(D& d) {
 
 template <class D>
 auto Find(D& d, std::string_view layer) -> std::remove_reference_t<decltype(Categories(d)[0])> {
-    const std::string lower = LowerCase(layer);
+    const std::string lower = ToLowerText(layer);
     auto all = Categories(d);
     for (size_t i = 0; i < Character::kLayerNames.size(); ++i) {
         if (Character::kLayerNames[i] == lower) return all[i];

@@ -10,15 +10,9 @@
 #include "state/character.h"
 #include "state/clothing_char_data.h"
 #include "state/legacy_save_records.h"
+#include "story/game_variable.h"
 
 namespace lumen {
-
-/// A story variable as a save file stores it (same keys as the story's variables).
-struct SavedGameVariable {
-    std::string name;
-    int32_t value = 0;
-    std::vector<std::string> parameters;
-};
 
 struct SaveFile {
     std::string storyName;
@@ -29,7 +23,7 @@ struct SaveFile {
     int32_t hasStartedEpisode = 0;
     int32_t hasEndedEpisode = 0;
     clothingCharData mainSavedClothes;
-    std::vector<SavedGameVariable> gameVariables;
+    std::vector<GameVariable> gameVariables;
     std::vector<Character> charactersList;
     std::vector<CharStateVariable> savedCharStateVariables;
     std::vector<std::string> reChoicesMade;
@@ -43,7 +37,6 @@ struct SaveFile {
     SaveFile DeepCopy() const;
 };
 
-LUMEN_RECORD(SavedGameVariable, name, value, parameters)
 LUMEN_RECORD(SaveFile, storyName, episodeName, saveSlotId, version, currentFrame,
              hasStartedEpisode, hasEndedEpisode, mainSavedClothes, gameVariables,
              charactersList, savedCharStateVariables, reChoicesMade, chars, savedCharStates,

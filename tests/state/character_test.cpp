@@ -3,18 +3,9 @@
 
 #include "state/character.h"
 #include "state/clothing_char_data.h"
-#include "state/text_case.h"
 
 namespace lumen {
 namespace {
-
-TEST(TextCase, LatinAndCyrillic) {
-    EXPECT_EQ(LowerCase("SASHA"), "sasha");
-    EXPECT_EQ(LowerCase("АЛЕКСАНДР Ёлкин"), "александр ёлкин");
-    EXPECT_EQ(LowerCase("ÉCOLE"), "école");
-    EXPECT_TRUE(EqualsIgnoreCase("Вивьен", "вИВЬЕН"));
-    EXPECT_EQ(LowerCase("a\xff\xc3"), "a\xff\xc3") << "malformed bytes stay as they are";
-}
 
 TEST(CharacterLayers, SetByNameTable) {
     struct Case {
@@ -72,7 +63,7 @@ TEST(CharacterNames, AliasesAndNameIgnoreCase) {
     a.name = "Александр";
     a.aliases = {"Sasha"};
     EXPECT_TRUE(a.IsCalled("SASHA"));
-    EXPECT_TRUE(a.IsCalled("александр"));
+    EXPECT_TRUE(a.IsCalled("АЛЕКСАНДР"));
     EXPECT_FALSE(a.IsCalled("Sash"));
 }
 

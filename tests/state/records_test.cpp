@@ -123,7 +123,7 @@ TEST(Records, DeepCopySharesNothing) {
     c.name = "Alex";
     c.aliases = {"Al"};
     save.charactersList.push_back(c);
-    save.gameVariables.push_back({"x", 5, {}});
+    save.gameVariables.push_back(GameVariable("x", 5));
     SaveFile copy = save.DeepCopy();
     copy.charactersList[0].aliases.push_back("Lex");
     copy.gameVariables[0].value = 9;
