@@ -1,0 +1,250 @@
+// lumen-backend: the game and asset server, and the operator's commands on its database.
+//   serve  answer the game's requests and serve the content folder
+//   grant  add coins or tickets to accounts, or set their daily-reward day
+//   show   print an account's server data as JSON
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+
+#include "backend/backend_config.h"
+#include "backend/content_catalog.h"
+#include "backend/game_service.h"
+#include "backend/http_frontend.h"
+#include "platform/debug_log.h"
+#include "storage/sqlite_storage.h"
+
+namespace {
+
+using namespace lumen;
+using namespace lumen::backend;
+namespace fs = std::filesystem;
+
+int Serve(BackendConfig config) {
+    if (config.clientWord.empty()) {
+        std::cerr << "lumen-backend: a client word is needed (--client-word, or \"clientWord\" in the config)\n";
+        return 2;
+    }
+    if (config.serverSecret.empty()) {
+        auto secret = LoadOrCreateSecretFile(config.db + ".secret");
+        if (!secret) {
+            std::cerr << "lumen-backend: " << secret.error() << "\n";
+            return 1;
+        }
+        config.serverSecret = *secret;
+    }
+    if (!fs::is_directory(config.content)) {
+        DebugLog::Warning("backend: content folder " + config.content + " does not exist; /assets answers 404");
+    }
+
+    // Signals are taken by one thread (below), so every other thread starts with them blocked.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::unique_ptr<SqliteStorage> storage;
+    try {
+        storage = SqliteStorage::Open(config.db);
+    } catch (const StorageError& e) {
+        std::cerr << "lumen-backend: " << e.what() << "\n";
+        return 1;
+    }
+    ContentCatalog catalog(config.content, config.assetRoot);
+    ServiceSettings settings;
+    settings.clientWord = config.clientWord;
+    settings.serverSecret = config.serverSecret;
+    settings.signInTokenLifetime = std::chrono::seconds(std::max(1, config.signInTokenLifetimeSeconds));
+    GameService service(*storage, catalog, settings);
+
+    FrontendSettings frontendSettings;
+    frontendSettings.contentDir = config.content;
+    frontendSettings.deepLinkScheme = config.deepLinkScheme;
+    frontendSettings.threads = size_t(std::max(1, config.threads));
+    HttpFrontend frontend(service, frontendSettings);
+    auto port = frontend.Bind(config.host, config.port);
+    if (!port) {
+        std::cerr << "lumen-backend: cannot listen on " << config.host << ":" << config.port << "\n";
+        return 1;
+    }
+    std::printf("listening on %s:%d\n", config.host.c_str(), *port);
+    std::fflush(stdout);
+
+    std::thread signalWaiter([&frontend, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        frontend.Stop();
+    });
+    signalWaiter.detach();
+    return frontend.Listen() ? 0 : 1;
+}
+
+std::unique_ptr<SqliteStorage> OpenExisting(const std::string& db) {
+    if (!fs::exists(db)) {
+        std::cerr << "lumen-backend: no database at " << db << "\n";
+        return nullptr;
+    }
+    try {
+        return SqliteStorage::Open(db);
+    } catch (const StorageError& e) {
+        std::cerr << "lumen-backend: " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+int Grant(const std::string& db, const std::vector<int64_t>& uids, int32_t coins, int32_t tickets,
+          std::optional<int32_t> dailyDay) {
+    auto storage = OpenExisting(db);
+    if (!storage) return 1;
+    int failures = 0;
+    for (int64_t uid : uids) {
+        std::string outcome;
+        try {
+            storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
+                auto data = s.LoadServerData(uid);
+                if (!data) {
+                    outcome = "no such account";
+                    return false;
+                }
+                if ((coins != 0 || tickets != 0) && !s.ApplyBalanceChange(uid, {coins, tickets, "grant", "operator"})) {
+                    outcome = "refused: a balance would fall below zero or overflow";
+                    return false;
+                }
+                if (dailyDay) s.SetDailyReward(uid, *dailyDay, data->dailyRewardsLastClaimedDay);
+                outcome = "ok";
+                return true;
+            });
+        } catch (const StorageError& e) {
+            outcome = e.what();
+        }
+        if (outcome != "ok") ++failures;
+        std::cout << "uid " << uid << ": " << outcome << "\n";
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+int Show(const std::string& db, int64_t uid) {
+    auto storage = OpenExisting(db);
+    if (!storage) return 1;
+    std::optional<AccountServerData> data;
+    try {
+        storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
+            data = s.LoadServerData(uid);
+            return true;
+        });
+    } catch (const StorageError& e) {
+        std::cerr << "lumen-backend: " << e.what() << "\n";
+        return 1;
+    }
+    if (!data) {
+        std::cerr << "lumen-backend: no account " << uid << "\n";
+        return 1;
+    }
+    std::cout << RecordToJsonText(*data, 2) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "lumen-backend: the game server (accounts, currencies, achievements, daily reward, promo codes,\n"
+        "sign-in links, event log) and the asset server of the story application."};
+    app.require_subcommand(1);
+
+    BackendConfig cli;
+    std::string configFile;
+    auto* serve = app.add_subcommand("serve",
+                                     "Answer POST /api/<endpoint>.php, /api/log.php and /api/health.php, the local "
+                                     "sign-in pages /login/vkauth.html and /login/gplayauth.html, and GET "
+                                     "/assets/... from the content folder (its \"server\" folder is never served).");
+    serve->add_option("--config", configFile,
+                      "JSON file with any of: host, port, db, content, clientWord, serverSecret, assetRoot, "
+                      "threads, signInTokenLifetimeSeconds, deepLinkScheme. Command-line options win; relative "
+                      "db and content paths are taken from the file's folder.");
+    auto* hostOpt = serve->add_option("--host", cli.host, "Address to listen on; loopback unless said otherwise.")
+                        ->capture_default_str();
+    auto* portOpt =
+        serve->add_option("--port", cli.port, "Port; 0 picks a free one. The first line on stdout is "
+                                              "\"listening on HOST:PORT\".")
+            ->capture_default_str();
+    auto* dbOpt = serve->add_option("--db", cli.db, "SQLite database file (made when missing).")->capture_default_str();
+    auto* contentOpt = serve->add_option("--content", cli.content,
+                                         "Content folder served under /assets. server/prices.json holds "
+                                         "{\"choicePrices\": {\"<choice id>\": price}}, server/promocodes.json holds "
+                                         "{\"CODE\": {\"coins\": n, \"tickets\": n}}.")
+                           ->capture_default_str();
+    auto* wordOpt = serve->add_option("--client-word", cli.clientWord,
+                                      "The shared client word: every request must carry it, and it keys the "
+                                      "signature of earn requests. Required.");
+    auto* secretOpt = serve->add_option("--server-secret", cli.serverSecret,
+                                        "Secret that keys the stored credential digests and the sign-in tokens. "
+                                        "Default: kept in \"{db}.secret\", made on first start. Changing it "
+                                        "invalidates every stored password.");
+    auto* rootOpt = serve->add_option("--asset-root", cli.assetRoot,
+                                      "Global asset root inside the content folder, where profile/profile.json "
+                                      "(achievement rewards) and promo/daily_reward.json (daily tiers) are read.")
+                        ->capture_default_str();
+    auto* threadsOpt =
+        serve->add_option("--threads", cli.threads, "Worker threads (one per open connection).")->capture_default_str();
+    auto* lifetimeOpt = serve->add_option("--sign-in-lifetime", cli.signInTokenLifetimeSeconds,
+                                          "Seconds a sign-in token from the sign-in pages stays valid.")
+                            ->capture_default_str();
+    auto* schemeOpt = serve->add_option("--deep-link-scheme", cli.deepLinkScheme,
+                                        "Scheme of the deep link the sign-in pages return to.")
+                          ->capture_default_str();
+
+    std::string db;
+    std::vector<int64_t> uids;
+    int32_t coins = 0;
+    int32_t tickets = 0;
+    int32_t dailyDay = 0;
+    auto* grant = app.add_subcommand("grant", "Add coins and tickets to accounts (negative amounts take away, never "
+                                              "below zero) or set their daily-reward day.");
+    grant->add_option("--db", db, "SQLite database file.")->required();
+    grant->add_option("--uid", uids, "Account numbers, separated by commas.")->required()->delimiter(',');
+    grant->add_option("--coins", coins, "Coins to add.");
+    grant->add_option("--tickets", tickets, "Tickets to add.");
+    auto* dailyOpt = grant->add_option("--daily-day", dailyDay, "New daily-reward day counter.");
+
+    int64_t showUid = -1;
+    auto* show = app.add_subcommand("show", "Print an account's server data as JSON.");
+    show->add_option("--db", db, "SQLite database file.")->required();
+    show->add_option("--uid", showUid, "Account number.")->required();
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (*serve) {
+        BackendConfig config;
+        if (!configFile.empty()) {
+            auto loaded = LoadBackendConfig(configFile);
+            if (!loaded) {
+                std::cerr << "lumen-backend: " << loaded.error() << "\n";
+                return 2;
+            }
+            config = *loaded;
+        }
+        if (hostOpt->count()) config.host = cli.host;
+        if (portOpt->count()) config.port = cli.port;
+        if (dbOpt->count()) config.db = cli.db;
+        if (contentOpt->count()) config.content = cli.content;
+        if (wordOpt->count()) config.clientWord = cli.clientWord;
+        if (secretOpt->count()) config.serverSecret = cli.serverSecret;
+        if (rootOpt->count()) config.assetRoot = cli.assetRoot;
+        if (threadsOpt->count()) config.threads = cli.threads;
+        if (lifetimeOpt->count()) config.signInTokenLifetimeSeconds = cli.signInTokenLifetimeSeconds;
+        if (schemeOpt->count()) config.deepLinkScheme = cli.deepLinkScheme;
+        return Serve(config);
+    }
+    if (*grant) {
+        return Grant(db, uids, coins, tickets, dailyOpt->count() ? std::optional<int32_t>(dailyDay) : std::nullopt);
+    }
+    if (*show) return Show(db, showUid);
+    return 2;
+}

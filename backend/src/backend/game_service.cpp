@@ -1,0 +1,458 @@
+#include "backend/game_service.h"
+
+#include <ctime>
+#include <limits>
+
+#include "backend/form_fields.h"
+#include "platform/debug_log.h"
+
+namespace lumen::backend {
+namespace {
+
+// [SECTION] Helpers
+
+ResponseData Answer(std::string text) { return {std::move(text), ""}; }
+ResponseData Error(std::string text) { return {"", std::move(text)}; }
+ResponseData Missing(std::string_view field) { return Error("missing field " + std::string(field)); }
+
+std::tm Utc(std::chrono::system_clock::time_point t) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    return tm;
+}
+
+/// "2024-05-17": the day the daily reward counts in.
+std::string UtcDate(std::chrono::system_clock::time_point t) {
+    std::tm tm = Utc(t);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+std::string UtcStamp(std::chrono::system_clock::time_point t) {
+    std::tm tm = Utc(t);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+int64_t EpochSeconds(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+/// A record sent as a field: it must be a JSON object. Absent: an empty object.
+std::optional<Json> ObjectField(const std::string* text) {
+    if (!text) return Json::object();
+    auto json = ParseJson(*text);
+    if (!json || !json->is_object()) return std::nullopt;
+    return json;
+}
+
+int32_t IntMemberOr(const Json& object, const char* key, int32_t fallback) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) return fallback;
+    int64_t value = it->get<int64_t>();
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return fallback;
+    return int32_t(value);
+}
+
+constexpr size_t kMaxOpIdLength = 64;
+constexpr size_t kMaxLogDataLength = 64 * 1024;
+constexpr size_t kMaxItemLength = 256;
+
+// The identity fields of the private profile: only a verified sign-in fills them.
+constexpr const char* kIdentityKeys[] = {"vk_id", "gp_id", "apple_id"};
+
+}  // namespace
+
+// [SECTION] Dispatch
+
+GameService::GameService(Storage& storage, ContentCatalog& catalog, ServiceSettings settings, Clock clock)
+    : storage_(storage),
+      catalog_(catalog),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      keyring_(settings_.serverSecret),
+      tokens_(keyring_, settings_.signInTokenLifetime) {
+    using M = TransactionMode;
+    endpoints_ = {
+        {"privateProfileData", {&GameService::PrivateProfile, M::Read}},
+        {"publicProfileData", {&GameService::PublicProfile, M::Read}},
+        {"gameServerData", {&GameService::ServerData, M::Read}},
+        {"gameClientData", {&GameService::ClientData, M::Write}},
+        {"publicProfileDataUpdate", {&GameService::UpdatePublicProfile, M::Write}},
+        {"earnData", {&GameService::Earn, M::Write}},
+        {"achievementsData", {&GameService::Achievement, M::Write}},
+        {"proposedAchievementsData", {&GameService::Achievement, M::Write}},
+        {"dailyReward", {&GameService::DailyReward, M::Write}},
+        {"priceData", {&GameService::Price, M::Write}},
+        {"getPromocode", {&GameService::Promocode, M::Write}},
+        {"deleteAccount", {&GameService::DeleteAccount, M::Write}},
+        {"addAppleLogin", {&GameService::AddAppleLogin, M::Write}},
+        {"addGplayLogin", {&GameService::AddGplayLogin, M::Write}},
+        {"addVkLogin", {&GameService::AddVkLogin, M::Write}},
+        {"shopTimedPacks", {&GameService::ShopTimedPacks, M::Read}},
+    };
+}
+
+bool GameService::HasEndpoint(std::string_view endpoint) const {
+    return endpoint == "register" || endpoints_.find(endpoint) != endpoints_.end();
+}
+
+std::chrono::system_clock::time_point GameService::Now() const {
+    return clock_ ? clock_() : std::chrono::system_clock::now();
+}
+
+bool GameService::ClientWordMatches(const FormFields& form) const {
+    const std::string* word = FindField(form, "syncmess");
+    return word && !settings_.clientWord.empty() && Keyring::SameText(*word, settings_.clientWord);
+}
+
+ResponseData GameService::Handle(std::string_view endpoint, const FormFields& form) {
+    try {
+        if (endpoint == "register") return Register(form);
+        auto it = endpoints_.find(endpoint);
+        if (it == endpoints_.end()) return Error("unknown endpoint " + std::string(endpoint));
+        return Authenticated(it->second, form);
+    } catch (const StorageError& e) {
+        DebugLog::Error(std::string("backend: ") + e.what());
+        return Error(kServerBusy);
+    } catch (const std::exception& e) {
+        DebugLog::Error("backend: " + std::string(endpoint) + ": " + e.what());
+        return Error("internal error");
+    }
+}
+
+ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFields& form) {
+    // An outdated client carries an outdated word: tell it to update.
+    if (!ClientWordMatches(form)) return Error(kUpdateApp);
+    Request request{form};
+    const std::string* uidText = FindField(form, "uid");
+    const std::string* passwordText = FindField(form, "password");
+    auto uid = uidText ? ParseInt64(*uidText) : std::nullopt;
+    auto password = passwordText ? ParseInt64(*passwordText) : std::nullopt;
+    if (!uid || !password || *uid < 0 || *password < 0) return Error(kAccessDenied);
+    request.uid = *uid;
+    request.password = *password;
+    std::string digest = keyring_.CredentialDigest(*uid, *password);
+
+    ResponseData result;
+    storage_.Transact(endpoint.mode, [&](StorageSession& s) {
+        if (!s.HasCredential(request.uid, digest)) {
+            result = Error(kAccessDenied);
+            return false;
+        }
+        result = (this->*endpoint.handler)(s, request);
+        if (result.error.empty() && result.answer.empty()) result.answer = "ok";
+        return result.error.empty();
+    });
+    return result;
+}
+
+// [SECTION] Accounts
+
+ResponseData GameService::Register(const FormFields& form) {
+    if (!ClientWordMatches(form)) return Error(kUpdateApp);
+    const std::string* passwordText = FindField(form, "password");
+    auto password = passwordText ? ParseInt64(*passwordText) : std::nullopt;
+    if (!password || *password < 0 || *password > std::numeric_limits<int32_t>::max()) {
+        return Error("bad password");
+    }
+    auto profilePublic = ObjectField(FindField(form, "profilepublic"));
+    auto clientData = ObjectField(FindField(form, "gameclient"));
+    auto profilePrivate = ObjectField(FindField(form, "profileprivate"));
+    if (!profilePublic || !clientData || !profilePrivate) return Error("bad record");
+    // "gameserver" is not read: balances and purchases are the server's own.
+    (*clientData)["syncVersion"] = 0;
+    for (const char* key : kIdentityKeys) {
+        if (profilePrivate->contains(key)) (*profilePrivate)[key] = "";
+    }
+
+    NewAccount account;
+    account.profilePublic = profilePublic->dump();
+    account.profilePrivate = profilePrivate->dump();
+    account.clientData = clientData->dump();
+    account.createdAt = UtcStamp(Now());
+    int64_t uid = -1;
+    storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
+        uid = s.CreateAccount(account);
+        s.AddCredential(uid, keyring_.CredentialDigest(uid, *password));
+        return s.ApplyBalanceChange(uid, {settings_.startingCoins, settings_.startingTickets, "register", ""});
+    });
+    return Answer(std::to_string(uid));
+}
+
+ResponseData GameService::DeleteAccount(StorageSession& s, const Request& r) {
+    s.DeleteAccount(r.uid);
+    return Answer("ok");
+}
+
+// [SECTION] Records
+
+ResponseData GameService::PrivateProfile(StorageSession& s, const Request& r) {
+    return Answer(s.LoadDocument(r.uid, Document::ProfilePrivate));
+}
+
+ResponseData GameService::PublicProfile(StorageSession& s, const Request& r) {
+    return Answer(s.LoadDocument(r.uid, Document::ProfilePublic));
+}
+
+ResponseData GameService::ServerData(StorageSession& s, const Request& r) {
+    auto data = s.LoadServerData(r.uid);
+    if (!data) return Error(kAccessDenied);
+    return Answer(RecordToJsonText(*data));
+}
+
+ResponseData GameService::ClientData(StorageSession& s, const Request& r) {
+    const std::string* action = r.Field("action");
+    if (!action) return Missing("action");
+    if (*action == "fetch") return Answer(s.LoadDocument(r.uid, Document::ClientData));
+    if (*action != "update") return Error("unknown action " + *action);
+
+    const std::string* text = r.Field("gameclientdata");
+    if (!text) return Missing("gameclientdata");
+    auto json = ParseJson(*text);
+    if (!json || !json->is_object()) return Error("bad record");
+    auto data = s.LoadServerData(r.uid);
+    if (!data) return Error(kAccessDenied);
+    // A device holding an older copy than the server's would throw away newer progress.
+    if (IntMemberOr(*json, "syncVersion", 0) < data->syncVersion) return Error("client data is out of date");
+    int32_t version = s.IncrementSyncVersion(r.uid);
+    (*json)["syncVersion"] = version;
+    s.StoreDocument(r.uid, Document::ClientData, json->dump());
+    return Answer(std::to_string(version));
+}
+
+ResponseData GameService::UpdatePublicProfile(StorageSession& s, const Request& r) {
+    const std::string* text = r.Field("profilepublic");
+    if (!text) return Missing("profilepublic");
+    auto json = ParseJson(*text);
+    if (!json || !json->is_object()) return Error("bad record");
+    s.StoreDocument(r.uid, Document::ProfilePublic, json->dump());
+    return Answer("ok");
+}
+
+// [SECTION] Currencies
+
+ResponseData GameService::Earn(StorageSession& s, const Request& r) {
+    const std::string* ticketText = r.Field("ticket");
+    const std::string* goldText = r.Field("gold");
+    const std::string* opId = r.Field("op_id");
+    const std::string* signature = r.Field("signature");
+    if (!ticketText) return Missing("ticket");
+    if (!goldText) return Missing("gold");
+    if (!opId || opId->empty() || opId->size() > kMaxOpIdLength) return Missing("op_id");
+    if (!signature) return Missing("signature");
+    auto ticket = ParseInt32(*ticketText);
+    auto gold = ParseInt32(*goldText);
+    if (!ticket || !gold) return Error("bad amount");
+
+    // The canonical text is built from the values exactly as they arrived.
+    const std::string* storyTag = r.Field("slotsStoryTAG");
+    const std::string* etude = r.Field("etude_definition");
+    const std::string* element = r.Field("profileElement");
+    std::string canonical = "ticket=" + *ticketText + "&gold=" + *goldText;
+    if (storyTag) canonical += "&slotsStoryTAG=" + *storyTag;
+    if (etude) canonical += "&etude_definition=" + *etude;
+    if (element) canonical += "&profileElement=" + *element;
+    canonical += "&op_id=" + *opId;
+    if (!Keyring::SameText(*signature, Keyring::EarnSignature(settings_.clientWord, canonical))) {
+        return Error(kBadSignature);
+    }
+
+    // A re-send of an applied operation gets the first answer and changes nothing.
+    if (auto previous = s.FindOperation(r.uid, *opId)) return Answer(*previous);
+
+    for (const std::string* item : {storyTag, etude, element}) {
+        if (item && item->size() > kMaxItemLength) return Error("bad item");
+    }
+    bool spends = *ticket < 0 || *gold < 0;
+    if (spends && etude && !etude->empty() && s.HasItem(r.uid, ItemList::PassKeywords, *etude)) {
+        return Error("already owned");
+    }
+    if (spends && element && !element->empty() && s.HasItem(r.uid, ItemList::OwnedCosmetics, *element)) {
+        return Error("already owned");
+    }
+
+    auto data = s.LoadServerData(r.uid);
+    if (!data) return Error(kAccessDenied);
+    if (int64_t(data->moneyOnAccount) + *gold < 0) return Error(kNotEnoughCoins);
+    if (int64_t(data->ticketsOnAccount) + *ticket < 0) return Error(kNotEnoughTickets);
+    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) return Error("balance out of range");
+
+    if (storyTag && !storyTag->empty()) s.AddStorySlots(r.uid, *storyTag, 1);
+    if (etude && !etude->empty()) s.AddItem(r.uid, ItemList::PassKeywords, *etude);
+    if (element && !element->empty()) s.AddItem(r.uid, ItemList::OwnedCosmetics, *element);
+
+    std::string answer = "ok";
+    s.RecordOperation(r.uid, *opId, answer);
+    return Answer(answer);
+}
+
+ResponseData GameService::Price(StorageSession& s, const Request& r) {
+    const std::string* action = r.Field("action");
+    if (!action) return Missing("action");
+    if (*action == "makeTicket") {
+        if (!s.ApplyBalanceChange(r.uid, {0, -1, "ticket", ""})) return Error(kNotEnoughTickets);
+        return Answer("g");
+    }
+    const std::string* choiceText = r.Field("choiceid");
+    if (!choiceText) return Missing("choiceid");
+    auto choiceId = ParseInt32(*choiceText);
+    if (!choiceId) return Error("bad choiceid");
+    auto price = catalog_.ChoicePrice(*choiceId);
+    if (*action == "fetch") {
+        if (!price) return Error("unknown choice " + *choiceText);
+        return Answer(std::to_string(*price));
+    }
+    if (*action != "makeChoice") return Error("unknown action " + *action);
+    if (!price) return Error("unknown choice " + *choiceText);
+    std::string id = std::to_string(*choiceId);
+    // Paid once: buying the same choice again costs nothing.
+    if (s.HasItem(r.uid, ItemList::PaidChoices, id)) return Answer("g");
+    if (!s.ApplyBalanceChange(r.uid, {-int64_t(*price), 0, "choice", id})) return Error(kNotEnoughCoins);
+    s.AddItem(r.uid, ItemList::PaidChoices, id);
+    return Answer("g");
+}
+
+ResponseData GameService::Promocode(StorageSession& s, const Request& r) {
+    const std::string* code = r.Field("promocode");
+    if (!code) return Missing("promocode");
+    auto reward = catalog_.Promocode(*code);
+    if (!reward) return Error("unknown promo code");
+    if (!s.AddItem(r.uid, ItemList::Promocodes, reward->code)) return Error("promo code already used");
+    if (!s.ApplyBalanceChange(r.uid, {reward->coins, reward->tickets, "promocode", reward->code})) {
+        return Error("balance out of range");
+    }
+    return Answer(std::to_string(reward->coins) + "," + std::to_string(reward->tickets));
+}
+
+// [SECTION] Achievements and daily reward
+
+ResponseData GameService::Achievement(StorageSession& s, const Request& r) {
+    const std::string* idText = r.Field("achivID");
+    const std::string* action = r.Field("action");
+    if (!idText) return Missing("achivID");
+    if (!action) return Missing("action");
+    auto id = ParseInt32(*idText);
+    if (!id) return Error("bad achivID");
+    std::string key = std::to_string(*id);
+
+    if (*action == "propose") {
+        if (!s.HasItem(r.uid, ItemList::Achievements, key)) s.AddItem(r.uid, ItemList::ProposedAchievements, key);
+        return Answer("ok");
+    }
+    if (*action != "earn") return Error("unknown action " + *action);
+    // The reward is credited once: when the achievement first reaches the held list.
+    if (s.HasItem(r.uid, ItemList::Achievements, key)) return Answer("ok");
+    s.RemoveItem(r.uid, ItemList::ProposedAchievements, key);
+    s.AddItem(r.uid, ItemList::Achievements, key);
+    int32_t reward = catalog_.AchievementReward(*id);
+    if (reward > 0 && !s.ApplyBalanceChange(r.uid, {reward, 0, "achievement", key})) {
+        return Error("balance out of range");
+    }
+    return Answer("ok");
+}
+
+ResponseData GameService::DailyReward(StorageSession& s, const Request& r) {
+    const std::string* action = r.Field("action");
+    if (!action) return Missing("action");
+    auto data = s.LoadServerData(r.uid);
+    if (!data) return Error(kAccessDenied);
+    std::string today = UtcDate(Now());
+    bool canClaim = data->dailyRewardsLastClaimedDay != today;
+    if (*action == "fetch") {
+        return Answer(std::to_string(data->dailyRewardDay) + "," + (canClaim ? "1" : "0"));
+    }
+    if (*action != "claim") return Error("unknown action " + *action);
+    if (!canClaim) return Error("daily reward already claimed today");
+    int32_t reward = catalog_.DailyReward(data->dailyRewardDay);
+    if (reward > 0 && !s.ApplyBalanceChange(r.uid, {reward, 0, "daily", today})) {
+        return Error("balance out of range");
+    }
+    s.SetDailyReward(r.uid, data->dailyRewardDay + 1, today);
+    return Answer(std::to_string(reward));
+}
+
+// [SECTION] Sign-in identities
+
+ResponseData GameService::LinkIdentity(StorageSession& s, const Request& r, std::string_view kind,
+                                       std::string_view field, std::string_view profileKey) {
+    const std::string* token = r.Field(field);
+    if (!token) return Missing(field);
+    auto now = Now();
+    auto identity = tokens_.Verify(*token, now);
+    if (!identity || identity->kind != kind) return Error("sign-in not valid");
+    if (!s.ConsumeNonce(identity->nonce, identity->expiresAt, EpochSeconds(now))) {
+        return Error("sign-in already used");
+    }
+
+    auto bound = s.FindIdentity(kind, identity->externalId);
+    if (bound && *bound != r.uid) {
+        // The identity belongs to another account: this device gets its own password for it,
+        // so the devices already signed in keep theirs.
+        int32_t password = Keyring::NewPassword();
+        s.AddCredential(*bound, keyring_.CredentialDigest(*bound, password));
+        return Answer(std::to_string(*bound) + "," + std::to_string(password));
+    }
+    s.BindIdentity(kind, identity->externalId, r.uid);
+    Json profile = ParseJson(s.LoadDocument(r.uid, Document::ProfilePrivate)).value_or(Json::object());
+    if (!profile.is_object()) profile = Json::object();
+    profile[std::string(profileKey)] = identity->externalId;
+    s.StoreDocument(r.uid, Document::ProfilePrivate, profile.dump());
+    return Answer(std::to_string(r.uid) + "," + std::to_string(r.password));
+}
+
+ResponseData GameService::AddAppleLogin(StorageSession& s, const Request& r) {
+    return LinkIdentity(s, r, "apple", "apple_id", "apple_id");
+}
+
+ResponseData GameService::AddGplayLogin(StorageSession& s, const Request& r) {
+    return LinkIdentity(s, r, "gplay", "gp_id", "gp_id");
+}
+
+ResponseData GameService::AddVkLogin(StorageSession& s, const Request& r) {
+    return LinkIdentity(s, r, "vk", "vk_id", "vk_id");
+}
+
+std::string GameService::IssueSignInToken(std::string_view kind, std::string_view externalId) {
+    return tokens_.Issue(kind, externalId, Now());
+}
+
+// [SECTION] Other endpoints
+
+ResponseData GameService::ShopTimedPacks(StorageSession&, const Request& r) {
+    // No timed packs are sold yet: every pack reads as never expiring.
+    if (!r.Field("id")) return Missing("id");
+    return Answer("0");
+}
+
+ResponseData GameService::HandleLog(const FormFields& form) {
+    try {
+        EventRecord event;
+        const std::string* uid = FindField(form, "uid");
+        const std::string* timestamp = FindField(form, "timestamp");
+        const std::string* type = FindField(form, "type");
+        const std::string* data = FindField(form, "data");
+        if (!type) return Missing("type");
+        auto typeValue = ParseInt32(*type);
+        if (!typeValue) return Error("bad type");
+        event.type = *typeValue;
+        event.uid = uid ? ParseInt64(*uid).value_or(-1) : -1;
+        event.timestamp = timestamp ? timestamp->substr(0, 32) : "";
+        event.data = data ? *data : "{}";
+        if (event.data.size() > kMaxLogDataLength || !ParseJson(event.data)) return Error("bad data");
+        event.receivedAt = UtcStamp(Now());
+        storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
+            s.AppendEvent(event);
+            return true;
+        });
+        return Answer("ok");
+    } catch (const StorageError& e) {
+        DebugLog::Error(std::string("backend: log: ") + e.what());
+        return Error(kServerBusy);
+    }
+}
+
+}  // namespace lumen::backend

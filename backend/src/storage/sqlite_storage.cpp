@@ -1,0 +1,489 @@
+#include "storage/sqlite_storage.h"
+
+#include <charconv>
+#include <limits>
+#include <unordered_map>
+
+#include <sqlite3.h>
+
+namespace lumen::backend {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts(
+  uid INTEGER PRIMARY KEY AUTOINCREMENT,
+  coins INTEGER NOT NULL DEFAULT 0,
+  tickets INTEGER NOT NULL DEFAULT 0,
+  daily_day INTEGER NOT NULL DEFAULT 0,
+  daily_last_claimed TEXT NOT NULL DEFAULT '',
+  shared_slots INTEGER NOT NULL DEFAULT 0,
+  sync_version INTEGER NOT NULL DEFAULT 0,
+  profile_public TEXT NOT NULL DEFAULT '{}',
+  profile_private TEXT NOT NULL DEFAULT '{}',
+  client_data TEXT NOT NULL DEFAULT '{}',
+  created_at TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS credentials(
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  digest TEXT NOT NULL,
+  PRIMARY KEY(uid, digest));
+CREATE TABLE IF NOT EXISTS items(
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  list INTEGER NOT NULL,
+  value TEXT NOT NULL,
+  UNIQUE(uid, list, value));
+CREATE TABLE IF NOT EXISTS story_slots(
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  story_tag TEXT NOT NULL,
+  slots_count INTEGER NOT NULL,
+  UNIQUE(uid, story_tag));
+CREATE TABLE IF NOT EXISTS operations(
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  op_id TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  PRIMARY KEY(uid, op_id));
+CREATE TABLE IF NOT EXISTS ledger(
+  id INTEGER PRIMARY KEY,
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  coins INTEGER NOT NULL,
+  tickets INTEGER NOT NULL,
+  at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')));
+CREATE INDEX IF NOT EXISTS ledger_by_uid ON ledger(uid);
+CREATE TABLE IF NOT EXISTS identities(
+  kind TEXT NOT NULL,
+  external_id TEXT NOT NULL,
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  PRIMARY KEY(kind, external_id));
+CREATE INDEX IF NOT EXISTS identities_by_uid ON identities(uid);
+CREATE TABLE IF NOT EXISTS events(
+  id INTEGER PRIMARY KEY,
+  uid INTEGER NOT NULL,
+  timestamp TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  received_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS used_nonces(
+  nonce TEXT PRIMARY KEY,
+  expires_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS meta(
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+)sql";
+
+const char* DocumentColumn(Document document) {
+    switch (document) {
+        case Document::ProfilePublic: return "profile_public";
+        case Document::ProfilePrivate: return "profile_private";
+        case Document::ClientData: return "client_data";
+    }
+    return "client_data";
+}
+
+}  // namespace
+
+// [SECTION] Connection and statements
+
+class SqliteStorage::Connection {
+public:
+    explicit Connection(const std::string& path) {
+        int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StorageError("storage: cannot open " + path + ": " + message);
+        }
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        Exec("PRAGMA foreign_keys = ON");
+        Exec("PRAGMA synchronous = NORMAL");
+    }
+
+    ~Connection() {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errmsg(db_);
+            sqlite3_free(error);
+            throw StorageError(std::string("storage: ") + message);
+        }
+    }
+
+    void ExecQuietly(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+    sqlite3_stmt* Prepare(const std::string& sql) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) return it->second;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK) {
+            throw StorageError(std::string("storage: cannot prepare: ") + sqlite3_errmsg(db_));
+        }
+        statements_.emplace(sql, statement);
+        return statement;
+    }
+
+    sqlite3* Handle() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
+/// One use of a cached prepared statement: binds in order, steps, and resets when done.
+class Query {
+public:
+    Query(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    ~Query() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& Bind(int64_t value) {
+        Check(sqlite3_bind_int64(statement_, ++index_, value));
+        return *this;
+    }
+    Query& Bind(std::string_view value) {
+        Check(sqlite3_bind_text(statement_, ++index_, value.data(), int(value.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+
+    /// true while a row is available.
+    bool Step() {
+        int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StorageError(std::string("storage: ") + sqlite3_errmsg(db_));
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+
+    int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return text ? std::string(text, size_t(sqlite3_column_bytes(statement_, column))) : std::string();
+    }
+    int Changes() const { return sqlite3_changes(db_); }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) throw StorageError(std::string("storage: bind: ") + sqlite3_errmsg(db_));
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_;
+    int index_ = 0;
+};
+
+std::optional<int32_t> ParseInt32(std::string_view text) {
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int32_t ClampToInt32(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
+}  // namespace
+
+// [SECTION] Session: the operations inside one transaction
+
+class SqliteStorage::Session : public StorageSession {
+public:
+    explicit Session(Connection& connection) : c_(connection) {}
+
+    int64_t CreateAccount(const NewAccount& account) override {
+        auto q = Make(
+            "INSERT INTO accounts(profile_public, profile_private, client_data, created_at) "
+            "VALUES(?, ?, ?, ?)");
+        q.Bind(account.profilePublic).Bind(account.profilePrivate).Bind(account.clientData).Bind(account.createdAt);
+        q.Run();
+        return sqlite3_last_insert_rowid(c_.Handle());
+    }
+
+    bool AccountExists(int64_t uid) override {
+        auto q = Make("SELECT 1 FROM accounts WHERE uid = ?");
+        q.Bind(uid);
+        return q.Step();
+    }
+
+    void DeleteAccount(int64_t uid) override {
+        auto q = Make("DELETE FROM accounts WHERE uid = ?");
+        q.Bind(uid);
+        q.Run();
+    }
+
+    void AddCredential(int64_t uid, std::string_view digest) override {
+        auto q = Make("INSERT OR IGNORE INTO credentials(uid, digest) VALUES(?, ?)");
+        q.Bind(uid).Bind(digest);
+        q.Run();
+    }
+
+    bool HasCredential(int64_t uid, std::string_view digest) override {
+        auto q = Make("SELECT 1 FROM credentials WHERE uid = ? AND digest = ?");
+        q.Bind(uid).Bind(digest);
+        return q.Step();
+    }
+
+    std::optional<AccountServerData> LoadServerData(int64_t uid) override {
+        AccountServerData data;
+        {
+            auto q = Make(
+                "SELECT coins, tickets, daily_day, daily_last_claimed, shared_slots, sync_version "
+                "FROM accounts WHERE uid = ?");
+            q.Bind(uid);
+            if (!q.Step()) return std::nullopt;
+            data.moneyOnAccount = ClampToInt32(q.Int(0));
+            data.ticketsOnAccount = ClampToInt32(q.Int(1));
+            data.dailyRewardDay = ClampToInt32(q.Int(2));
+            data.dailyRewardsLastClaimedDay = q.Text(3);
+            data.sharedSlotsCount = ClampToInt32(q.Int(4));
+            data.syncVersion = ClampToInt32(q.Int(5));
+        }
+        {
+            auto q = Make("SELECT list, value FROM items WHERE uid = ? ORDER BY rowid");
+            q.Bind(uid);
+            while (q.Step()) {
+                std::string value = q.Text(1);
+                switch (ItemList(q.Int(0))) {
+                    case ItemList::PaidChoices: AddInt(data.paidChoicesMade, value); break;
+                    case ItemList::Achievements: AddInt(data.achievements, value); break;
+                    case ItemList::ProposedAchievements: AddInt(data.proposedAchievements, value); break;
+                    case ItemList::Promocodes: data.promocodes.push_back(std::move(value)); break;
+                    case ItemList::PassKeywords: data.passKeywords.push_back(std::move(value)); break;
+                    case ItemList::OwnedCosmetics: data.ownedCosmetics.push_back(std::move(value)); break;
+                }
+            }
+        }
+        {
+            auto q = Make("SELECT story_tag, slots_count FROM story_slots WHERE uid = ? ORDER BY rowid");
+            q.Bind(uid);
+            while (q.Step()) data.storySlotsInfo.push_back({q.Text(0), ClampToInt32(q.Int(1))});
+        }
+        return data;
+    }
+
+    bool ApplyBalanceChange(int64_t uid, const BalanceChange& change) override {
+        {
+            auto q = Make(
+                "UPDATE accounts SET coins = coins + ?1, tickets = tickets + ?2 "
+                "WHERE uid = ?3 AND coins + ?1 BETWEEN 0 AND 2147483647 "
+                "AND tickets + ?2 BETWEEN 0 AND 2147483647");
+            q.Bind(change.coins).Bind(change.tickets).Bind(uid);
+            q.Run();
+            if (q.Changes() != 1) return false;
+        }
+        auto q = Make("INSERT INTO ledger(uid, reason, reference, coins, tickets) VALUES(?, ?, ?, ?, ?)");
+        q.Bind(uid).Bind(change.reason).Bind(change.reference).Bind(change.coins).Bind(change.tickets);
+        q.Run();
+        return true;
+    }
+
+    bool AddItem(int64_t uid, ItemList list, std::string_view value) override {
+        auto q = Make("INSERT OR IGNORE INTO items(uid, list, value) VALUES(?, ?, ?)");
+        q.Bind(uid).Bind(int64_t(list)).Bind(value);
+        q.Run();
+        return q.Changes() == 1;
+    }
+
+    bool RemoveItem(int64_t uid, ItemList list, std::string_view value) override {
+        auto q = Make("DELETE FROM items WHERE uid = ? AND list = ? AND value = ?");
+        q.Bind(uid).Bind(int64_t(list)).Bind(value);
+        q.Run();
+        return q.Changes() == 1;
+    }
+
+    bool HasItem(int64_t uid, ItemList list, std::string_view value) override {
+        auto q = Make("SELECT 1 FROM items WHERE uid = ? AND list = ? AND value = ?");
+        q.Bind(uid).Bind(int64_t(list)).Bind(value);
+        return q.Step();
+    }
+
+    void AddStorySlots(int64_t uid, std::string_view storyTag, int32_t count) override {
+        auto q = Make(
+            "INSERT INTO story_slots(uid, story_tag, slots_count) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(uid, story_tag) DO UPDATE SET slots_count = slots_count + ?3");
+        q.Bind(uid).Bind(storyTag).Bind(int64_t(count));
+        q.Run();
+    }
+
+    void SetDailyReward(int64_t uid, int32_t day, std::string_view lastClaimedDay) override {
+        auto q = Make("UPDATE accounts SET daily_day = ?, daily_last_claimed = ? WHERE uid = ?");
+        q.Bind(int64_t(day)).Bind(lastClaimedDay).Bind(uid);
+        q.Run();
+    }
+
+    int32_t IncrementSyncVersion(int64_t uid) override {
+        auto q = Make("UPDATE accounts SET sync_version = sync_version + 1 WHERE uid = ? RETURNING sync_version");
+        q.Bind(uid);
+        if (!q.Step()) return 0;
+        int32_t version = ClampToInt32(q.Int(0));
+        q.Run();
+        return version;
+    }
+
+    std::string LoadDocument(int64_t uid, Document document) override {
+        auto q = Make(std::string("SELECT ") + DocumentColumn(document) + " FROM accounts WHERE uid = ?");
+        q.Bind(uid);
+        return q.Step() ? q.Text(0) : std::string();
+    }
+
+    void StoreDocument(int64_t uid, Document document, std::string_view json) override {
+        auto q = Make(std::string("UPDATE accounts SET ") + DocumentColumn(document) + " = ? WHERE uid = ?");
+        q.Bind(json).Bind(uid);
+        q.Run();
+    }
+
+    std::optional<std::string> FindOperation(int64_t uid, std::string_view opId) override {
+        auto q = Make("SELECT answer FROM operations WHERE uid = ? AND op_id = ?");
+        q.Bind(uid).Bind(opId);
+        if (!q.Step()) return std::nullopt;
+        return q.Text(0);
+    }
+
+    void RecordOperation(int64_t uid, std::string_view opId, std::string_view answer) override {
+        auto q = Make("INSERT INTO operations(uid, op_id, answer) VALUES(?, ?, ?)");
+        q.Bind(uid).Bind(opId).Bind(answer);
+        q.Run();
+    }
+
+    std::optional<int64_t> FindIdentity(std::string_view kind, std::string_view externalId) override {
+        auto q = Make("SELECT uid FROM identities WHERE kind = ? AND external_id = ?");
+        q.Bind(kind).Bind(externalId);
+        if (!q.Step()) return std::nullopt;
+        return q.Int(0);
+    }
+
+    void BindIdentity(std::string_view kind, std::string_view externalId, int64_t uid) override {
+        {
+            auto q = Make("DELETE FROM identities WHERE kind = ? AND (uid = ? OR external_id = ?)");
+            q.Bind(kind).Bind(uid).Bind(externalId);
+            q.Run();
+        }
+        auto q = Make("INSERT INTO identities(kind, external_id, uid) VALUES(?, ?, ?)");
+        q.Bind(kind).Bind(externalId).Bind(uid);
+        q.Run();
+    }
+
+    bool ConsumeNonce(std::string_view nonce, int64_t expiresAt, int64_t now) override {
+        {
+            auto q = Make("DELETE FROM used_nonces WHERE expires_at <= ?");
+            q.Bind(now);
+            q.Run();
+        }
+        auto q = Make("INSERT OR IGNORE INTO used_nonces(nonce, expires_at) VALUES(?, ?)");
+        q.Bind(nonce).Bind(expiresAt);
+        q.Run();
+        return q.Changes() == 1;
+    }
+
+    void AppendEvent(const EventRecord& event) override {
+        auto q = Make("INSERT INTO events(uid, timestamp, type, data, received_at) VALUES(?, ?, ?, ?, ?)");
+        q.Bind(event.uid).Bind(event.timestamp).Bind(int64_t(event.type)).Bind(event.data).Bind(event.receivedAt);
+        q.Run();
+    }
+
+    std::optional<std::string> GetMeta(std::string_view key) override {
+        auto q = Make("SELECT value FROM meta WHERE key = ?");
+        q.Bind(key);
+        if (!q.Step()) return std::nullopt;
+        return q.Text(0);
+    }
+
+    void SetMeta(std::string_view key, std::string_view value) override {
+        auto q = Make("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        q.Bind(key).Bind(value);
+        q.Run();
+    }
+
+private:
+    Query Make(const std::string& sql) { return Query(c_.Handle(), c_.Prepare(sql)); }
+
+    static void AddInt(std::vector<int32_t>& list, const std::string& text) {
+        if (auto value = ParseInt32(text)) list.push_back(*value);
+    }
+
+    Connection& c_;
+};
+
+// [SECTION] Storage
+
+SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {}
+
+SqliteStorage::~SqliteStorage() = default;
+
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
+    std::unique_ptr<SqliteStorage> storage(new SqliteStorage(path));
+    auto connection = std::make_unique<Connection>(path);
+    connection->Exec("PRAGMA journal_mode = WAL");
+    connection->Exec("BEGIN IMMEDIATE");
+    try {
+        connection->Exec(kSchema);
+        connection->Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        connection->Exec("COMMIT");
+    } catch (...) {
+        connection->ExecQuietly("ROLLBACK");
+        throw;
+    }
+    storage->Release(std::move(connection));
+    return storage;
+}
+
+std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire() {
+    {
+        std::lock_guard lock(poolMutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+    }
+    return std::make_unique<Connection>(path_);
+}
+
+void SqliteStorage::Release(std::unique_ptr<Connection> connection) {
+    std::lock_guard lock(poolMutex_);
+    idle_.push_back(std::move(connection));
+}
+
+void SqliteStorage::Transact(TransactionMode mode, const std::function<bool(StorageSession&)>& work) {
+    auto connection = Acquire();
+    std::unique_lock writeLock(writeMutex_, std::defer_lock);
+    if (mode == TransactionMode::Write) writeLock.lock();
+    try {
+        connection->Exec(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    } catch (...) {
+        Release(std::move(connection));
+        throw;
+    }
+    try {
+        Session session(*connection);
+        bool commit = work(session);
+        connection->Exec(commit ? "COMMIT" : "ROLLBACK");
+    } catch (...) {
+        connection->ExecQuietly("ROLLBACK");
+        Release(std::move(connection));
+        throw;
+    }
+    Release(std::move(connection));
+}
+
+}  // namespace lumen::backend

@@ -1,0 +1,17 @@
+#include "storage/storage.h"
+
+namespace lumen::backend {
+
+std::string_view ItemListName(ItemList list) {
+    switch (list) {
+        case ItemList::PaidChoices: return "paidChoicesMade";
+        case ItemList::Achievements: return "achievements";
+        case ItemList::ProposedAchievements: return "proposedAchievements";
+        case ItemList::Promocodes: return "promocodes";
+        case ItemList::PassKeywords: return "passKeywords";
+        case ItemList::OwnedCosmetics: return "ownedCosmetics";
+    }
+    return "unknown";
+}
+
+}  // namespace lumen::backend

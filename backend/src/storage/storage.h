@@ -1,0 +1,127 @@
+// Storage of the game server: accounts, their currencies and lists, applied operations,
+// linked identities and the event log. Every use is one transaction (Storage::Transact).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "storage/account_records.h"
+
+namespace lumen::backend {
+
+/// The lists of AccountServerData kept as sets in insertion order. Values are stored as text;
+/// the integer lists hold decimal text.
+enum class ItemList : int32_t {
+    PaidChoices = 1,
+    Achievements = 2,
+    ProposedAchievements = 3,
+    Promocodes = 4,
+    PassKeywords = 5,
+    OwnedCosmetics = 6,
+};
+
+/// JSON documents the server keeps for the client without reading them.
+enum class Document : int32_t { ProfilePublic = 1, ProfilePrivate = 2, ClientData = 3 };
+
+enum class TransactionMode { Read, Write };
+
+/// One change of both currencies, kept in the account's ledger.
+struct BalanceChange {
+    int64_t coins = 0;
+    int64_t tickets = 0;
+    std::string reason;     // "register", "earn", "choice", "ticket", "achievement", ...
+    std::string reference;  // op id, choice id, achievement id, promo code, ...
+};
+
+struct NewAccount {
+    std::string profilePublic = "{}";
+    std::string profilePrivate = "{}";
+    std::string clientData = "{}";
+    std::string createdAt;  // UTC, ISO 8601
+};
+
+struct EventRecord {
+    int64_t uid = -1;
+    std::string timestamp;  // as the client sent it
+    int32_t type = 0;
+    std::string data;
+    std::string receivedAt;
+};
+
+/// Thrown by a back end when the database itself fails (disk, corruption, lock time-out).
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The operations available inside one transaction. Reads see the transaction's own writes.
+class StorageSession {
+public:
+    virtual ~StorageSession() = default;
+
+    /// Makes an account with zero balances; returns its new uid (never reused).
+    virtual int64_t CreateAccount(const NewAccount& account) = 0;
+    virtual bool AccountExists(int64_t uid) = 0;
+    /// Removes the account with everything it owns (credentials, lists, operations, identities).
+    virtual void DeleteAccount(int64_t uid) = 0;
+
+    /// Credentials are digests of (uid, password); an account may hold several (one per device).
+    virtual void AddCredential(int64_t uid, std::string_view digest) = 0;
+    virtual bool HasCredential(int64_t uid, std::string_view digest) = 0;
+
+    virtual std::optional<AccountServerData> LoadServerData(int64_t uid) = 0;
+
+    /// Applies the change and writes it to the ledger. Returns false and changes nothing when
+    /// either balance would fall below zero or leave the 32-bit range.
+    virtual bool ApplyBalanceChange(int64_t uid, const BalanceChange& change) = 0;
+
+    /// false when the value was already there.
+    virtual bool AddItem(int64_t uid, ItemList list, std::string_view value) = 0;
+    /// false when the value was not there.
+    virtual bool RemoveItem(int64_t uid, ItemList list, std::string_view value) = 0;
+    virtual bool HasItem(int64_t uid, ItemList list, std::string_view value) = 0;
+
+    virtual void AddStorySlots(int64_t uid, std::string_view storyTag, int32_t count) = 0;
+    virtual void SetDailyReward(int64_t uid, int32_t day, std::string_view lastClaimedDay) = 0;
+    /// Returns the new version.
+    virtual int32_t IncrementSyncVersion(int64_t uid) = 0;
+
+    virtual std::string LoadDocument(int64_t uid, Document document) = 0;
+    virtual void StoreDocument(int64_t uid, Document document, std::string_view json) = 0;
+
+    /// The answer given when the operation was applied, if it was.
+    virtual std::optional<std::string> FindOperation(int64_t uid, std::string_view opId) = 0;
+    virtual void RecordOperation(int64_t uid, std::string_view opId, std::string_view answer) = 0;
+
+    virtual std::optional<int64_t> FindIdentity(std::string_view kind, std::string_view externalId) = 0;
+    /// Binds the identity to the account, replacing any identity of the same kind it had.
+    virtual void BindIdentity(std::string_view kind, std::string_view externalId, int64_t uid) = 0;
+
+    /// Marks a single-use value (a sign-in token's nonce) as used until it expires; false when
+    /// it was used already. Forgets values whose expiry has passed.
+    virtual bool ConsumeNonce(std::string_view nonce, int64_t expiresAt, int64_t now) = 0;
+
+    virtual void AppendEvent(const EventRecord& event) = 0;
+
+    virtual std::optional<std::string> GetMeta(std::string_view key) = 0;
+    virtual void SetMeta(std::string_view key, std::string_view value) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    /// Runs work in one transaction: committed when it returns true, rolled back when it
+    /// returns false or throws. Write transactions wait for each other instead of failing.
+    /// Throws StorageError when the transaction cannot be run or committed.
+    virtual void Transact(TransactionMode mode, const std::function<bool(StorageSession&)>& work) = 0;
+};
+
+/// The list's key in AccountServerData ("paidChoicesMade", ...).
+std::string_view ItemListName(ItemList list);
+
+}  // namespace lumen::backend
