@@ -1,0 +1,198 @@
+// lumen-story: looks inside episode scripts the way the game reads them.
+//   tokens FILE            the token list as JSON
+//   graph FILE [--seed N]  the frame graph after all passes as JSON
+//   eval EXPR [NAME=VALUE ...]  one branch condition against the given variables, as JSON
+//   check FILE...          diagnostics for writers: FILE:LINE: error|warning: TEXT
+//   dot FILE               the frame graph as Graphviz DOT
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/debug_log.h"
+#include "platform/json_record.h"
+#include "platform/random.h"
+#include "story/branch_conditions.h"
+#include "story/frame_former_service.h"
+#include "story/story_checker.h"
+#include "story/story_dot.h"
+#include "story/story_json.h"
+#include "story/text_utils.h"
+#include "story/tokenization_service.h"
+
+namespace {
+
+using namespace lumen;
+
+constexpr int kExitBadInput = 2;
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    // Split at every line feed; a carriage return stays in its line.
+    return SplitText(text, '\n');
+}
+
+void PrintJson(const Json& j) {
+    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+int CannotRead(const std::string& path) {
+    std::cerr << "lumen-story: cannot read " << path << '\n';
+    return kExitBadInput;
+}
+
+int RunTokens(const std::string& path) {
+    auto lines = ReadLines(path);
+    if (!lines) return CannotRead(path);
+    LogCapture capture;
+    TokenizationService ts;
+    ts.strings = std::move(*lines);
+    ts.Tokenization();
+    Json out = Json::object();
+    out["strings"] = ts.strings;
+    Json tokens = Json::array();
+    for (const auto& t : ts.tokenList) tokens.push_back(TokenEntryToJson(t));
+    out["tokens"] = std::move(tokens);
+    out["log"] = LogLinesToJson(capture.Lines());
+    PrintJson(out);
+    return 0;
+}
+
+void BuildEpisode(std::vector<std::string> lines) {
+    FrameFormerService::CleanAllData();
+    TokenizationService ts;
+    ts.strings = std::move(lines);
+    ts.Tokenization();
+    FrameFormerService ff;
+    ff.ConstructFrames();
+    ff.RunPasses();
+}
+
+int RunGraph(const std::string& path, std::optional<uint64_t> seed) {
+    auto lines = ReadLines(path);
+    if (!lines) return CannotRead(path);
+    if (seed) Random::Seed(*seed);
+    LogCapture capture;
+    BuildEpisode(std::move(*lines));
+    Json out = Json::object();
+    out["frames"] = FramesToJson(FrameFormerService::frames);
+    out["log"] = LogLinesToJson(capture.Lines());
+    PrintJson(out);
+    return 0;
+}
+
+int RunDot(const std::string& path, std::optional<uint64_t> seed) {
+    auto lines = ReadLines(path);
+    if (!lines) return CannotRead(path);
+    if (seed) Random::Seed(*seed);
+    BuildEpisode(std::move(*lines));
+    std::cout << FramesToDot(FrameFormerService::frames);
+    return 0;
+}
+
+int RunEval(const std::string& expr, const std::vector<std::string>& assignments) {
+    GameVariableList variables;
+    for (const auto& a : assignments) {
+        size_t eq = a.find('=');
+        std::optional<int32_t> value = eq == std::string::npos ? std::nullopt : ParseInt32(a.substr(eq + 1));
+        if (!value) {
+            std::cerr << "lumen-story: expected NAME=VALUE with an integer value, got '" << a << "'\n";
+            return kExitBadInput;
+        }
+        variables.push_back(std::make_shared<GameVariable>(a.substr(0, eq), *value));
+    }
+    LogCapture capture;
+    bool result = BranchConditions(expr).PerformCheck(variables);
+    Json out = Json::object();
+    out["result"] = result;
+    out["log"] = LogLinesToJson(capture.Lines());
+    PrintJson(out);
+    return 0;
+}
+
+int RunCheck(const std::vector<std::string>& paths) {
+    bool anyError = false;
+    bool anyMissing = false;
+    for (const auto& path : paths) {
+        auto lines = ReadLines(path);
+        if (!lines) {
+            CannotRead(path);
+            anyMissing = true;
+            continue;
+        }
+        for (const auto& d : StoryChecker::Check(*lines)) {
+            std::cout << StoryChecker::Format(path, d) << '\n';
+            if (d.severity == DiagnosticSeverity::Error) anyError = true;
+        }
+    }
+    std::cout.flush();
+    if (anyMissing) return kExitBadInput;
+    return anyError ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Only our own output: JSON or diagnostics on stdout, never the raw debug log.
+    lumen::DebugLog::SetStderrEnabled(false);
+
+    CLI::App app{"lumen-story: reads episode scripts the way the game does.\n"
+                 "Exit codes: 0 done, 1 check found errors, 2 missing file or bad arguments."};
+    app.require_subcommand(1);
+
+    std::string file;
+    std::vector<std::string> files;
+    std::string expr;
+    std::vector<std::string> assignments;
+    std::optional<uint64_t> seed;
+
+    auto* tokens = app.add_subcommand("tokens", "Print the pre-processed lines, the tokens and the log as JSON.");
+    tokens->add_option("FILE", file, "episode script (.ink)")->required();
+
+    auto* graph = app.add_subcommand(
+        "graph", "Print the frame graph after all building passes, with every log line, as JSON.");
+    graph->add_option("FILE", file, "episode script (.ink)")->required();
+    graph->add_option("--seed", seed, "seed for the RAND tags, so the output repeats");
+
+    auto* eval = app.add_subcommand(
+        "eval", "Evaluate EXPR as a branch condition against variables NAME=VALUE (in the order given); "
+                "prints {\"result\", \"log\"}.");
+    eval->add_option("EXPR", expr, "condition, e.g. 'trust>2&&met_alex'")->required();
+    eval->add_option("VARS", assignments, "variables as NAME=VALUE");
+
+    auto* check = app.add_subcommand(
+        "check", "Report errors and warnings as FILE:LINE: error|warning: TEXT with real line numbers. "
+                 "Exit 1 when there is any error.");
+    check->add_option("FILE", files, "episode scripts")->required();
+
+    auto* dot = app.add_subcommand("dot", "Print the frame graph as Graphviz DOT (render with: dot -Tsvg).");
+    dot->add_option("FILE", file, "episode script (.ink)")->required();
+    dot->add_option("--seed", seed, "seed for the RAND tags");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitBadInput;
+    }
+
+    if (*tokens) return RunTokens(file);
+    if (*graph) return RunGraph(file, seed);
+    if (*eval) return RunEval(expr, assignments);
+    if (*check) return RunCheck(files);
+    if (*dot) return RunDot(file, seed);
+    return kExitBadInput;
+}
