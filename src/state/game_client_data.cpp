@@ -38,6 +38,11 @@ UserSaveData& GameClientData::GetUserSaveData(std::string_view Tag, int32_t slot
     return savesIds.back();
 }
 
+UserSaveData& GameClientData::CurrentSlot(std::string_view Tag) {
+    const int32_t selected = GetStoryMetaInfo(Tag).selectedSlot;
+    return GetUserSaveData(Tag, selected);
+}
+
 bool GameClientData::PlayedOneEpisode() const {
     for (const UserSaveData& slot : savesIds) {
         const size_t n = slot.savesData.size();

@@ -48,6 +48,9 @@ struct GameClientData {
     /// The reference is good until the next slot is appended.
     UserSaveData& GetUserSaveData(std::string_view Tag, int32_t slotID);
 
+    /// The slot the story plays from: GetUserSaveData(Tag, GetStoryMetaInfo(Tag).selectedSlot).
+    UserSaveData& CurrentSlot(std::string_view Tag);
+
     /// Whether the player finished a first episode in some slot of some story.
     bool PlayedOneEpisode() const;
 
