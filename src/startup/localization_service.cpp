@@ -1,0 +1,98 @@
+#include "startup/localization_service.h"
+
+#include <cstdlib>
+
+#include "platform/debug_log.h"
+#include "startup/tsv_format.h"
+#include "story/story_runtime.h"
+#include "story/text_utils.h"
+
+namespace lumen {
+namespace {
+
+std::string& CurrentLanguageStorage() {
+    static std::string language = "ru";
+    return language;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return ToLowerText(a) == ToLowerText(b);
+}
+
+}  // namespace
+
+std::vector<LanguageSheet> LocalizationService::sheets;
+
+std::string LocalizationService::GetText(std::string_view _Key) {
+    std::string key = TsvFormat::TrimCell(_Key);
+    if (key.empty()) return key;
+    const std::string& language = CurrentLanguage();
+    std::string lowerKey;
+    for (const LanguageSheet& sheet : sheets) {
+        const LanguageData* column = nullptr;
+        for (const LanguageData& candidate : sheet.languages) {
+            if (EqualsIgnoreCase(candidate.name, language)) {
+                column = &candidate;
+                break;
+            }
+        }
+        if (!column) continue;
+        auto it = column->data.find(key);
+        if (it == column->data.end()) {
+            if (lowerKey.empty()) lowerKey = ToLowerText(key);
+            it = column->data.find(lowerKey);
+        }
+        if (it == column->data.end()) continue;
+        if (!it->second.empty()) return it->second;
+        DebugLog::Warning("Язык " + language + " имеет пустой ключ " + key);
+        return key;
+    }
+    if (!EqualsIgnoreCase(language, "ru")) DebugLog::Warning("Потерян ключ " + key);
+    return key;
+}
+
+void LocalizationService::AddSheet(std::string locSheet, std::string sheetID) {
+    sheets.push_back(LanguageSheet::Parse(std::move(locSheet), std::move(sheetID)));
+}
+
+void LocalizationService::RemoveSheet(std::string_view sheetID) {
+    for (auto it = sheets.begin(); it != sheets.end(); ++it) {
+        if (it->id == sheetID) {
+            sheets.erase(it);
+            return;
+        }
+    }
+}
+
+void LocalizationService::ClearSheets() { sheets.clear(); }
+
+const std::string& LocalizationService::CurrentLanguage() { return CurrentLanguageStorage(); }
+
+void LocalizationService::SetCurrentLanguage(std::string code) {
+    CurrentLanguageStorage() = std::move(code);
+}
+
+std::string LocalizationService::GetSystemLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return LanguageFromLocale(value);
+    }
+    return "en";
+}
+
+std::string LocalizationService::LanguageFromLocale(std::string_view locale) {
+    size_t end = locale.find_first_of("_-.@");
+    std::string language = ToLowerText(locale.substr(0, end));
+    for (std::string_view code : kLanguages) {
+        if (language == code) return language;
+    }
+    return "en";
+}
+
+void LocalizationService::InstallStoryTextLookup() {
+    StoryRuntime::InstallTextLookup([](const std::string& key) { return GetText(key); });
+}
+
+void LocalizationService::UninstallStoryTextLookup() { StoryRuntime::UninstallTextLookup(); }
+
+}  // namespace lumen

@@ -1,0 +1,47 @@
+// Translated texts: the Russian text is the key; sheets are searched in the order they were
+// added for the current language. Main thread only.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "startup/language_sheet.h"
+
+namespace lumen {
+
+class LocalizationService {
+public:
+    /// The language codes, Russian (the key language) first.
+    static constexpr std::array<std::string_view, 6> kLanguages = {"ru", "en", "de", "es", "tr", "pt"};
+
+    /// The loaded sheets, in the order they were added.
+    static std::vector<LanguageSheet> sheets;
+
+    /// The translation of the key into the current language, or the trimmed key itself.
+    static std::string GetText(std::string_view _Key);
+
+    /// Parses a sheet and appends it (an existing sheet of the same id stays).
+    static void AddSheet(std::string locSheet, std::string sheetID);
+    /// Removes the first sheet with exactly this id; nothing when there is none.
+    static void RemoveSheet(std::string_view sheetID);
+    static void ClearSheets();
+
+    /// The current language code ("ru" until the settings set one).
+    static const std::string& CurrentLanguage();
+    /// The settings store the choice under "language" and pass it here.
+    static void SetCurrentLanguage(std::string code);
+
+    /// The device language from LC_ALL, LC_MESSAGES or LANG (the first one set), as one of the
+    /// six codes; "en" for any other language.
+    static std::string GetSystemLanguage();
+    /// The code for a locale name such as "ru_RU.UTF-8" or "pt-BR"; "en" for anything else.
+    static std::string LanguageFromLocale(std::string_view locale);
+
+    /// Makes the story engine's "TITR" titles go through GetText.
+    static void InstallStoryTextLookup();
+    static void UninstallStoryTextLookup();
+};
+
+}  // namespace lumen

@@ -1,0 +1,3 @@
+=== later ===
+#O, Blue Hat, trinkets, hat_blue
+Mia: Ten.

@@ -1,0 +1,134 @@
+#include "startup/localization_creator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "startup/language_sheet.h"
+
+namespace lumen {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh copy of the fixture story for one test.
+class StoryFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("lumen-loc-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "loc_story" / "text", root / "text", fs::copy_options::recursive);
+        text = root / "text";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs the built tool; returns its exit status and fills its standard output.
+    int RunTool(const std::string& arguments, std::string* output = nullptr) {
+        fs::path out = root / "tool-output.txt";
+        std::string command = std::string(LUMEN_BIN_DIR) + "/lumen-loc " + arguments + " > '" + out.string() + "' 2>&1";
+        int status = std::system(command.c_str());
+        if (output) *output = ReadFile(out);
+        return WEXITSTATUS(status);
+    }
+
+    fs::path root, text;
+};
+
+constexpr const char* kHeader = "Key\ten\tde\tes\ttr\tpt\n";
+
+TEST_F(StoryFolder, ToolBuildsEverySheetAndASecondRunChangesNothing) {
+    std::string output;
+    ASSERT_EQ(RunTool("'" + text.string() + "'", &output), 0) << output;
+    EXPECT_NE(output.find("S1E1.tsv: 0 rows kept, 10 rows added"), std::string::npos) << output;
+    EXPECT_NE(output.find("wardrobe.tsv: 0 rows kept, 3 rows added"), std::string::npos) << output;
+
+    const std::string s1e1 = ReadFile(text / "S1E1.tsv");
+    EXPECT_EQ(s1e1, std::string(kHeader) +
+                        "Alex\t\t\t\t\t\n"
+                        "Hello.\t\t\t\t\t\n"
+                        "Mia\t\t\t\t\t\n"
+                        "\"She said \"\"wait\"\"\tand left.\"\t\t\t\t\t\n"
+                        "Choose.\t\t\t\t\t\n"
+                        "Trust him\t\t\t\t\t\n"
+                        "Put on the dress\t\t\t\t\t\n"
+                        "Okay.\t\t\t\t\t\n"
+                        "...\t\t\t\t\t\n"
+                        "Конец\t\t\t\t\t\n");
+    // Episodes in natural order (S1E2 before S1E10); within a frame, macros in frame order.
+    EXPECT_EQ(ReadFile(text / "wardrobe.tsv"),
+              std::string(kHeader) + "red dress\t\t\t\t\t\nold boots\t\t\t\t\t\nblue hat\t\t\t\t\t\n");
+    EXPECT_FALSE(fs::exists(text / "notes.tsv"));
+
+    ASSERT_EQ(RunTool("'" + text.string() + "'", &output), 0) << output;
+    EXPECT_NE(output.find("S1E1.tsv: 10 rows kept, 0 rows added"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(text / "S1E1.tsv"), s1e1);
+}
+
+TEST_F(StoryFolder, NewLinesAreAppendedAndTranslationsKept) {
+    WriteFile(text / "S1E2.tsv", std::string(kHeader) +
+                                     "Alex\tAlex\tAlex\tAlex\tAlex\tAlex\n"
+                                     "Gone line\tstill here\r\n"
+                                     "\"Quoted \"\"key\"\"\"\ten\tde\tes\ttr\tpt\n");
+    OrderedTextSet wardrobe;
+    Result<SheetUpdate> update = LocalizationCreator::LocalizeEpisode(text / "S1E2.ink", wardrobe);
+    ASSERT_TRUE(update) << update.error();
+    EXPECT_EQ(update->rowsKept, 3u);
+    EXPECT_EQ(update->rowsAdded, 1u);  // "Two."; "Alex" is there already
+    EXPECT_EQ(ReadFile(text / "S1E2.tsv"), std::string(kHeader) +
+                                               "Alex\tAlex\tAlex\tAlex\tAlex\tAlex\n"
+                                               "Gone line\tstill here\t\t\t\t\n"
+                                               "\"Quoted \"\"key\"\"\"\ten\tde\tes\ttr\tpt\n"
+                                               "Two.\t\t\t\t\t\n");
+}
+
+TEST(LocalizationCreatorTest, SameTextOnceAndQuotesAndTabsRoundTrip) {
+    const std::string tricky = "She said \"wait\"\tand left.";
+    OrderedTextSet wardrobe;
+    OrderedTextSet texts = LocalizationCreator::CollectTexts(
+        {"Alex: Hi.", "Alex: Hi.", "Mia: " + tricky, "Mia: \"Quoted\"", "* [Hi.]", "  Alex: Hi.", "-"}, wardrobe);
+    EXPECT_EQ(texts.Items(), (std::vector<std::string>{"Alex", "Hi.", "Mia", tricky, "\"Quoted\""}));
+
+    std::string sheet = LocalizationCreator::BuildSheet("", texts);
+    LanguageSheet read = LanguageSheet::Parse(sheet, "currentEpisode");
+    ASSERT_EQ(read.languages.size(), 5u);
+    for (const std::string& key : texts.Items()) {
+        std::string lower = key;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(read.languages[0].data.count(lower), 1u) << key;
+    }
+    // Read back by the builder, the quoted keys match their texts: nothing is added twice.
+    size_t kept = 0, added = 0;
+    EXPECT_EQ(LocalizationCreator::BuildSheet(sheet, texts, &kept, &added), sheet);
+    EXPECT_EQ(kept, 5u);
+    EXPECT_EQ(added, 0u);
+}
+
+TEST_F(StoryFolder, ToolReportsBadFoldersAndHelps) {
+    std::string output;
+    EXPECT_NE(RunTool("'" + (root / "missing").string() + "'", &output), 0);
+    EXPECT_NE(RunTool("", &output), 0);
+    EXPECT_EQ(RunTool("--help", &output), 0);
+    EXPECT_NE(output.find("STORY_TEXT_FOLDER"), std::string::npos);
+    EXPECT_EQ(LocalizationCreator::SheetPathFor("/a/my.ink.stories/S1E1.ink"), fs::path("/a/my.ink.stories/S1E1.tsv"));
+}
+
+}  // namespace
+}  // namespace lumen
