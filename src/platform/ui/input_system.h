@@ -1,0 +1,95 @@
+// Pointer input: the mouse acts as one touch (pointer id kMousePointer), real touches come
+// with their own ids. Presses, clicks, drags and wheel turns are delivered to the elements
+// under the pointer (buttons, scroll views) and announced to subscribers.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/ui/vec2.h"
+
+namespace lumen {
+
+class Canvas;
+class Element;
+
+struct PointerEventData {
+    int pointerId = 0;
+    int button = 0;            // mouse button (0 left, 1 right, 2 middle); 0 for touches
+    Vec2 screenPosition;       // pixels, y down from the top
+    Vec2 position;             // canvas units of `canvas` (y up)
+    Vec2 pressPosition;        // canvas units where the press began
+    Vec2 delta;                // canvas units since the previous event of this pointer
+    Vec2 scrollDelta;          // wheel notches (y up is away from the user)
+    bool dragging = false;
+    Canvas* canvas = nullptr;  // the canvas the pointer was resolved against
+    Element* hit = nullptr;    // the element under the pointer when the event began, if any
+};
+
+class InputSystem {
+public:
+    static constexpr int kMousePointer = -1;
+
+    /// The canvases that take input, in drawing order (the last one is on top).
+    void SetCanvasSource(std::function<std::vector<Canvas*>()> source) { canvasSource_ = std::move(source); }
+
+    // Fed by a back end (or a test script), in screen pixels.
+    void PointerDown(int pointerId, Vec2 screenPx, int button = 0);
+    void PointerMove(int pointerId, Vec2 screenPx);
+    void PointerUp(int pointerId, Vec2 screenPx, int button = 0);
+    void Scroll(Vec2 screenPx, Vec2 notches);
+    /// Ends every pointer without clicks (window lost focus, scene change).
+    void CancelAll();
+
+    /// Any of the three mouse buttons held, or at least one touch.
+    bool IsTouching() const;
+    bool MouseButtonHeld(int button) const;
+    int TouchCount() const;
+    /// Where a pointer is now (screen pixels); nullopt when it is not down.
+    std::optional<Vec2> PointerScreenPosition(int pointerId) const;
+    std::optional<Vec2> MouseScreenPosition() const { return mousePosition_; }
+
+    /// Movement in screen pixels after which a press becomes a drag.
+    float DragThreshold() const { return dragThreshold_; }
+    void SetDragThreshold(float px) { dragThreshold_ = px; }
+
+    /// Raised for every press and release, after the elements had theirs.
+    Event<const PointerEventData&> PointerPressed;
+    Event<const PointerEventData&> PointerReleased;
+    /// A press released without turning into a drag, wherever it was.
+    Event<const PointerEventData&> Tapped;
+
+private:
+    struct Pointer {
+        int button = 0;
+        Vec2 screenPosition;
+        Vec2 pressScreenPosition;
+        std::weak_ptr<Element> hit;
+        std::weak_ptr<Element> pressTarget;
+        std::weak_ptr<Element> dragTarget;
+        Canvas* canvas = nullptr;
+        std::weak_ptr<Element> canvasRef;
+        bool dragging = false;
+        bool movedBeyondThreshold = false;
+    };
+    struct HitResult {
+        std::shared_ptr<Element> element;
+        Canvas* canvas = nullptr;
+        std::shared_ptr<Element> canvasRef;
+    };
+    HitResult HitTest(Vec2 screenPx) const;
+    PointerEventData MakeData(int id, const Pointer& p, Vec2 screenPx, Vec2 previousPx) const;
+    void Release(int id, Vec2 screenPx, bool allowClick);
+
+    std::function<std::vector<Canvas*>()> canvasSource_;
+    std::map<int, Pointer> pointers_;
+    bool mouseButtons_[3] = {false, false, false};
+    std::optional<Vec2> mousePosition_;
+    float dragThreshold_ = 10.0f;
+};
+
+}  // namespace lumen
