@@ -2,17 +2,11 @@
 
 #include <vector>
 
+#include "story/text_utils.h"
 
 namespace lumen {
 
-// FIXME: use the shared Latin/Cyrillic lower-casing once the state library has it.
-std::string AssetPath::Lower(std::string_view path) {
-    std::string out(path);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string AssetPath::Lower(std::string_view path) { return ToLowerText(path); }
 
 std::string AssetPath::WithPictureSize(std::string_view path, bool highQuality) {
     static constexpr std::string_view kPng = ".png";
