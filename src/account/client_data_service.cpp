@@ -1,0 +1,281 @@
+#include "account/client_data_service.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/debug_log.h"
+#include "platform/json_record.h"
+
+namespace lumen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path DefaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "lumen";
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return fs::path(home) / ".local" / "share" / "lumen";
+    }
+    return fs::current_path() / "lumen-data";
+}
+
+std::mutex& FolderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::optional<fs::path>& FolderOverride() {
+    static std::optional<fs::path> folder;
+    return folder;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whole-file replacement that a crash cannot tear: temporary file, fsync, rename, fsync of the
+// folder so the rename itself is durable.
+Status WriteFileAtomically(const fs::path& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return Failure{"user data: cannot create " + path.parent_path().string() + ": " + ec.message()};
+    const fs::path temp = path.string() + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Failure{"user data: cannot write " + temp.string() + ": " + ErrnoText()};
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    std::string error = ok ? "" : ErrnoText();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = ErrnoText();
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Failure{"user data: cannot write " + temp.string() + ": " + error};
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = ErrnoText();
+        ::unlink(temp.c_str());
+        return Failure{"user data: cannot replace " + path.string() + ": " + error};
+    }
+    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return Ok{};
+}
+
+std::string DamagedSuffix() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// The queue of the worker: only the latest text waits; callbacks of superseded texts wait
+// with it, since the text that replaced theirs carries their change too.
+class Writer {
+public:
+    // The statics the worker uses must outlive it: make them before this one.
+    Writer() { ClientDataService::fileSemaphore(); }
+    ~Writer() {
+        {
+            std::unique_lock lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Enqueue(fs::path path, std::string text, std::function<void(const Status&)> onDone) {
+        {
+            std::unique_lock lock(mutex_);
+            pending_ = Pending{std::move(path), std::move(text)};
+            if (onDone) callbacks_.push_back(std::move(onDone));
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        }
+        wake_.notify_all();
+    }
+
+    void WaitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !pending_ && !busy_; });
+    }
+
+    /// Drops what waits, and a write taken but not yet started: it would bring back what the
+    /// caller is about to delete. A write already under the file lock ends first.
+    std::vector<std::function<void(const Status&)>> DropPending() {
+        std::unique_lock lock(mutex_);
+        ++generation_;
+        pending_.reset();
+        auto dropped = std::move(callbacks_);
+        callbacks_.clear();
+        return dropped;
+    }
+
+private:
+    struct Pending {
+        fs::path path;
+        std::string text;
+    };
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || stopping_; });
+            if (!pending_) return;  // stopping with nothing left to write
+            Pending job = std::move(*pending_);
+            pending_.reset();
+            auto callbacks = std::move(callbacks_);
+            callbacks_.clear();
+            busy_ = true;
+            const uint64_t generation = generation_;
+            lock.unlock();
+            Status result = Ok{};
+            bool dropped = false;
+            {
+                std::lock_guard file(ClientDataService::fileSemaphore());
+                {
+                    std::lock_guard check(mutex_);
+                    dropped = generation != generation_;
+                }
+                result = dropped ? Status(Failure{"user data: the local data were deleted before this write"})
+                                 : WriteFileAtomically(job.path, job.text);
+            }
+            if (!result && !dropped) DebugLog::Error(result.error());
+            for (auto& cb : callbacks) cb(result);
+            lock.lock();
+            busy_ = false;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<Pending> pending_;
+    std::vector<std::function<void(const Status&)>> callbacks_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    uint64_t generation_ = 0;
+    std::thread thread_;
+};
+
+Writer& TheWriter() {
+    static Writer writer;
+    return writer;
+}
+
+enum class FileState { Missing, Usable, Damaged };
+
+// Reads and checks the file; a damaged one is moved aside.
+FileState Inspect(std::optional<GameClientData>* out) {
+    const fs::path path = ClientDataService::FilePath();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return FileState::Missing;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.good() || in.eof()) {
+        if (auto data = RecordFromJsonText<GameClientData>(text.str())) {
+            if (out) *out = std::move(*data);
+            return FileState::Usable;
+        }
+    }
+    std::lock_guard file(ClientDataService::fileSemaphore());
+    const fs::path aside = path.string() + ".damaged-" + DamagedSuffix();
+    fs::rename(path, aside, ec);
+    if (ec) {
+        DebugLog::Error("user data: " + path.string() + " does not parse and cannot be set aside (" +
+                        ec.message() + "); the client data are restored from the server");
+    } else {
+        DebugLog::Error("user data: " + path.string() + " does not parse; kept as " +
+                        aside.filename().string() + ", the client data are restored from the server");
+    }
+    return FileState::Damaged;
+}
+
+}  // namespace
+
+void ClientDataService::SetDataFolder(std::filesystem::path folder) {
+    std::lock_guard lock(FolderMutex());
+    FolderOverride() = std::move(folder);
+}
+
+std::filesystem::path ClientDataService::DataFolder() {
+    std::lock_guard lock(FolderMutex());
+    return FolderOverride() ? *FolderOverride() : DefaultDataFolder();
+}
+
+std::filesystem::path ClientDataService::GameDataFolder() { return DataFolder() / "game_data"; }
+
+std::filesystem::path ClientDataService::FilePath() { return GameDataFolder() / "user_data.json"; }
+
+std::mutex& ClientDataService::fileSemaphore() {
+    static std::mutex semaphore;
+    return semaphore;
+}
+
+bool ClientDataService::HasClientData() { return Inspect(nullptr) == FileState::Usable; }
+
+GameClientData ClientDataService::LoadSaveData() {
+    std::optional<GameClientData> data;
+    if (Inspect(&data) == FileState::Usable && data) return std::move(*data);
+    return GameClientData{};
+}
+
+void ClientDataService::SaveDataAsync(std::string dataString,
+                                      std::function<void(const Status&)> onDone) {
+    TheWriter().Enqueue(FilePath(), std::move(dataString), std::move(onDone));
+}
+
+void ClientDataService::WaitForPendingWrites() { TheWriter().WaitIdle(); }
+
+Status ClientDataService::SaveDataNow(const std::string& dataString) {
+    std::lock_guard file(fileSemaphore());
+    Status result = WriteFileAtomically(FilePath(), dataString);
+    if (!result) DebugLog::Error(result.error());
+    return result;
+}
+
+void ClientDataService::DeleteLocalSave() {
+    auto dropped = TheWriter().DropPending();
+    {
+        std::lock_guard file(fileSemaphore());
+        std::error_code ec;
+        const fs::path folder = GameDataFolder();
+        if (fs::exists(folder, ec)) {
+            fs::remove_all(folder, ec);
+            if (ec) DebugLog::Error("user data: cannot delete " + folder.string() + ": " + ec.message());
+        }
+    }
+    const Status cancelled = Failure{"user data: the local data were deleted before this write"};
+    for (auto& cb : dropped) cb(cancelled);
+}
+
+}  // namespace lumen
