@@ -1,0 +1,149 @@
+#include "server/link_manager.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "platform/debug_log.h"
+#include "server/account_credentials.h"
+#include "server/link_settings.h"
+#include "server/server_data_owner.h"
+#include "server/server_environment.h"
+
+namespace lumen {
+namespace {
+
+std::function<void(const std::string&)>& UrlOpener() {
+    static std::function<void(const std::string&)> opener;
+    return opener;
+}
+
+double AsMilliseconds(const LinkManager::Sample& sample) {
+    return sample ? double(*sample) : std::numeric_limits<double>::infinity();
+}
+
+std::string FormatMedian(const LinkManager::Sample& median) {
+    if (!median) return "∞";
+    return std::to_string(*median);
+}
+
+}  // namespace
+
+std::string LinkManager::serverLink;
+std::vector<std::string> LinkManager::possibleServerLinks;
+int32_t LinkManager::timeoutSeconds = 3;
+
+// [SECTION] Measuring
+
+LinkManager::Sample LinkManager::Median(std::vector<Sample> samples) {
+    if (samples.empty()) return std::nullopt;
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return AsMilliseconds(a) < AsMilliseconds(b); });
+    return samples[samples.size() / 2];
+}
+
+std::string LinkManager::FormatSample(const Sample& sample) { return sample ? std::to_string(*sample) : "∞"; }
+
+std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::string>& possibleLinks, bool hasHealth) {
+    std::optional<std::string> best;
+    Sample bestMedian;  // none: infinite
+    std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
+    for (const std::string& link : possibleLinks) {
+        std::vector<Sample> samples;
+        for (int32_t i = 0; i < samplesPerServer; ++i) {
+            Sample sample;
+            if (http) {
+                HttpRequest request;
+                request.method = HttpMethod::Head;
+                request.url = hasHealth ? link + "/api/health.php" : link;
+                request.timeout = std::chrono::seconds(timeoutSeconds);
+                auto start = std::chrono::steady_clock::now();
+                HttpResponse response = http->SendBlocking(request);
+                auto elapsed = std::chrono::steady_clock::now() - start;
+                if (response.status != 0 && response.status < 400) {
+                    sample = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+                }
+            }
+            samples.push_back(sample);
+        }
+        Sample median = Median(samples);
+        std::string list;
+        for (const Sample& s : samples) {
+            if (!list.empty()) list += ", ";
+            list += FormatSample(s);
+        }
+        DebugLog::Info("[Latency] " + link + " median=" + FormatMedian(median) + " ms, samples=[" + list + "]");
+        if (AsMilliseconds(median) < AsMilliseconds(bestMedian)) {
+            bestMedian = median;
+            best = link;
+        }
+    }
+    DebugLog::Info("[Latency] Selected " + best.value_or("") + " with latency " + FormatMedian(bestMedian));
+    if (!bestMedian) return std::nullopt;
+    return best;
+}
+
+bool LinkManager::InitializeLinks() {
+    auto best = CheckLatency(possibleServerLinks, true);
+    if (best) {
+        serverLink = *best;
+        timeoutSeconds = 1;
+        return true;
+    }
+    timeoutSeconds += 1;
+    return false;
+}
+
+// [SECTION] Memory and switching
+
+bool LinkManager::RecoverLinks() {
+    auto stored = LinkSettings::Load(SERVER_KEY);
+    if (!stored) return false;
+    serverLink = *stored;
+    return true;
+}
+
+void LinkManager::SaveLinks() { LinkSettings::Store(SERVER_KEY, serverLink); }
+
+void LinkManager::DeleteLinks() { LinkSettings::Remove(SERVER_KEY); }
+
+void LinkManager::SetLink(const std::string& link) {
+    serverLink = link;
+    SaveLinks();
+    // The account lives on the old server: forget it, and the progress kept for it.
+    AccountCredentials::Current().Reset();
+    if (ServerDataOwner* owner = ServerDataOwner::Installed()) {
+        owner->DeleteLocalUserData();
+        owner->RemoveOwnerAndRestart();
+    } else {
+        DebugLog::Warning("[Latency] Server switched without a player-data owner; nothing restarted");
+    }
+}
+
+void LinkManager::SetLinkByID(int32_t id) {
+    if (id < 0 || size_t(id) >= possibleServerLinks.size()) {
+        DebugLog::Error("No server with id " + std::to_string(id));
+        return;
+    }
+    SetLink(possibleServerLinks[size_t(id)]);
+}
+
+std::string LinkManager::GetServerShard() {
+    if (possibleServerLinks.size() > 0 && serverLink == possibleServerLinks[0]) return "b";
+    if (possibleServerLinks.size() > 1 && serverLink == possibleServerLinks[1]) return "g";
+    return "r";
+}
+
+std::string LinkManager::GetServerID() { return GetServerShard() + "1"; }
+
+// [SECTION] Browser
+
+void LinkManager::SetUrlOpener(std::function<void(const std::string&)> opener) { UrlOpener() = std::move(opener); }
+
+void LinkManager::OpenURLInCustomTab(const std::string& url) {
+    if (UrlOpener()) UrlOpener()(url);
+}
+
+void LinkManager::OpenLinkExternal(const std::string& url) { OpenURLInCustomTab(url); }
+
+}  // namespace lumen

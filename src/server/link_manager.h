@@ -1,0 +1,65 @@
+// The game server in use (`serverLink`), the choice of the fastest candidate by timed HEAD
+// requests, its memory in the settings store ("SERVER_LINK_v2"), the switch to another server,
+// and the opening of web pages in an in-app browser tab.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumen {
+
+class LinkManager {
+public:
+    static std::string serverLink;
+    static constexpr int32_t VersionOfLinks = 1;
+    /// Index 0: the primary server; index 1: the global server. From the configuration.
+    static std::vector<std::string> possibleServerLinks;
+    static constexpr int32_t samplesPerServer = 3;
+    static int32_t timeoutSeconds;
+    static constexpr const char* SERVER_KEY = "SERVER_LINK_v2";
+
+    /// serverLink + "/assets".
+    static std::string assetsLink() { return serverLink + "/assets"; }
+
+    /// Takes the remembered link, if the settings store has one.
+    static bool RecoverLinks();
+    /// Measures every candidate and takes the best: limit 1 s from then on. When none
+    /// answers, the next measurement allows one second more per sample. Blocks the caller.
+    static bool InitializeLinks();
+    /// The candidate with the smallest median of three timed HEAD requests (to
+    /// "/api/health.php" when hasHealth); ties keep the earlier one; none when all fail.
+    /// Blocks the caller.
+    static std::optional<std::string> CheckLatency(const std::vector<std::string>& possibleLinks, bool hasHealth);
+    static void SaveLinks();
+    static void DeleteLinks();
+
+    /// Moves to another server: saves it, forgets the account and the local data, and
+    /// restarts from the start-up scene, where a new account is registered.
+    static void SetLink(const std::string& link);
+    static void SetLinkByID(int32_t id);
+
+    /// "b" for candidate 0, "g" for candidate 1, "r" otherwise.
+    static std::string GetServerShard();
+    /// The shard letter followed by "1".
+    static std::string GetServerID();
+
+    static void OpenURLInCustomTab(const std::string& url);
+    static void OpenLinkExternal(const std::string& url);
+    static void DismissBrowser() {}
+
+    /// How pages are opened (the platform's in-app browser tab); nothing is opened without one.
+    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+
+    /// One timed sample: elapsed whole milliseconds, or none for a failure (infinite).
+    using Sample = std::optional<int64_t>;
+    /// The middle of three samples, failures counting as infinite.
+    static Sample Median(std::vector<Sample> samples);
+    /// "40", or "∞" for a failed sample.
+    static std::string FormatSample(const Sample& sample);
+};
+
+}  // namespace lumen

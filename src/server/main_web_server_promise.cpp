@@ -1,0 +1,226 @@
+#include "server/main_web_server_promise.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/debug_log.h"
+#include "platform/main_thread_queue.h"
+#include "server/account_credentials.h"
+#include "server/link_manager.h"
+#include "server/server_data_owner.h"
+#include "server/server_environment.h"
+#include "state/game_state_model.h"
+
+namespace lumen {
+namespace {
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+/// The text a failed transfer reports.
+std::string TransportErrorText(const HttpResponse& response) {
+    if (response.status != 0) return "HTTP/1.1 " + HttpStatusText(response.status);
+    if (response.timedOut) return response.error.empty() ? "Request timeout" : response.error;
+    return response.error.empty() ? "Cannot connect to destination host" : response.error;
+}
+
+}  // namespace
+
+// The object whose life bounds a callback-path exchange: when it goes (scene change), the
+// outcome is dropped, as the steps of a routine stop with the object running them.
+struct MainWebServerPromise::Host {
+    std::weak_ptr<void> ownerLife;
+    bool ownerHosted = false;
+    GameStateModel* gameState = nullptr;
+
+    bool Alive() const {
+        if (ownerHosted) return !ownerLife.expired();
+        return gameState != nullptr && GameStateModel::singleton == gameState;
+    }
+};
+
+std::string MainWebServerPromise::url() { return LinkManager::serverLink + "/api/"; }
+
+std::string MainWebServerPromise::syncMess() { return ServerEnvironment::ClientWord(); }
+
+MainWebServerPromise& MainWebServerPromise::OnResolved(Callback callback) {
+    Promise::OnResolved(std::move(callback));
+    return *this;
+}
+
+MainWebServerPromise& MainWebServerPromise::OnSuccess(Callback callback) {
+    Promise::OnSuccess(std::move(callback));
+    return *this;
+}
+
+MainWebServerPromise& MainWebServerPromise::OnFail(Callback callback) {
+    Promise::OnFail(std::move(callback));
+    return *this;
+}
+
+void MainWebServerPromise::AppendCommonFields() {
+    const AccountCredentials& credentials = AccountCredentials::Current();
+    form.emplace_back("syncmess", syncMess());
+    form.emplace_back("uid", std::to_string(credentials.Uid()));
+    form.emplace_back("password", std::to_string(credentials.Password()));
+}
+
+// [SECTION] Callback path
+
+void MainWebServerPromise::PerfromWebRequest() {
+    auto host = std::make_shared<Host>();
+    if (ServerDataOwner* owner = ServerDataOwner::Installed()) {
+        host->ownerHosted = true;
+        host->ownerLife = owner->HostLife();
+    } else if (GameStateModel::singleton) {
+        host->gameState = GameStateModel::singleton;
+    } else {
+        DebugLog::Error(std::string("No monobeh to send web request for ") + ClassName());
+        return;
+    }
+    SendPOSTCoroutine(std::move(host));
+}
+
+void MainWebServerPromise::SendPOSTCoroutine(std::shared_ptr<Host> host) {
+    AppendCommonFields();
+    std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
+    auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
+    if (!http) {
+        DebugLog::Error(std::string("No HTTP client to send web request for ") + ClassName());
+        return;
+    }
+    HttpRequest request;
+    request.method = HttpMethod::Post;
+    request.url = url() + apiLink;
+    request.form = form;
+    request.timeout = kCallbackTimeout;
+    http->Send(std::move(request), [self, host](HttpResponse response) {
+        if (!host->Alive()) return;
+        self->HandleTransfer(host, response);
+    });
+}
+
+bool MainWebServerPromise::RetryIfAllowed(const std::shared_ptr<Host>& host) {
+    if (!retryOnFail() || retryCount >= kMaxRetries) return false;
+    ++retryCount;
+    SendPOSTCoroutine(host);
+    return true;
+}
+
+void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, const HttpResponse& response) {
+    ServerDataOwner* owner = ServerDataOwner::Installed();
+    bool counts = owner != nullptr && !ignoreIfFailed;
+
+    if (!response.IsSuccess()) {
+        if (counts) owner->AddConnectionProblem(kNoConnection);
+        if (!RetryIfAllowed(host)) ParseFail(TransportErrorText(response));
+        return;
+    }
+    if (response.body.empty()) {
+        if (!RetryIfAllowed(host)) ParseFail("");
+        return;
+    }
+    // A body that is not the envelope resolves nothing.
+    auto envelope = RecordFromJsonText<ResponseData>(response.body);
+    if (!envelope) return;
+    if (!envelope->answer.empty()) {
+        DebugLog::Info("[SERVER] Received server asnwer: " + AnswerForLog(envelope->answer));
+        if (counts) owner->ClearConnectionProblem();
+        ParseSuccess(envelope->answer);
+        return;
+    }
+    if (envelope->error.empty()) return;
+    if (envelope->error == kUpdateApp) {
+        if (owner) owner->ShowUpdateScreen();
+    } else {
+        DebugLog::Error("Server error: " + envelope->error);
+        if (counts) owner->AddConnectionProblem(kServerSideError);
+    }
+    // The transfer itself went well, so the server's own text is the most useful failure text.
+    if (!RetryIfAllowed(host)) ParseFail(envelope->error);
+}
+
+// [SECTION] Awaited path
+
+std::string MainWebServerPromise::SendWebRequestHttpClient(std::stop_token stop) {
+    try {
+        AppendCommonFields();
+        std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
+        if (!http) throw std::runtime_error("no HTTP client installed");
+        HttpRequest request;
+        request.method = HttpMethod::Post;
+        request.url = url() + apiLink;
+        request.form = form;
+        request.timeout = kAwaitedAttemptTimeout;
+
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        for (;;) {
+            if (stop.stop_requested()) return "Cancelled";
+            HttpResponse response = http->SendBlocking(request);
+            if (response.status == 0) {
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, stop, kAwaitedRetryDelay, [] { return false; });
+                continue;
+            }
+            if (!response.IsSuccess()) {
+                if (!IsBlank(response.body)) return response.body;
+                return HttpStatusText(response.status);
+            }
+            if (response.body.empty()) return "Empty response";
+            auto envelope = RecordFromJsonText<ResponseData>(response.body);
+            if (!envelope || (envelope->answer.empty() && envelope->error.empty())) {
+                return "Unknown response format. Received " + response.body;
+            }
+            if (!envelope->answer.empty()) {
+                DebugLog::Info("[SERVER] Received server answer: " + AnswerForLog(envelope->answer));
+                return envelope->answer;
+            }
+            return envelope->error;
+        }
+    } catch (const std::exception& e) {
+        DebugLog::Error(std::string("POST request failed: ") + e.what());
+        return e.what();
+    }
+}
+
+void MainWebServerPromise::SendWebRequestHttpClientAsync(MainThreadQueue& queue,
+                                                          std::function<void(std::string)> onDone,
+                                                          std::stop_token stop) {
+    auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
+    std::thread([self, &queue, onDone = std::move(onDone), stop]() mutable {
+        std::string text = self->SendWebRequestHttpClient(stop);
+        queue.Post([self, onDone = std::move(onDone), text = std::move(text)] { onDone(text); });
+    }).detach();
+}
+
+// [SECTION] Status texts
+
+std::string HttpStatusText(int status) {
+    const char* phrase = "";
+    switch (status) {
+        case 400: phrase = "Bad Request"; break;
+        case 401: phrase = "Unauthorized"; break;
+        case 403: phrase = "Forbidden"; break;
+        case 404: phrase = "Not Found"; break;
+        case 405: phrase = "Method Not Allowed"; break;
+        case 408: phrase = "Request Timeout"; break;
+        case 409: phrase = "Conflict"; break;
+        case 410: phrase = "Gone"; break;
+        case 413: phrase = "Payload Too Large"; break;
+        case 418: phrase = "I'm a teapot"; break;
+        case 429: phrase = "Too Many Requests"; break;
+        case 500: phrase = "Internal Server Error"; break;
+        case 501: phrase = "Not Implemented"; break;
+        case 502: phrase = "Bad Gateway"; break;
+        case 503: phrase = "Service Unavailable"; break;
+        case 504: phrase = "Gateway Timeout"; break;
+        case 301: phrase = "Moved Permanently"; break;
+        case 302: phrase = "Found"; break;
+        case 304: phrase = "Not Modified"; break;
+        default: break;
+    }
+    return std::to_string(status) + " " + phrase;
+}
+
+}  // namespace lumen

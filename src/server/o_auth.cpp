@@ -1,0 +1,136 @@
+#include "server/o_auth.h"
+
+#include "platform/debug_log.h"
+#include "server/account_requests.h"
+#include "server/link_manager.h"
+#include "server/server_data_owner.h"
+
+namespace lumen {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else if (text[i] == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// [SECTION] Deep links
+
+Event<const std::string&>& DeepLinks::Activated() {
+    static Event<const std::string&> event;
+    return event;
+}
+
+std::map<std::string, std::string> DeepLinks::QueryParameters(std::string_view link) {
+    std::map<std::string, std::string> parameters;
+    size_t question = link.find('?');
+    if (question == std::string_view::npos) return parameters;
+    std::string_view query = link.substr(question + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        if (!pair.empty()) {
+            size_t eq = pair.find('=');
+            std::string name = PercentDecode(pair.substr(0, eq));
+            std::string value = eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
+            parameters.emplace(std::move(name), std::move(value));
+        }
+        if (amp == std::string_view::npos) break;
+        query = query.substr(amp + 1);
+    }
+    return parameters;
+}
+
+// [SECTION] OAuth
+
+OAuth::OAuth(loginType kind_) : kind(kind_) {}
+
+OAuth::~OAuth() { OnDisable(); }
+
+std::string OAuth::vkAuthUrl() { return LinkManager::serverLink + "/login/vkauth.html"; }
+
+std::string OAuth::gpAuthUrl() { return LinkManager::serverLink + "/login/gplayauth.html"; }
+
+void OAuth::StartOAuth() {
+    if (kind == loginType::GPLAY) LinkManager::OpenLinkExternal(gpAuthUrl());
+    else if (kind == loginType::VK) LinkManager::OpenLinkExternal(vkAuthUrl());
+}
+
+void OAuth::OnEnable() {
+    if (subscription_ != 0) return;
+    subscription_ = DeepLinks::Activated().Subscribe([this](const std::string& link) { HandleDeepLink(link); });
+}
+
+void OAuth::OnDisable() {
+    if (subscription_ == 0) return;
+    DeepLinks::Activated().Unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void OAuth::HandleDeepLink(const std::string& deepLink) {
+    if (deepLink.empty()) return;
+    ParseOAuthCallback(deepLink);
+}
+
+void OAuth::ParseOAuthCallback(const std::string& deepLink) {
+    auto parameters = DeepLinks::QueryParameters(deepLink);
+    std::string id = parameters.count("id") ? parameters["id"] : std::string();
+    std::string type = parameters.count("type") ? parameters["type"] : std::string();
+    DebugLog::Info("User ID: " + id);
+    ServerDataOwner* owner = ServerDataOwner::Installed();
+    if (kind == loginType::VK && type == "vk") {
+        if (owner) owner->ProfilePrivate().vk_id = id;
+        NewRequest<AddVkLogin>();
+    } else if (kind == loginType::GPLAY && type == "gplay") {
+        if (owner) owner->ProfilePrivate().gp_id = id;
+        NewRequest<AddGPLogin>();
+    }
+}
+
+// [SECTION] AppleOAuth
+
+AppleOAuth::AppleOAuth(loginType kind_, std::shared_ptr<AppleSignIn> platform)
+    : OAuth(kind_), platform_(std::move(platform)) {}
+
+void AppleOAuth::Start() {
+    if (kind == loginType::APPLE && platform_) _appleAuthManager = platform_;
+}
+
+void AppleOAuth::Update() {
+    if (_appleAuthManager) _appleAuthManager->Update();
+}
+
+void AppleOAuth::StartOAuth() {
+    if (kind == loginType::APPLE) SignInWithApple();
+}
+
+void AppleOAuth::SignInWithApple() {
+    if (!_appleAuthManager) return;
+    _appleAuthManager->SignIn(
+        [](const std::string& userIdentifier) {
+            if (ServerDataOwner* owner = ServerDataOwner::Installed()) owner->ProfilePrivate().apple_id = userIdentifier;
+            NewRequest<AddAppleLogin>();
+        },
+        [](const std::string& error) { DebugLog::Error("Sign in with Apple failed " + error); });
+}
+
+}  // namespace lumen
