@@ -1,9 +1,26 @@
 #include "startup/loading_view.h"
 
+#include "platform/frame_loop.h"
 #include "platform/random.h"
 #include "startup/localization_service.h"
 
 namespace lumen {
+
+LoadingView::~LoadingView() { Detach(); }
+
+void LoadingView::Attach(FrameLoop& loop) {
+    Detach();
+    loop_ = &loop;
+    updateSubscription_ = loop.update.Subscribe([this] { Update(); });
+    tickSubscription_ = loop.fixedTicks().Subscribe([this] { FixedTick(); });
+}
+
+void LoadingView::Detach() {
+    if (!loop_) return;
+    loop_->update.Unsubscribe(updateSubscription_);
+    loop_->fixedTicks().Unsubscribe(tickSubscription_);
+    loop_ = nullptr;
+}
 
 void LoadingView::StartLoading(ILoadingProvider* loadingProvider, bool ShowLoader, bool ShowFunnyText,
                                SpritePtr LoadingImage, bool ReUsePreviousImage) {

@@ -14,8 +14,20 @@
 
 namespace lumen {
 
+class FrameLoop;
+
 class LoadingView {
 public:
+    LoadingView() = default;
+    ~LoadingView();
+    LoadingView(const LoadingView&) = delete;
+    LoadingView& operator=(const LoadingView&) = delete;
+
+    /// Runs Update in the loop's per-frame step and FixedTick on its fixed-rate ticks until
+    /// Detach (or destruction). The loop must outlive the attachment.
+    void Attach(FrameLoop& loop);
+    void Detach();
+
     /// Fixed-rate ticks that pass before each message change.
     static constexpr int32_t kTicksPerMessage = 251;
     /// Message changes before the slow-loading panel shows.
@@ -54,6 +66,10 @@ public:
     ILoadingProvider* m_provider = nullptr;
 
 private:
+    FrameLoop* loop_ = nullptr;
+    SubscriptionId updateSubscription_ = 0;
+    SubscriptionId tickSubscription_ = 0;
+
     void ShowMessage(int32_t index);
 };
 

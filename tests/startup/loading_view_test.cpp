@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/frame_loop.h"
 #include "platform/random.h"
 #include "startup/localization_service.h"
 
@@ -24,15 +25,16 @@ protected:
         LocalizationService::AddSheet("Key\ten\nПервое\tFirst\nВторое\tSecond\nТретье\tThird\n", "menu");
         LocalizationService::SetCurrentLanguage("en");
         view.loadingFunnyText = {"Первое", "Второе", "Третье"};
+        view.Attach(loop);
     }
     void TearDown() override {
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("ru");
     }
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) view.FixedTick();
-    }
+    // One frame per fixed-rate tick of the loop's manual clock.
+    void Ticks(int n) { loop.StepFrames(n, FixedTicker::kTickSeconds); }
 
+    FrameLoop loop;
     LoadingView view;
     Provider provider;
 };
@@ -50,7 +52,7 @@ TEST_F(LoadingViewTest, StartShowsTheProviderAndFollowsItEveryFrame) {
 
     provider.progress = 0.75f;
     provider.status = "Почти";
-    view.Update();
+    loop.Step(0.02);
     EXPECT_FLOAT_EQ(view.percentSlider, 0.75f);
     EXPECT_EQ(view.statusText, "Почти");
 
@@ -66,7 +68,7 @@ TEST_F(LoadingViewTest, StartShowsTheProviderAndFollowsItEveryFrame) {
 
     view.ForgetProvider(&provider);
     provider.status = "ignored";
-    view.Update();
+    loop.Step(0.02);
     EXPECT_EQ(view.statusText, "Почти");
     view.StopLoading();
     EXPECT_FALSE(view.shown);
