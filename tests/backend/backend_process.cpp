@@ -1,0 +1,163 @@
+#include "backend_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lumen::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Starts args with stdout on a pipe (returned) and stderr into errPath.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    *stdoutRead = pipeFds[0];
+    return pid;
+}
+
+constexpr const char* kPrices = R"({"choicePrices": {"7": 30, "8": 500, "9": 0}})";
+constexpr const char* kPromocodes = R"({"WELCOME": {"coins": 50, "tickets": 2}, "TICKETS": {"tickets": 5}})";
+constexpr const char* kProfile = R"({
+  "Icons": [], "Borders": [], "Tickets": [],
+  "UserAchievements": [
+    {"Category": "Story", "Achievements": [
+      {"AchievementId": 17, "Name": "Popcorn", "CostOfReward": 25, "ProgressMax": -1},
+      {"AchievementId": 1011, "Name": "Days", "CostOfReward": 40, "ProgressMax": 3}
+    ]}
+  ]})";
+constexpr const char* kDailyReward = R"({"tiers": [{"firstDay": 0, "lastDay": 2, "reward": 10},
+  {"firstDay": 3, "lastDay": 5, "reward": 20}]})";
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "lumen-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(const fs::path& relative, const std::string& content) const {
+    fs::path target = path_ / relative;
+    fs::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out << content;
+}
+
+std::string BackendProgram() { return std::string(LUMEN_BIN_DIR) + "/lumen-backend"; }
+
+CommandResult RunCommand(const std::vector<std::string>& args) {
+    TempDir scratch;
+    fs::path errPath = scratch.path() / "stderr";
+    int out = -1;
+    pid_t pid = Spawn(args, errPath, &out);
+    CommandResult result;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(out, buffer, sizeof buffer);
+        if (n > 0) {
+            result.out.append(buffer, size_t(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+BackendProcess::BackendProcess(std::vector<std::string> extraArgs, bool writeDefaultContent) {
+    fs::create_directories(ContentDir());
+    if (writeDefaultContent) {
+        dir_.Write("content/server/prices.json", kPrices);
+        dir_.Write("content/server/promocodes.json", kPromocodes);
+        dir_.Write("content/release/lumenhall/profile/profile.json", kProfile);
+        dir_.Write("content/release/lumenhall/promo/daily_reward.json", kDailyReward);
+    }
+    errPath_ = dir_.path() / "backend.stderr";
+    std::vector<std::string> args = {BackendProgram(), "serve", "--port", "0", "--db", DbPath().string(),
+                                     "--content", ContentDir().string(), "--client-word", kClientWord,
+                                     "--server-secret", "test-secret"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    int out = -1;
+    pid_ = Spawn(args, errPath_, &out);
+
+    // The first line says where it listens.
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd pfd{out, POLLIN, 0};
+        if (poll(&pfd, 1, 100) <= 0) continue;
+        char buffer[256];
+        ssize_t n = read(out, buffer, sizeof buffer);
+        if (n <= 0) break;
+        line.append(buffer, size_t(n));
+    }
+    close(out);
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) == 0) port_ = std::atoi(line.c_str() + prefix.size());
+}
+
+BackendProcess::~BackendProcess() { Stop(); }
+
+std::string BackendProcess::ErrorOutput() const { return ReadFile(errPath_); }
+
+int BackendProcess::Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    pid_t done = 0;
+    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (done == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    port_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace lumen::testing

@@ -1,0 +1,70 @@
+// Runs the built lumen-backend on a free loopback port with a database and content folder in
+// a fresh temporary folder, and stops it (and removes the folder) when the object goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace lumen::testing {
+
+/// A temporary folder removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    /// Writes a file below the folder, making its folders.
+    void Write(const std::filesystem::path& relative, const std::string& content) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs a program to its end and collects its output.
+CommandResult RunCommand(const std::vector<std::string>& args);
+
+/// The built program.
+std::string BackendProgram();
+
+class BackendProcess {
+public:
+    static constexpr const char* kClientWord = "LmW4";
+
+    /// Content written before the start: server/prices.json, server/promocodes.json, the
+    /// profile catalogue and daily tiers under release/lumenhall. extraArgs go after "serve".
+    explicit BackendProcess(std::vector<std::string> extraArgs = {}, bool writeDefaultContent = true);
+    ~BackendProcess();
+    BackendProcess(const BackendProcess&) = delete;
+    BackendProcess& operator=(const BackendProcess&) = delete;
+
+    bool Running() const { return port_ > 0; }
+    int port() const { return port_; }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::filesystem::path& Folder() const { return dir_.path(); }
+    std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
+    std::filesystem::path DbPath() const { return dir_.path() / "backend.db"; }
+    /// What the process wrote to stderr so far (after Stop: all of it).
+    std::string ErrorOutput() const;
+
+    /// SIGTERM, then SIGKILL if it does not end within two seconds. Returns the exit status.
+    int Stop();
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::filesystem::path errPath_;
+};
+
+}  // namespace lumen::testing
