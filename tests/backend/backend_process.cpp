@@ -28,7 +28,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 /// Starts args with stdout on a pipe (returned) and stderr into errPath.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead) {
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead,
+            const std::string& workDir = {}) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -37,6 +38,7 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* 
         dup2(pipeFds[1], STDOUT_FILENO);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, STDERR_FILENO);
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -106,21 +108,23 @@ CommandResult RunCommand(const std::vector<std::string>& args) {
     return result;
 }
 
-BackendProcess::BackendProcess(std::vector<std::string> extraArgs, bool writeDefaultContent) {
+BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOptions options) {
     fs::create_directories(ContentDir());
-    if (writeDefaultContent) {
+    if (options.defaultContent) {
         dir_.Write("content/server/prices.json", kPrices);
         dir_.Write("content/server/promocodes.json", kPromocodes);
         dir_.Write("content/release/lumenhall/profile/profile.json", kProfile);
         dir_.Write("content/release/lumenhall/promo/daily_reward.json", kDailyReward);
     }
     errPath_ = dir_.path() / "backend.stderr";
-    std::vector<std::string> args = {BackendProgram(), "serve", "--port", "0", "--db", DbPath().string(),
-                                     "--content", ContentDir().string(), "--client-word", kClientWord,
-                                     "--server-secret", "test-secret"};
+    std::vector<std::string> args = {BackendProgram(), "serve"};
+    if (options.ownArguments) {
+        args.insert(args.end(), {"--port", "0", "--db", DbPath().string(), "--content", ContentDir().string(),
+                                 "--client-word", kClientWord, "--server-secret", "test-secret"});
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;
-    pid_ = Spawn(args, errPath_, &out);
+    pid_ = Spawn(args, errPath_, &out, options.workDir);
 
     // The first line says where it listens.
     std::string line;

@@ -37,13 +37,23 @@ CommandResult RunCommand(const std::vector<std::string>& args);
 /// The built program.
 std::string BackendProgram();
 
+struct BackendOptions {
+    /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
+    /// tiers under release/lumenhall, written before the start.
+    bool defaultContent = true;
+    /// --port 0, --db, --content, --client-word and --server-secret of the temporary folder.
+    bool ownArguments = true;
+    /// The working folder of the process; empty: the test's.
+    std::string workDir;
+};
+
 class BackendProcess {
 public:
     static constexpr const char* kClientWord = "LmW4";
 
-    /// Content written before the start: server/prices.json, server/promocodes.json, the
-    /// profile catalogue and daily tiers under release/lumenhall. extraArgs go after "serve".
-    explicit BackendProcess(std::vector<std::string> extraArgs = {}, bool writeDefaultContent = true);
+
+    /// extraArgs go after "serve" and the own arguments.
+    explicit BackendProcess(std::vector<std::string> extraArgs = {}, BackendOptions options = {});
     ~BackendProcess();
     BackendProcess(const BackendProcess&) = delete;
     BackendProcess& operator=(const BackendProcess&) = delete;
