@@ -5,12 +5,15 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace lumen {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+/// Header names and values in the order sent or received.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 enum class HttpMethod { Get, Post, Head };
 
@@ -22,6 +25,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{0};
     /// An exchange that receives no byte for this long fails; zero means no such limit.
     std::chrono::milliseconds stallTimeout{0};
+    /// Extra request headers.
+    HttpHeaders headers;
 };
 
 struct HttpResponse {
@@ -31,8 +36,15 @@ struct HttpResponse {
     /// Transport failure text when status is 0.
     std::string error;
     bool timedOut = false;
+    /// Reason phrase of the status line ("Service Unavailable"); the standard phrase when the
+    /// server sent none.
+    std::string reason;
+    /// Headers of the final response (after redirects).
+    HttpHeaders headers;
 
     bool IsSuccess() const { return status >= 200 && status < 300; }
+    /// Value of the first header of that name (case ignored); empty when there is none.
+    std::string Header(std::string_view name) const;
 };
 
 class HttpClient {
@@ -49,5 +61,7 @@ public:
 std::string EncodeForm(const FormFields& form);
 /// Percent-encoding of one name or value (unreserved characters stay as they are).
 std::string UrlEncode(std::string_view text);
+/// The standard reason phrase of a status ("Not Found"); empty for unknown codes.
+std::string_view StandardReasonPhrase(int status);
 
 }  // namespace lumen
