@@ -38,13 +38,15 @@ public:
     }
 };
 
-// The composed messages carry an approximate index; the diagnostic gives the real line instead.
-std::string CleanEngineText(std::string text) {
+// The composed messages carry an approximate index and the line as the engine saw it; the
+// diagnostic gives the real line number and the line as written instead.
+std::string CleanEngineText(std::string text, const std::string& lineText) {
+    const std::string head = "Строчка ";
     const std::string marker = "(примерный номер строки: ";
     size_t start = text.find(marker);
-    if (start != std::string::npos) {
+    if (start != std::string::npos && text.compare(0, head.size(), head) == 0) {
         size_t end = text.find(')', start + marker.size());
-        if (end != std::string::npos) text.erase(start, end + 1 - start);
+        if (end != std::string::npos) text = head + "'" + lineText + "'" + text.substr(end + 1);
     }
     std::string out;
     out.reserve(text.size());
@@ -137,6 +139,11 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
     sink->phase = Phase::ExitSections;
     ff.ConnectExitSections();
     const FrameList beforePrune = FrameFormerService::frames;
+    // Later passes copy exits between frames: keep each jump's own target name.
+    std::unordered_map<int32_t, std::string> jumpTargets;
+    for (const auto& f : beforePrune) {
+        if (f->exitSection != "NoExitSection") jumpTargets[f->id] = f->exitSection;
+    }
     sink->phase = Phase::FirstPrune;
     ff.PruneUnusedFrames();
     {
@@ -145,9 +152,10 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
         std::set<int> deadTokens;
         std::unordered_map<int, std::string> deadSections;
         for (const auto& f : beforePrune) {
-            if (kept.count(f->id) || !HasContent(*f)) continue;
+            if (kept.count(f->id)) continue;
             int k = FrameFormerService::frameTokens[f->id];
             if (k < 0) continue;
+            if (!HasContent(*f) && ts.tokenList[size_t(k)].token != Tokens::DIVERT) continue;
             deadTokens.insert(k);
             if (f->section != "NoSection") deadSections[k] = f->section;
         }
@@ -200,23 +208,22 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
         if (c.line.level == LogLevel::Info) continue;
         switch (c.phase) {
             case Phase::Tokenize: {
-                int line = c.stringIndex >= 0 && size_t(c.stringIndex) < ts.stringSourceLines.size()
-                               ? ts.stringSourceLines[size_t(c.stringIndex)] + 1
-                               : 1;
-                add(line, severity, CleanEngineText(text));
+                bool known = c.stringIndex >= 0 && size_t(c.stringIndex) < ts.stringSourceLines.size();
+                int line = known ? ts.stringSourceLines[size_t(c.stringIndex)] + 1 : 1;
+                add(line, severity, CleanEngineText(text, known ? ts.strings[size_t(c.stringIndex)] : std::string()));
                 break;
             }
-            case Phase::Construct:
-                add(tokenLine(c.tokenIndex), severity, CleanEngineText(text));
+            case Phase::Construct: {
+                bool known = c.tokenIndex >= 0 && size_t(c.tokenIndex) < ts.tokenStringIndex.size();
+                add(tokenLine(c.tokenIndex), severity,
+                    CleanEngineText(text, known ? ts.strings[size_t(ts.tokenStringIndex[size_t(c.tokenIndex)])] : std::string()));
                 break;
+            }
             case Phase::ExitSections: {
                 const std::string prefix = "Unconnected Frame ";
                 if (!StartsWith(text, prefix)) break;
                 int32_t id = TrailingNumber(text, prefix);
-                std::string target;
-                for (const auto& f : beforePrune) {
-                    if (f->id == id) target = f->exitSection;
-                }
+                const std::string target = jumpTargets.count(id) ? jumpTargets[id] : std::string();
                 add(frameLine(id), DiagnosticSeverity::Error,
                     "divert to a missing section '" + target + "': the story falls through to what follows (" + text + ")");
                 break;

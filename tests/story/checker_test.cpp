@@ -1,0 +1,56 @@
+// The writers' check: real line numbers through the pre-pass, and what the engine lets through.
+#include <gtest/gtest.h>
+
+#include "story/story_checker.h"
+#include "story_test_util.h"
+
+namespace lumen {
+namespace {
+
+std::vector<std::string> CheckText(const std::string& script) {
+    std::vector<std::string> out;
+    for (const auto& d : StoryChecker::Check(test::SplitLines(script))) out.push_back(StoryChecker::Format("f", d));
+    return out;
+}
+
+struct CheckCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> diagnostics;
+};
+
+class CheckerTable : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckerTable, Reports) { EXPECT_EQ(CheckText(GetParam().script), GetParam().diagnostics); }
+
+const CheckCase kCheckCases[] = {
+    {"CleanScript", "=== a ===\nAlex: hi #F, room\n* [x]\n  Bob: x\n* [y]\n-\n{ n > 1:\n  Alex: big\n- else:\n  Alex: small\n}\n#X, 1", {}},
+    {"LinesCountedInSourceNotAfterPrePass",
+     "// c\n\nAlex: a #M, x\n\n  Alex: b #F\n#X, 1\nnocolon",
+     {"f:5: error: F - ошибка с количеством аргументов в этой строке",
+      "f:5: error: Строчка '#F' ломает создание фреймов. По причине parameter 1 of 'F' is missing",
+      "f:7: error: Строчка 'nocolon' ломает токенизацию. По причине no ':' between speaker and text"}},
+    {"MissingSectionAndDottedTarget", "* [a]\n  -> knot.there\n* [b]\n  -> gone\n=== there ===\nAlex: hi",
+     {"f:4: error: divert to a missing section 'gone': the story falls through to what follows (Unconnected Frame 5)"}},
+    {"ConditionSyntaxNotValue", "{ unknown > 1 && !other:\nAlex: a\n}\n{ a ! b:\nAlex: b\n}\n{ (a:\n}",
+     {"f:4: error: unparsable condition 'a!b': Invalid expression",
+      "f:7: error: unparsable condition '(a': Mismatched parens"}},
+    {"UnclosedBlockWithoutElse", "Alex: a\n{ x:\nAlex: b",
+     {"f:2: error: Строчка с уловием не имеет выхода 0: the conditional block is never closed with '}'"}},
+    {"UnclosedBlockWithElse", "{ x:\nAlex: b\n- else:\nAlex: c",
+     {"f:1: error: the conditional block is never closed with '}'"}},
+    {"JumpLoopAtDivertLine", "Alex: a\n=== spin ===\n~ n = n + 1\n-> spin",
+     {"f:4: error: jump loop: the diverts lead round in a circle with no line, option or condition between (Jump loop at frame 4)"}},
+    {"TimerDefaultOutOfRange", "Alex: pick\n#T, 5, 3\n* [a]\n* [b]\n-\nAlex: end",
+     {"f:2: warning: timer's default option 3 is not one of the 2 options"}},
+    {"UnreachableAfterDivert",
+     "-> end\n=== orphan ===\nBob: alone\n-> end\n=== end ===\nAlex: done\n-> fin\nAlex: lost\nAlex: lost too\n=== fin ===\nAlex: bye",
+     {"f:2: warning: section 'orphan' is never reached: nothing leads to it",
+      "f:8: warning: unreachable: no line, option or divert leads here"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CheckerTable, ::testing::ValuesIn(kCheckCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lumen
