@@ -8,7 +8,10 @@
 #include "account/client_data_service.h"
 #include "platform/debug_log.h"
 #include "platform/json_record.h"
+#include "server/link_manager.h"
 #include "server/logs_manager.h"
+#include "server/main_web_server_promise.h"
+#include "server/record_requests.h"
 
 namespace lumen {
 namespace {
@@ -123,14 +126,27 @@ bool UserDataManager::fullReload = false;
 UserDataManager* UserDataManager::singleton = nullptr;
 
 UserDataManager::UserDataManager(Services services) : services_(std::move(services)) {
+    if (!services_.fetchGameServer) {
+        services_.fetchGameServer = [] { NewRequest<FetchGameServer>(true); };
+    }
+    if (!services_.possibleServerLinks) {
+        services_.possibleServerLinks = [] { return LinkManager::possibleServerLinks; };
+    }
+    if (!services_.setLink) services_.setLink = [](const std::string& link) { LinkManager::SetLink(link); };
+    if (!services_.serverId) services_.serverId = [] { return LinkManager::GetServerID(); };
+    if (!services_.openUrl) {
+        services_.openUrl = [](const std::string& url) { LinkManager::OpenLinkExternal(url); };
+    }
     sessionStartTime = TimeText::Now();
     singleton = this;
     PlayerDataAccess::Install(this);
+    ServerDataOwner::Install(this);
     StoryRuntime::InstallPlayerData(this);
 }
 
 UserDataManager::~UserDataManager() {
     StoryRuntime::UninstallPlayerData(this);
+    ServerDataOwner::Uninstall(this);
     PlayerDataAccess::Uninstall(this);
     if (singleton == this) singleton = nullptr;
 }
@@ -145,6 +161,51 @@ UserDataManager& UserDataManager::CreateInStartScene(Services services) {
 }
 
 void UserDataManager::DestroyOwner() { OwnerInCharge().reset(); }
+
+void UserDataManager::ReplaceProfilePrivateData(ProfilePrivateData data) {
+    profilePrivateData = std::move(data);
+}
+
+void UserDataManager::ReplaceProfilePublicData(ProfilePublicData data) {
+    profilePublicData = std::move(data);
+}
+
+void UserDataManager::ReplaceGameServerData(GameServerData data) { gameServerData = std::move(data); }
+
+void UserDataManager::ReplaceGameClientData(GameClientData data) { gameClientData = std::move(data); }
+
+void UserDataManager::DeleteLocalUserData() { ClientDataService::DeleteLocalSave(); }
+
+void UserDataManager::SetFullReload() {
+    fullReload = true;
+    if (services_.setStartupFullReload) services_.setStartupFullReload();
+}
+
+void UserDataManager::LoadStartScene() {
+    if (services_.loadStartScene) {
+        services_.loadStartScene();
+    } else {
+        DebugLog::Warning("No start scene to load");
+    }
+}
+
+void UserDataManager::RemoveOwnerAndRestart() {
+    auto loadStartScene = services_.loadStartScene;
+    if (OwnerInCharge().get() == this) {
+        DestroyOwner();  // `this` is gone from here on
+    } else {
+        // Owned elsewhere (a test, a tool): it stops being the owner in charge all the same.
+        StoryRuntime::UninstallPlayerData(this);
+        ServerDataOwner::Uninstall(this);
+        PlayerDataAccess::Uninstall(this);
+        if (singleton == this) singleton = nullptr;
+    }
+    if (loadStartScene) {
+        loadStartScene();
+    } else {
+        DebugLog::Warning("No start scene to load");
+    }
+}
 
 UserSaveData& UserDataManager::GetCurrentSaveData(std::string_view Tag) {
     return gameClientData.CurrentSlot(Tag);

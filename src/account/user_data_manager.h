@@ -14,6 +14,7 @@
 #include "platform/event.h"
 #include "platform/result.h"
 #include "server/log_type.h"
+#include "server/server_data_owner.h"
 #include "state/game_client_data.h"
 #include "state/game_server_data.h"
 #include "state/player_data_access.h"
@@ -34,9 +35,11 @@ struct BlockingScreen {
     void Set(bool show, std::string newText);
 };
 
-class UserDataManager : public PlayerDataAccess, public StoryPlayerData {
+class UserDataManager : public PlayerDataAccess, public ServerDataOwner, public StoryPlayerData {
 public:
-    /// What the owner asks of the layers around it; every piece may be left empty.
+    /// What the owner asks of the layers around it. Pieces left empty use the game-server
+    /// client (fetch, server links, server id, links opened through it); the scene pieces
+    /// come from the start-up scene.
     struct Services {
         /// Sends the fetch of GameServerData.
         std::function<void()> fetchGameServer;
@@ -47,6 +50,10 @@ public:
         std::function<std::string()> serverId;
         /// Opens a link with the platform ("mailto:", the store page).
         std::function<void(const std::string& url)> openUrl;
+        /// Sets the start-up manager's own full-reload flag.
+        std::function<void()> setStartupFullReload;
+        /// Loads the start-up scene "LMH_Start" in place of all scenes.
+        std::function<void()> loadStartScene;
         std::string supportMail;
         std::string appStorePage;
     };
@@ -119,16 +126,30 @@ public:
     void UpdateGameClient() override { UpdateGameClient({}); }
     GameClientData& ClientData() override { return gameClientData; }
 
+    // --- What the game-server client does to the owner.
+    void ReplaceProfilePrivateData(ProfilePrivateData data) override;
+    void ReplaceProfilePublicData(ProfilePublicData data) override;
+    void ReplaceGameServerData(GameServerData data) override;
+    void ReplaceGameClientData(GameClientData data) override;
+    const ProfilePublicData& ProfilePublic() const override { return profilePublicData; }
+    ProfilePrivateData& ProfilePrivate() override { return profilePrivateData; }
+    void DeleteLocalUserData() override;
+    void SetFullReload() override;
+    void LoadStartScene() override;
+    /// The owner in charge is destroyed (do not touch it after the call), then the start
+    /// scene is loaded.
+    void RemoveOwnerAndRestart() override;
+
     // --- Connection counters and screens.
     /// An answered request.
-    void ClearConnectionProblem();
+    void ClearConnectionProblem() override;
     /// A failed request.
-    void AddConnectionProblem(const std::string& problem);
+    void AddConnectionProblem(const std::string& problem) override;
     /// Whether the connection-lost screen is to be shown: 4 failures in a row with a problem.
     bool ConnectionScreenDue() const;
     /// Per frame: shows or hides the connection-lost screen.
     void Update();
-    void ShowUpdateScreen();
+    void ShowUpdateScreen() override;
     /// The unexpected-error screen (once): its text, the event with the error, and the local
     /// data deleted so the next start restores them from the server.
     void ShowExceptionScreen(LogType type, const std::string& e);

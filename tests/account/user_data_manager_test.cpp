@@ -8,6 +8,7 @@
 #include "account/user_data_manager.h"
 #include "account_test_support.h"
 #include "platform/debug_log.h"
+#include "server/link_manager.h"
 #include "story/story_runtime.h"
 
 namespace lumen {
@@ -318,6 +319,92 @@ TEST(OwnerNames, EventTypeNames) {
     EXPECT_EQ(LogTypeText(LogType::ERROR_FAILED_PRESS_AFISHA_ITEM), "ERROR_FAILED_PRESS_AFISHA_ITEM");
     EXPECT_EQ(LogTypeText(LogType::LOGIN), "LOGIN");
     EXPECT_EQ(LogTypeText(static_cast<LogType>(9999)), "9999");
+}
+
+}  // namespace
+}  // namespace lumen
+
+namespace lumen {
+namespace {
+
+// The owner as the game-server client sees it, with the client's own server links.
+class OwnerAndServerClient : public testing_support::DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        savedLinks_ = LinkManager::possibleServerLinks;
+        savedLink_ = LinkManager::serverLink;
+        LinkManager::possibleServerLinks = {"https://primary.example", "https://global.example"};
+        LinkManager::serverLink = "https://primary.example";
+    }
+    void TearDown() override {
+        UserDataManager::DestroyOwner();
+        LinkManager::possibleServerLinks = savedLinks_;
+        LinkManager::serverLink = savedLink_;
+        DataFolderTest::TearDown();
+    }
+    std::vector<std::string> savedLinks_;
+    std::string savedLink_;
+};
+
+TEST_F(OwnerAndServerClient, RecordsAreReplacedWhole) {
+    UserDataManager& owner = UserDataManager::CreateInStartScene();
+    ServerDataOwner* asSeen = ServerDataOwner::Installed();
+    ASSERT_EQ(asSeen, &owner);
+    GameServerData server;
+    server.moneyOnAccount = 42;
+    asSeen->ReplaceGameServerData(server);
+    GameClientData client;
+    client.syncVersion = 9;
+    asSeen->ReplaceGameClientData(client);
+    ProfilePublicData pub;
+    pub.username = "Игрок";
+    asSeen->ReplaceProfilePublicData(pub);
+    asSeen->ProfilePrivate().vk_id = "vk1";
+    EXPECT_EQ(owner.gameServerData.moneyOnAccount, 42);
+    EXPECT_EQ(owner.gameClientData.syncVersion, 9);
+    EXPECT_EQ(owner.profilePublicData.username, "Игрок");
+    EXPECT_EQ(owner.profilePrivateData.vk_id, "vk1");
+    EXPECT_EQ(&asSeen->ClientData(), &owner.gameClientData);
+    EXPECT_EQ(PlayerDataAccess::Installed(), &owner) << "the save manager writes the same data";
+}
+
+TEST_F(OwnerAndServerClient, AccountSwitchFlagsAFullReload) {
+    bool startupFlag = false;
+    int startScenes = 0;
+    UserDataManager::Services services;
+    services.setStartupFullReload = [&] { startupFlag = true; };
+    services.loadStartScene = [&] { ++startScenes; };
+    UserDataManager::CreateInStartScene(services).LastUid = 7;
+    ServerDataOwner::Installed()->SetFullReload();
+    ServerDataOwner::Installed()->LoadStartScene();
+    EXPECT_TRUE(UserDataManager::fullReload);
+    EXPECT_TRUE(startupFlag);
+    EXPECT_EQ(startScenes, 1);
+    UserDataManager& next = UserDataManager::CreateInStartScene(services);
+    EXPECT_EQ(next.LastUid, -1) << "a fresh owner";
+    EXPECT_FALSE(UserDataManager::fullReload);
+}
+
+TEST_F(OwnerAndServerClient, DeepLinkToTheOtherServerSwitchesAndForgetsTheLocalData) {
+    int startScenes = 0;
+    UserDataManager::Services services;
+    services.loadStartScene = [&] { ++startScenes; };
+    UserDataManager& owner = UserDataManager::CreateInStartScene(services);
+    owner.UpdateGameClient();
+    ClientDataService::WaitForPendingWrites();
+    ASSERT_TRUE(ClientDataService::HasClientData());
+
+    owner.HandleDeepLink("lumen://open?link=https%3A%2F%2Fevil.example");
+    EXPECT_EQ(LinkManager::serverLink, "https://primary.example");
+    EXPECT_EQ(UserDataManager::singleton, &owner);
+
+    owner.HandleDeepLink("lumen://open?link=https%3A%2F%2Fglobal.example");
+    EXPECT_EQ(LinkManager::serverLink, "https://global.example");
+    EXPECT_FALSE(ClientDataService::HasClientData());
+    EXPECT_EQ(UserDataManager::singleton, nullptr) << "the owner went for good";
+    EXPECT_EQ(ServerDataOwner::Installed(), nullptr);
+    EXPECT_EQ(startScenes, 1);
 }
 
 }  // namespace
