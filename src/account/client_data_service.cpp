@@ -1,21 +1,14 @@
 #include "account/client_data_service.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "platform/files.h"
 #include "platform/json_record.h"
 
 namespace lumen {
@@ -23,69 +16,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path DefaultDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "lumen";
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return fs::path(home) / ".local" / "share" / "lumen";
-    }
-    return fs::current_path() / "lumen-data";
-}
-
-std::mutex& FolderMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::optional<fs::path>& FolderOverride() {
-    static std::optional<fs::path> folder;
-    return folder;
-}
-
-std::string ErrnoText() { return std::strerror(errno); }
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Whole-file replacement that a crash cannot tear: temporary file, fsync, rename, fsync of the
-// folder so the rename itself is durable.
+// Whole-file replacement that a crash cannot tear (temporary file, fsync, rename).
 Status WriteFileAtomically(const fs::path& path, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) return Failure{"user data: cannot create " + path.parent_path().string() + ": " + ec.message()};
-    const fs::path temp = path.string() + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return Failure{"user data: cannot write " + temp.string() + ": " + ErrnoText()};
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    std::string error = ok ? "" : ErrnoText();
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = ErrnoText();
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return Failure{"user data: cannot write " + temp.string() + ": " + error};
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = ErrnoText();
-        ::unlink(temp.c_str());
-        return Failure{"user data: cannot replace " + path.string() + ": " + error};
-    }
-    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    Status written = Files::WriteAtomic(path.string(), text);
+    if (!written) return Failure{"user data: " + written.error()};
     return Ok{};
+}
+
+// Temporary files of writes that a crash cut short.
+void RemoveStaleTemporaries(const fs::path& path) {
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
+    }
 }
 
 std::string DamagedSuffix() {
@@ -196,19 +140,24 @@ enum class FileState { Missing, Usable, Damaged };
 // Reads and checks the file; a damaged one is moved aside.
 FileState Inspect(std::optional<GameClientData>* out) {
     const fs::path path = ClientDataService::FilePath();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return FileState::Missing;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.good() || in.eof()) {
-        if (auto data = RecordFromJsonText<GameClientData>(text.str())) {
+    {
+        std::lock_guard file(ClientDataService::fileSemaphore());
+        RemoveStaleTemporaries(path);
+    }
+    if (!Files::Exists(path.string())) return FileState::Missing;
+    if (Result<std::string> text = Files::ReadText(path.string())) {
+        if (auto data = RecordFromJsonText<GameClientData>(*text)) {
             if (out) *out = std::move(*data);
             return FileState::Usable;
         }
     }
+    std::error_code ec;
     std::lock_guard file(ClientDataService::fileSemaphore());
-    const fs::path aside = path.string() + ".damaged-" + DamagedSuffix();
+    // Never over an earlier damaged copy.
+    fs::path aside = path.string() + ".damaged-" + DamagedSuffix();
+    for (int n = 1; fs::exists(aside, ec); ++n) {
+        aside = path.string() + ".damaged-" + DamagedSuffix() + "-" + std::to_string(n);
+    }
     fs::rename(path, aside, ec);
     if (ec) {
         DebugLog::Error("user data: " + path.string() + " does not parse and cannot be set aside (" +
@@ -223,14 +172,10 @@ FileState Inspect(std::optional<GameClientData>* out) {
 }  // namespace
 
 void ClientDataService::SetDataFolder(std::filesystem::path folder) {
-    std::lock_guard lock(FolderMutex());
-    FolderOverride() = std::move(folder);
+    Files::SetDataFolder(std::move(folder));
 }
 
-std::filesystem::path ClientDataService::DataFolder() {
-    std::lock_guard lock(FolderMutex());
-    return FolderOverride() ? *FolderOverride() : DefaultDataFolder();
-}
+std::filesystem::path ClientDataService::DataFolder() { return Files::DataFolder(); }
 
 std::filesystem::path ClientDataService::GameDataFolder() { return DataFolder() / "game_data"; }
 
@@ -267,12 +212,8 @@ void ClientDataService::DeleteLocalSave() {
     auto dropped = TheWriter().DropPending();
     {
         std::lock_guard file(fileSemaphore());
-        std::error_code ec;
-        const fs::path folder = GameDataFolder();
-        if (fs::exists(folder, ec)) {
-            fs::remove_all(folder, ec);
-            if (ec) DebugLog::Error("user data: cannot delete " + folder.string() + ": " + ec.message());
-        }
+        Status deleted = Files::DeleteFolder(GameDataFolder().string());
+        if (!deleted) DebugLog::Error("user data: cannot delete the local data: " + deleted.error());
     }
     const Status cancelled = Failure{"user data: the local data were deleted before this write"};
     for (auto& cb : dropped) cb(cancelled);

@@ -17,8 +17,7 @@ namespace lumen {
 
 class ClientDataService {
 public:
-    /// The application's persistent data folder. Until set: $XDG_DATA_HOME/lumen, else
-    /// ~/.local/share/lumen.
+    /// The application's persistent data folder (the platform's, see Files::DataFolder).
     static void SetDataFolder(std::filesystem::path folder);
     static std::filesystem::path DataFolder();
     /// {data folder}/game_data

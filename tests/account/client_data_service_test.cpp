@@ -35,6 +35,11 @@ TEST_F(ClientDataFile, WrittenDataReadBackTheSame) {
     EXPECT_EQ(ReadText(ClientDataService::FilePath()), text);
     EXPECT_EQ(FilesInGameData(), std::vector<std::filesystem::path>{"user_data.json"})
         << "no temporary file is left behind";
+
+    // Temporaries of writes cut short by a crash are cleared when the file is next looked at.
+    WriteText(folder_ / "game_data" / ".user_data.json.tmp-123-4", "{\"torn");
+    EXPECT_TRUE(ClientDataService::HasClientData());
+    EXPECT_EQ(FilesInGameData(), std::vector<std::filesystem::path>{"user_data.json"});
 }
 
 TEST_F(ClientDataFile, TheLastQueuedStateWins) {
@@ -85,6 +90,14 @@ TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
         EXPECT_EQ(files[0].string().rfind("user_data.json.damaged-", 0), 0u) << files[0];
         EXPECT_EQ(ReadText(folder_ / "game_data" / files[0]), text) << "kept byte for byte";
     }
+    // A second damaged file in the same second does not replace the first copy.
+    WriteText(ClientDataService::FilePath(), "second");
+    {
+        LogCapture again;
+        EXPECT_FALSE(ClientDataService::HasClientData());
+    }
+    EXPECT_EQ(FilesInGameData().size(), 2u);
+
     // LoadSaveData sets a damaged file aside too, and gives the defaults.
     std::filesystem::remove_all(folder_);
     WriteText(ClientDataService::FilePath(), "{{{");
