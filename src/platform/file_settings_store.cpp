@@ -1,0 +1,54 @@
+#include "platform/file_settings_store.h"
+
+#include <limits>
+
+#include "platform/debug_log.h"
+#include "platform/files.h"
+#include "platform/json_record.h"
+
+namespace lumen {
+
+FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {
+    if (!Files::Exists(path_)) return;
+    auto text = Files::ReadText(path_);
+    if (!text) {
+        DebugLog::Warning("settings: " + text.error() + "; starting with no settings");
+        return;
+    }
+    auto json = ParseJson(*text);
+    if (!json || !json->is_object()) {
+        DebugLog::Warning("settings: " + path_ + " is not a JSON object; starting with no settings");
+        return;
+    }
+    Values values;
+    for (auto it = json->begin(); it != json->end(); ++it) {
+        const Json& v = it.value();
+        if (v.is_string()) {
+            values.emplace(it.key(), v.get<std::string>());
+        } else if (v.is_number_integer()) {
+            int64_t n = v.get<int64_t>();
+            if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+                values.emplace(it.key(), int32_t(n));
+            }
+        }
+        // Other kinds were never written by this store: ignored.
+    }
+    Replace(std::move(values));
+}
+
+Status FileSettingsStore::Save() {
+    std::lock_guard saving(saveMutex_);
+    Json json = Json::object();
+    for (const auto& [key, value] : Snapshot()) {
+        if (const int32_t* n = std::get_if<int32_t>(&value)) {
+            json[key] = *n;
+        } else {
+            json[key] = std::get<std::string>(value);
+        }
+    }
+    Status written = Files::WriteAtomic(path_, json.dump(2));
+    if (!written) return Failure{"settings: " + written.error()};
+    return Ok{};
+}
+
+}  // namespace lumen
