@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace lumen {
 namespace {
@@ -24,55 +25,148 @@ void AxisSpan(float k, float c0, float& lo, float& hi) {
     hi = std::min(hi, b);
 }
 
+/// A texel premultiplied by its alpha, channels 0..255.
 struct Texel {
-    float r, g, b, a;  // premultiplied
+    int r, g, b, a;
 };
 
-inline Texel Fetch(const Image& img, int x, int y) {
-    const uint8_t* p = img.pixels.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 4;
-    const float a = p[3] * (1.0f / 255.0f);
-    return {p[0] * (1.0f / 255.0f) * a, p[1] * (1.0f / 255.0f) * a, p[2] * (1.0f / 255.0f) * a, a};
+/// From a premultiplied copy of a picture.
+inline Texel Fetch(const uint8_t* base, int stride, int x, int y) {
+    const uint8_t* p = base + size_t(y) * size_t(stride) + size_t(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
 }
 
-inline void Blend(uint8_t* d, float r, float g, float b, float a, BlendMode mode) {
-    // r, g, b premultiplied by a.
+inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+/// Source over destination, both premultiplied, channels 0..255.
+inline void Blend(uint8_t* d, int r, int g, int b, int a, BlendMode mode) {
     if (mode == BlendMode::Additive) {
-        d[0] = uint8_t(std::min(255.0f, d[0] + r * 255.0f + 0.5f));
-        d[1] = uint8_t(std::min(255.0f, d[1] + g * 255.0f + 0.5f));
-        d[2] = uint8_t(std::min(255.0f, d[2] + b * 255.0f + 0.5f));
+        d[0] = uint8_t(std::min(255, d[0] + r));
+        d[1] = uint8_t(std::min(255, d[1] + g));
+        d[2] = uint8_t(std::min(255, d[2] + b));
         return;
     }
-    const float inv = 1.0f - a;
-    d[0] = uint8_t(std::clamp(r * 255.0f + d[0] * inv + 0.5f, 0.0f, 255.0f));
-    d[1] = uint8_t(std::clamp(g * 255.0f + d[1] * inv + 0.5f, 0.0f, 255.0f));
-    d[2] = uint8_t(std::clamp(b * 255.0f + d[2] * inv + 0.5f, 0.0f, 255.0f));
-    d[3] = uint8_t(std::clamp(a * 255.0f + d[3] * inv + 0.5f, 0.0f, 255.0f));
+    if (a >= 255) {
+        d[0] = uint8_t(r); d[1] = uint8_t(g); d[2] = uint8_t(b); d[3] = 255;
+        return;
+    }
+    const int inv = 255 - a;
+    d[0] = uint8_t(std::min(255, r + Div255(d[0] * inv)));
+    d[1] = uint8_t(std::min(255, g + Div255(d[1] * inv)));
+    d[2] = uint8_t(std::min(255, b + Div255(d[2] * inv)));
+    d[3] = uint8_t(std::min(255, a + Div255(d[3] * inv)));
 }
+
+inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
 
+const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
+    PremultipliedEntry& e = premultiplied_[image.get()];
+    const bool stale = e.source.lock() != image || e.revision != revision || e.pixels.size() != image->pixels.size();
+    if (stale) {
+        e.source = image;
+        e.revision = revision;
+        e.pixels.resize(image->pixels.size());
+        const uint8_t* src = image->pixels.data();
+        uint8_t* dst = e.pixels.data();
+        for (size_t i = 0; i < image->pixels.size(); i += 4) {
+            const int a = src[i + 3];
+            dst[i + 3] = uint8_t(a);
+            for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
+        }
+    }
+    e.usedInFrame = frame_;
+    return e.pixels.data();
+}
+
+bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out) {
+    const Image& img = *q.texture;
+    const int x0 = std::max(0, int(q.source.x)), y0 = std::max(0, int(q.source.y));
+    const int x1 = std::min(img.width, int(std::ceil(q.source.XMax()))), y1 = std::min(img.height, int(std::ceil(q.source.YMax())));
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0 || w * h > 4096) return false;
+    // Only worth a look when the part is stretched over many more pixels than it has.
+    if (std::fabs(q.toScreen.Determinant()) < 16.0f * float(w * h)) return false;
+    const uint8_t* first = texels + (size_t(y0) * size_t(img.width) + size_t(x0)) * 4;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* p = texels + (size_t(y) * size_t(img.width) + size_t(x0)) * 4;
+        for (int x = 0; x < w; ++x, p += 4) {
+            if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2] || p[3] != first[3]) return false;
+        }
+    }
+    const float a = first[3] / 255.0f;
+    if (a <= 0.0f) {
+        out = Color::Clear();
+        return true;
+    }
+    // Back from premultiplied to a straight colour, then tinted.
+    const Color texel{first[0] / 255.0f / a, first[1] / 255.0f / a, first[2] / 255.0f / a, a};
+    out = texel * q.color;
+    return true;
+}
+
 void SoftwareRenderer::Render(const DrawList& list) {
+    ++frame_;
     const int w = std::max(1, list.width), h = std::max(1, list.height);
     if (target_.width != w || target_.height != h) {
         target_.width = w;
         target_.height = h;
         target_.pixels.assign(size_t(w) * size_t(h) * 4, 0);
     }
-    const uint8_t clear[4] = {uint8_t(std::lround(std::clamp(list.clearColor.r, 0.0f, 1.0f) * 255)),
-                              uint8_t(std::lround(std::clamp(list.clearColor.g, 0.0f, 1.0f) * 255)),
-                              uint8_t(std::lround(std::clamp(list.clearColor.b, 0.0f, 1.0f) * 255)),
-                              uint8_t(std::lround(std::clamp(list.clearColor.a, 0.0f, 1.0f) * 255))};
-    for (size_t i = 0; i < target_.pixels.size(); i += 4) std::copy(clear, clear + 4, target_.pixels.begin() + ptrdiff_t(i));
-    for (const DrawCommand& cmd : list.commands) {
-        if (cmd.kind == DrawCommand::Kind::Quad) {
-            DrawQuadInto(cmd.quad);
-        } else {
-            ApplyGrade(target_, cmd.grade);
+    // Premultiplied copies first, on this thread; the bands only read them.
+    std::vector<const uint8_t*> textures(list.commands.size(), nullptr);
+    std::vector<DrawQuad> flattened;  // magnified parts of one colour, drawn as plain quads
+    std::vector<int> flatIndex(list.commands.size(), -1);
+    flattened.reserve(16);
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        const DrawCommand& c = list.commands[i];
+        if (c.kind != DrawCommand::Kind::Quad || !c.quad.texture || c.quad.texture->Empty()) continue;
+        const uint8_t* texels = Premultiplied(c.quad.texture, c.quad.textureRevision);
+        textures[i] = texels;
+        Color uniform;
+        if (UniformSource(c.quad, texels, uniform)) {
+            DrawQuad q = c.quad;
+            q.texture.reset();
+            q.color = uniform;
+            flatIndex[i] = int(flattened.size());
+            flattened.push_back(std::move(q));
         }
     }
+    std::erase_if(premultiplied_, [this](const auto& kv) { return kv.second.usedInFrame + 60 < frame_; });
+
+    const uint8_t clear[4] = {uint8_t(ToByte(list.clearColor.r)), uint8_t(ToByte(list.clearColor.g)),
+                              uint8_t(ToByte(list.clearColor.b)), uint8_t(ToByte(list.clearColor.a))};
+    auto band = [&](int rowBegin, int rowEnd) {
+        uint8_t* p = target_.pixels.data() + size_t(rowBegin) * size_t(w) * 4;
+        uint8_t* e = target_.pixels.data() + size_t(rowEnd) * size_t(w) * 4;
+        for (; p < e; p += 4) std::copy(clear, clear + 4, p);
+        for (size_t i = 0; i < list.commands.size(); ++i) {
+            const DrawCommand& cmd = list.commands[i];
+            if (cmd.kind == DrawCommand::Kind::Quad) {
+                if (flatIndex[i] >= 0) DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, rowBegin, rowEnd);
+                else DrawQuadInto(cmd.quad, textures[i], rowBegin, rowEnd);
+            } else {
+                GradeRows(target_, cmd.grade, rowBegin, rowEnd);
+            }
+        }
+    };
+    // Rows are independent: bands of the picture go to worker threads. Every pixel is still
+    // drawn by one thread in command order, so the result does not depend on the split.
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    const int bands = std::min(threads, std::max(1, h / 64));
+    if (bands <= 1) {
+        band(0, h);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(bands - 1));
+    for (int b = 1; b < bands; ++b) workers.emplace_back(band, h * b / bands, h * (b + 1) / bands);
+    band(0, h / bands);
+    for (auto& t : workers) t.join();
 }
 
-void SoftwareRenderer::DrawQuadInto(const DrawQuad& q) {
+void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, int rowBegin, int rowEnd) {
     const int W = target_.width, H = target_.height;
     const AffineTransform& m = q.toScreen;
     const AffineTransform inv = m.Inverse();
@@ -90,15 +184,19 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q) {
         minY = std::max(minY, q.clip.y); maxY = std::min(maxY, q.clip.YMax());
     }
     const int x0 = std::max(0, int(std::ceil(minX - 0.5f))), x1 = std::min(W, int(std::ceil(maxX - 0.5f)));
-    const int y0 = std::max(0, int(std::ceil(minY - 0.5f))), y1 = std::min(H, int(std::ceil(maxY - 0.5f)));
+    const int y0 = std::max(rowBegin, int(std::ceil(minY - 0.5f))), y1 = std::min({H, rowEnd, int(std::ceil(maxY - 0.5f))});
     if (x0 >= x1 || y0 >= y1) return;
 
-    const Color tint = q.color;
-    const Image* tex = q.texture && !q.texture->Empty() ? q.texture.get() : nullptr;
+    // Tint as 0..256 factors; its colour is premultiplied by its alpha.
+    const int ta = ToByte(q.color.a);
+    const int tr = ToByte(q.color.r * q.color.a), tg = ToByte(q.color.g * q.color.a), tb = ToByte(q.color.b * q.color.a);
+    const int fa = ta + (ta >> 7), fr = tr + (tr >> 7), fg = tg + (tg >> 7), fb = tb + (tb >> 7);
+    const Image* tex = texBase ? q.texture.get() : nullptr;
     const int sx0 = tex ? std::clamp(int(q.source.x), 0, tex->width - 1) : 0;
     const int sy0 = tex ? std::clamp(int(q.source.y), 0, tex->height - 1) : 0;
     const int sx1 = tex ? std::clamp(int(std::ceil(q.source.XMax())), sx0 + 1, tex->width) : 0;
     const int sy1 = tex ? std::clamp(int(std::ceil(q.source.YMax())), sy0 + 1, tex->height) : 0;
+    const int stride = tex ? tex->width * 4 : 0;
     // One texel per pixel, on whole pixels: copy without filtering.
     const bool exact = tex && m.IsAxisAligned() && Near(std::fabs(m.a), q.source.width) &&
                        Near(std::fabs(m.d), q.source.height) && Integral(m.tx) && Integral(m.ty);
@@ -114,48 +212,52 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q) {
         const int xs = std::max(x0, int(std::ceil(lo - 0.5f)));
         const int xe = std::min(x1, int(std::ceil(hi - 0.5f)));
         uint8_t* row = target_.pixels.data() + size_t(y) * size_t(W) * 4;
-        for (int x = xs; x < xe; ++x) {
-            uint8_t* d = row + size_t(x) * 4;
-            if (!tex) {
-                const float a = tint.a;
-                Blend(d, tint.r * a, tint.g * a, tint.b * a, a, q.blend);
-                continue;
-            }
-            const float px = float(x) + 0.5f;
-            const float u = std::clamp(inv.a * px + u0, 0.0f, 1.0f);
-            const float v = std::clamp(inv.b * px + v0, 0.0f, 1.0f);
+        if (!tex) {
+            for (int x = xs; x < xe; ++x) Blend(row + size_t(x) * 4, tr, tg, tb, ta, q.blend);
+            continue;
+        }
+        // Texture coordinates step by a constant per pixel along the row.
+        const float su = q.source.width, sv = q.source.height;
+        float fx = q.source.x + (inv.a * (float(xs) + 0.5f) + u0) * su;
+        float fy = q.source.y + (inv.b * (float(xs) + 0.5f) + v0) * sv;
+        const float dfx = inv.a * su, dfy = inv.b * sv;
+        for (int x = xs; x < xe; ++x, fx += dfx, fy += dfy) {
             Texel t;
             if (exact) {
-                const int tx = std::clamp(int(q.source.x + u * q.source.width), sx0, sx1 - 1);
-                const int ty = std::clamp(int(q.source.y + v * q.source.height), sy0, sy1 - 1);
-                t = Fetch(*tex, tx, ty);
+                t = Fetch(texBase, stride, std::clamp(int(fx), sx0, sx1 - 1), std::clamp(int(fy), sy0, sy1 - 1));
             } else {
-                const float fx = q.source.x + u * q.source.width - 0.5f;
-                const float fy = q.source.y + v * q.source.height - 0.5f;
-                const float flx = std::floor(fx), fly = std::floor(fy);
-                const float wx = fx - flx, wy = fy - fly;
-                const int ax = std::clamp(int(flx), sx0, sx1 - 1), bx = std::clamp(int(flx) + 1, sx0, sx1 - 1);
-                const int ay = std::clamp(int(fly), sy0, sy1 - 1), by = std::clamp(int(fly) + 1, sy0, sy1 - 1);
-                const Texel t00 = Fetch(*tex, ax, ay), t10 = Fetch(*tex, bx, ay);
-                const Texel t01 = Fetch(*tex, ax, by), t11 = Fetch(*tex, bx, by);
-                auto mix = [&](float a00, float a10, float a01, float a11) {
-                    return (a00 * (1 - wx) + a10 * wx) * (1 - wy) + (a01 * (1 - wx) + a11 * wx) * wy;
-                };
-                t = {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
-                     mix(t00.a, t10.a, t01.a, t11.a)};
+                // Coordinates never go below -1 here, so truncation after a shift floors them
+                // (std::floor is a library call on the baseline instruction set).
+                const float gx = fx - 0.5f, gy = fy - 0.5f;
+                const int ix = int(gx + 1.0f) - 1, iy = int(gy + 1.0f) - 1;
+                const int wx = int((gx - float(ix)) * 256.0f), wy = int((gy - float(iy)) * 256.0f);
+                const int ax = std::clamp(ix, sx0, sx1 - 1), bx = std::clamp(ix + 1, sx0, sx1 - 1);
+                const int ay = std::clamp(iy, sy0, sy1 - 1), by = std::clamp(iy + 1, sy0, sy1 - 1);
+                const Texel t00 = Fetch(texBase, stride, ax, ay), t10 = Fetch(texBase, stride, bx, ay);
+                const Texel t01 = Fetch(texBase, stride, ax, by), t11 = Fetch(texBase, stride, bx, by);
+                const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+                t.r = (t00.r * w00 + t10.r * w10 + t01.r * w01 + t11.r * w11 + 32768) >> 16;
+                t.g = (t00.g * w00 + t10.g * w10 + t01.g * w01 + t11.g * w11 + 32768) >> 16;
+                t.b = (t00.b * w00 + t10.b * w10 + t01.b * w01 + t11.b * w11 + 32768) >> 16;
+                t.a = (t00.a * w00 + t10.a * w10 + t01.a * w01 + t11.a * w11 + 32768) >> 16;
             }
-            const float a = t.a * tint.a;
-            if (a <= 0.0f) continue;
-            Blend(d, t.r * tint.r * tint.a, t.g * tint.g * tint.a, t.b * tint.b * tint.a, a, q.blend);
+            if (t.a == 0) continue;
+            // The tint multiplies the premultiplied texel: colour by the tint's premultiplied
+            // colour, coverage by the tint's alpha.
+            const int a = (t.a * fa) >> 8;
+            if (a == 0 && q.blend == BlendMode::Alpha) continue;
+            Blend(row + size_t(x) * 4, (t.r * fr) >> 8, (t.g * fg) >> 8, (t.b * fb) >> 8, a, q.blend);
         }
     }
 }
 
-void SoftwareRenderer::ApplyGrade(Image& image, const DrawGrade& grade) {
+void SoftwareRenderer::ApplyGrade(Image& image, const DrawGrade& grade) { GradeRows(image, grade, 0, image.height); }
+
+void SoftwareRenderer::GradeRows(Image& image, const DrawGrade& grade, int rowBegin, int rowEnd) {
     const float w = std::clamp(grade.weight, 0.0f, 1.0f);
     if (w <= 0.0f || image.Empty()) return;
     const float invW = 1.0f / float(image.width), invH = 1.0f / float(image.height);
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = std::max(0, rowBegin); y < std::min(image.height, rowEnd); ++y) {
         uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width) * 4;
         const float fy = (float(y) + 0.5f) * invH;
         for (int x = 0; x < image.width; ++x) {

@@ -2,6 +2,10 @@
 // and a choice in the program. Deterministic: the same list gives the same pixels.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/ui/renderer.h"
 
 namespace lumen {
@@ -18,8 +22,22 @@ public:
     static void ApplyGrade(Image& image, const DrawGrade& grade);
 
 private:
-    void DrawQuadInto(const DrawQuad& q);
+    static constexpr int kMaxThreads = 8;
+    struct PremultipliedEntry {
+        std::weak_ptr<const Image> source;
+        uint64_t revision = 0;
+        uint64_t usedInFrame = 0;
+        std::vector<uint8_t> pixels;
+    };
+    const uint8_t* Premultiplied(const ImagePtr& image, uint64_t revision);
+    /// Whether the quad's source part is all one texel (a stretched slice); its tinted colour.
+    static bool UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out);
+    void DrawQuadInto(const DrawQuad& q, const uint8_t* texels, int rowBegin, int rowEnd);
+    static void GradeRows(Image& image, const DrawGrade& grade, int rowBegin, int rowEnd);
+
     Image target_;
+    uint64_t frame_ = 0;
+    std::unordered_map<const Image*, PremultipliedEntry> premultiplied_;
 };
 
 }  // namespace lumen

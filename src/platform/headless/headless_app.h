@@ -1,0 +1,94 @@
+// A whole engine without a window, made in one line for tests:
+//
+//   HeadlessApp app;                        // 1080 x 1920, software renderer, silent audio
+//   app.LoadScene("ui-demo");               // built at once
+//   app.Step(0.1);                          // exactly one frame of 0.1 s (the manual clock)
+//   app.Tap({540, 960});                    // canvas units: a press and a release, two frames
+//   app.Frame();                            // the pixels of the last frame
+//
+// Audio goes nowhere: every start of a clip is recorded (clip, output, volume, game time) and
+// the mixed samples of every frame are kept for inspection.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/engine.h"
+#include "platform/ui/software_renderer.h"
+
+namespace lumen {
+
+struct HeadlessOptions {
+    int32_t width = 1080;
+    int32_t height = 1920;
+    bool render = true;           // off: frames are built but not rasterized (faster logic tests)
+    bool keepAudioOutput = true;  // keep every mixed sample
+    double frameSeconds = 1.0 / 60.0;
+};
+
+class HeadlessApp {
+public:
+    explicit HeadlessApp(HeadlessOptions options = {});
+    ~HeadlessApp();
+
+    Engine& GetEngine() { return engine_; }
+    SceneManager& Scenes() { return engine_.Scenes(); }
+    InputSystem& Input() { return engine_.Input(); }
+    AudioMixer& Audio() { return engine_.Audio(); }
+    SoftwareRenderer& Renderer() { return renderer_; }
+
+    /// Loads a registered scene in place of the current ones, at once.
+    Scene* LoadScene(const std::string& name, SceneParameters parameters = {});
+    Scene* LoadScene(SceneFactory factory, const std::string& name, SceneParameters parameters = {});
+    Scene* ActiveScene() { return engine_.Scenes().Active(); }
+
+    /// One frame of dt seconds (the default frame time when negative).
+    void Step(double dt = -1.0);
+    void StepFrames(int count, double dt = -1.0);
+    /// Frames of dt until `seconds` have passed.
+    void StepSeconds(double seconds, double dt = -1.0);
+
+    // Scripted input in canvas units; each event is delivered in the next frame's input step.
+    void PressAt(Vec2 canvas, int pointerId = InputSystem::kMousePointer);
+    void MoveTo(Vec2 canvas, int pointerId = InputSystem::kMousePointer);
+    void ReleaseAt(Vec2 canvas, int pointerId = InputSystem::kMousePointer);
+    /// Press in one frame, release in the next.
+    void Tap(Vec2 canvas, int pointerId = InputSystem::kMousePointer);
+    /// Press, `frames` moves evenly from `from` to `to` one per frame, release.
+    void Drag(Vec2 from, Vec2 to, int frames, double dt = -1.0, int pointerId = InputSystem::kMousePointer);
+    Vec2 CanvasToScreen(Vec2 canvas) const;
+
+    /// Rasterize frames (on by default unless the options said otherwise); logic-only stretches
+    /// of a test can turn it off and on again for the frame they look at.
+    void SetRendering(bool on) { engine_.SetRenderer(on ? &renderer_ : nullptr); }
+
+    /// The last frame's pixels.
+    const Image& Frame() const { return renderer_.Target(); }
+    Status SaveScreenshot(const std::string& path) const;
+
+    const std::vector<AudioPlayRecord>& AudioPlays() const { return plays_; }
+    /// Every sample mixed so far (interleaved at the device's rate and channels).
+    const std::vector<float>& AudioOutput() const { return audioOut_; }
+    void ClearAudio() { plays_.clear(); audioOut_.clear(); }
+
+private:
+    struct ScriptEvent {
+        enum class Kind { Down, Move, Up } kind;
+        int pointerId;
+        Vec2 screen;
+    };
+    void DeliverScript();
+    void MixAudio(double seconds);
+
+    HeadlessOptions options_;
+    Engine engine_;
+    SoftwareRenderer renderer_;
+    std::deque<std::vector<ScriptEvent>> script_;  // one batch per coming frame
+    std::vector<AudioPlayRecord> plays_;
+    std::vector<float> audioOut_;
+    double audioDebt_ = 0.0;
+};
+
+}  // namespace lumen

@@ -1,0 +1,54 @@
+// The demo scene rendered off screen against the stored reference picture.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_app.h"
+#include "platform/ui/screenshot.h"
+#include "ui_demo_scene.h"
+
+namespace lumen {
+namespace {
+
+const std::string kReference = std::string(LUMEN_TEST_DATA_DIR) + "/ui_demo_reference.png";
+
+Image RenderDemo() {
+    RegisterUiDemoScene();
+    HeadlessApp app;
+    app.LoadScene("ui-demo");
+    app.SetRendering(false);
+    app.StepFrames(59);
+    app.SetRendering(true);
+    app.Step();
+    return app.Frame();
+}
+
+TEST(DemoScene, MatchesTheStoredReference) {
+    const Image frame = RenderDemo();
+    ASSERT_EQ(frame.width, 1080);
+    ASSERT_EQ(frame.height, 1920);
+    if (std::getenv("LUMEN_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(Screenshot::SavePng(frame, kReference).ok());
+    }
+    auto reference = Screenshot::LoadPng(kReference);
+    ASSERT_TRUE(reference.ok()) << reference.error();
+    const auto diff = Screenshot::Compare(frame, *reference);
+    ASSERT_TRUE(diff.sameSize);
+    // Font rasterizers of other versions may move a few glyph pixels; the layout may not.
+    EXPECT_LT(diff.meanAbsolute, 1.5);
+    EXPECT_LT(diff.differingFraction, 0.01);
+    if (diff.meanAbsolute >= 1.5 || diff.differingFraction >= 0.01) {
+        (void)Screenshot::SavePng(frame, (std::filesystem::temp_directory_path() / "ui_demo_actual.png").string());
+    }
+}
+
+TEST(DemoScene, RendersTheSameTwice) {
+    const Image a = RenderDemo();
+    const Image b = RenderDemo();
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
+}  // namespace
+}  // namespace lumen
