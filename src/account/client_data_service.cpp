@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/debug_log.h"
@@ -45,6 +46,8 @@ std::string DamagedSuffix() {
 // with it, since the text that replaced theirs carries their change too.
 class Writer {
 public:
+    using Content = std::variant<std::string, GameClientData>;
+
     // The statics the worker uses must outlive it: make them before this one.
     Writer() { ClientDataService::fileSemaphore(); }
     ~Writer() {
@@ -56,10 +59,10 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    void Enqueue(fs::path path, std::string text, std::function<void(const Status&)> onDone) {
+    void Enqueue(fs::path path, Content content, std::function<void(const Status&)> onDone) {
         {
             std::unique_lock lock(mutex_);
-            pending_ = Pending{std::move(path), std::move(text)};
+            pending_ = Pending{std::move(path), std::move(content)};
             if (onDone) callbacks_.push_back(std::move(onDone));
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         }
@@ -85,7 +88,7 @@ public:
 private:
     struct Pending {
         fs::path path;
-        std::string text;
+        Content content;
     };
 
     void Run() {
@@ -100,6 +103,11 @@ private:
             busy_ = true;
             const uint64_t generation = generation_;
             lock.unlock();
+            // A record is turned into text here, off the main thread.
+            if (auto* record = std::get_if<GameClientData>(&job.content)) {
+                job.content = RecordToJsonText(*record);
+            }
+            const std::string& text = std::get<std::string>(job.content);
             Status result = Ok{};
             bool dropped = false;
             {
@@ -109,7 +117,7 @@ private:
                     dropped = generation != generation_;
                 }
                 result = dropped ? Status(Failure{"user data: the local data were deleted before this write"})
-                                 : WriteFileAtomically(job.path, job.text);
+                                 : WriteFileAtomically(job.path, text);
             }
             if (!result && !dropped) DebugLog::Error(result.error());
             for (auto& cb : callbacks) cb(result);
@@ -197,6 +205,11 @@ GameClientData ClientDataService::LoadSaveData() {
 void ClientDataService::SaveDataAsync(std::string dataString,
                                       std::function<void(const Status&)> onDone) {
     TheWriter().Enqueue(FilePath(), std::move(dataString), std::move(onDone));
+}
+
+void ClientDataService::SaveDataAsync(GameClientData snapshot,
+                                      std::function<void(const Status&)> onDone) {
+    TheWriter().Enqueue(FilePath(), std::move(snapshot), std::move(onDone));
 }
 
 void ClientDataService::WaitForPendingWrites() { TheWriter().WaitIdle(); }

@@ -342,7 +342,9 @@ void UserDataManager::NewComerPromoReceiveCompletion(std::string_view type) {
 
 void UserDataManager::UpdateGameClient(std::function<void(const Status&)> onDone) {
     gameClientData.lastSaveDate = TimeText::TimeStampNow();
-    ClientDataService::SaveDataAsync(RecordToJsonText(gameClientData), std::move(onDone));
+    // A copy costs the main thread far less than the text (see bench/state); the writer makes
+    // the text from the copy, which no later change can reach.
+    ClientDataService::SaveDataAsync(GameClientData(gameClientData), std::move(onDone));
 }
 
 void UserDataManager::ClearConnectionProblem() {

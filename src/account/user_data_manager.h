@@ -120,8 +120,8 @@ public:
     void NewComerPromoReceiveCompletion(std::string_view type);
 
     // --- Local write.
-    /// Stamps `lastSaveDate`, takes the whole client data as JSON text now, and has it written
-    /// in the background. `onDone` runs on the writer thread.
+    /// Stamps `lastSaveDate`, takes a copy of the whole client data now, and has it turned into
+    /// text and written in the background. `onDone` runs on the writer thread.
     void UpdateGameClient(std::function<void(const Status&)> onDone);
     void UpdateGameClient() override { UpdateGameClient({}); }
     GameClientData& ClientData() override { return gameClientData; }
