@@ -1,0 +1,244 @@
+#include "platform/sdl/sdl_application.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <SDL.h>
+
+#include "platform/debug_log.h"
+#include "platform/sdl/desktop_services.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_software_presenter.h"
+#include "platform/ui/screenshot.h"
+
+namespace lumen {
+
+SdlApplication::SdlApplication(SdlAppOptions options) : options_(std::move(options)) {}
+
+SdlApplication::~SdlApplication() {
+    if (engine_) engine_->Scenes().UnloadAll();
+    audio_.reset();
+    renderer_.reset();
+    engine_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_Quit();
+}
+
+Status SdlApplication::Init() {
+    // Touches come as touches; SDL must not copy them into mouse events as well.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Failure{std::string("sdl: ") + SDL_GetError()};
+    sdlStarted_ = true;
+
+    int w = options_.windowWidth, h = options_.windowHeight;
+    if (w <= 0 || h <= 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            if (mode.h > mode.w) {
+                // A portrait screen (a phone, a portrait test display): all of it.
+                w = mode.w;
+                h = mode.h;
+            } else {
+                h = int(mode.h * 0.9);
+                w = h * 9 / 16;
+            }
+        } else {
+            w = 540;
+            h = 960;
+        }
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return Failure{std::string("sdl: cannot open a window: ") + SDL_GetError()};
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer_) return Failure{std::string("sdl: cannot make a renderer: ") + SDL_GetError()};
+    int pw = w, ph = h;
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+
+    EngineConfig config;
+    config.screenWidth = pw;
+    config.screenHeight = ph;
+    engine_ = std::make_unique<Engine>(config);
+    if (options_.renderer == "software") {
+        renderer_ = std::make_unique<SdlSoftwarePresenter>(sdlRenderer_);
+    } else {
+        renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    }
+    engine_->SetRenderer(renderer_.get());
+    engine_->SetInputPoller([this] { PollEvents(); });
+    engine_->SetClipboard(std::make_unique<SdlClipboard>());
+    engine_->SetLinks(std::make_unique<DesktopLinkOpener>());
+    engine_->SetNotifications(MakeDesktopNotifications());
+    engine_->Screen().Changed.Subscribe([this] { ApplyScreenSettings(); });
+    ApplyScreenSettings();
+
+    audio_ = std::make_unique<SdlAudioDevice>(engine_->Audio());
+    audio_->Open();
+
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdlRenderer_, &info);
+    DebugLog::Info("window: " + std::to_string(pw) + "x" + std::to_string(ph) + ", renderer " + renderer_->Name() +
+                   " (" + (info.name ? info.name : "?") + ")");
+    if (!options_.scene.empty()) engine_->Scenes().LoadScene(options_.scene, options_.sceneParameters);
+    return Ok{};
+}
+
+void SdlApplication::ApplyScreenSettings() {
+    if (engine_->Screen().NeverSleep()) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+}
+
+Vec2 SdlApplication::WindowToPixels(float x, float y) const {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    return {x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1))};
+}
+
+int SdlApplication::PointerIdFor(int64_t fingerId) {
+    auto it = std::find(fingers_.begin(), fingers_.end(), fingerId);
+    if (it == fingers_.end()) {
+        fingers_.push_back(fingerId);
+        return int(fingers_.size()) - 1;
+    }
+    return int(it - fingers_.begin());
+}
+
+void SdlApplication::PollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void SdlApplication::HandleEvent(const SDL_Event& e) {
+    InputSystem& in = engine_->Input();
+    auto button = [](uint8_t b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; };
+    switch (e.type) {
+        case SDL_QUIT:
+            engine_->RequestQuit();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const int b = button(e.button.button);
+            if (b < 0) break;
+            const Vec2 p = WindowToPixels(float(e.button.x), float(e.button.y));
+            if (e.type == SDL_MOUSEBUTTONDOWN) in.PointerDown(InputSystem::kMousePointer, p, b);
+            else in.PointerUp(InputSystem::kMousePointer, p, b);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            in.PointerMove(InputSystem::kMousePointer, WindowToPixels(float(e.motion.x), float(e.motion.y)));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            const float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            in.Scroll(WindowToPixels(float(mx), float(my)), {e.wheel.preciseX * dir, e.wheel.preciseY * dir});
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const Vec2 p{e.tfinger.x * float(engine_->ScreenWidth()), e.tfinger.y * float(engine_->ScreenHeight())};
+            const int id = PointerIdFor(int64_t(e.tfinger.fingerId));
+            if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
+            else if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
+            else {
+                in.PointerUp(id, p);
+                fingers_[size_t(id)] = -1;  // the slot can be taken again
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    int pw = 0, ph = 0;
+                    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+                    engine_->SetScreenSize(pw, ph);
+                    break;
+                }
+                case SDL_WINDOWEVENT_FOCUS_GAINED: engine_->FocusChanged.Raise(true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    in.CancelAll();
+                    engine_->FocusChanged.Raise(false);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED: engine_->PauseChanged.Raise(true); break;
+                case SDL_WINDOWEVENT_RESTORED: engine_->PauseChanged.Raise(false); break;
+                default: break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: engine_->PauseChanged.Raise(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: engine_->PauseChanged.Raise(false); break;
+        default: break;
+    }
+}
+
+int SdlApplication::Run() {
+    using Clock = std::chrono::steady_clock;
+    const bool fixedFrames = options_.frames > 0;
+    auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get());
+    auto last = Clock::now();
+    int frame = 0;
+    while (!engine_->QuitRequested()) {
+        const auto start = Clock::now();
+        // A fixed run steps exact sixtieths, so its pictures do not depend on the machine.
+        double dt = fixedFrames ? 1.0 / 60.0 : std::chrono::duration<double>(start - last).count();
+        dt = std::min(dt, FrameLoop::kMaxFrameDelta);
+        last = start;
+        const bool lastFrame = fixedFrames && frame + 1 >= options_.frames;
+        if (sdl && lastFrame && !options_.screenshotPath.empty()) sdl->SetCaptureFrames(true);
+        engine_->Frame(dt);
+        audio_->Pump(dt);
+        frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++frame;
+        if (lastFrame) {
+            if (!options_.screenshotPath.empty()) {
+                auto pixels = renderer_->ReadPixels();
+                if (!pixels) {
+                    DebugLog::Error(pixels.error());
+                    return 1;
+                }
+                auto saved = Screenshot::SavePng(*pixels, options_.screenshotPath);
+                if (!saved) {
+                    DebugLog::Error(saved.error());
+                    return 1;
+                }
+                DebugLog::Info("screenshot: " + options_.screenshotPath);
+            }
+            break;
+        }
+        const int fps = engine_->Screen().TargetFrameRate();
+        if (!fixedFrames && fps > 0) {
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+        }
+    }
+    if (options_.frameStats) {
+        const FrameStats s = Stats();
+        std::printf("frame time (%s renderer, %dx%d): median %.2f ms, 90th percentile %.2f ms over %zu frames\n",
+                    renderer_->Name().c_str(), engine_->ScreenWidth(), engine_->ScreenHeight(), s.medianMs, s.p90Ms,
+                    s.frames);
+    }
+    return 0;
+}
+
+FrameStats SdlApplication::Stats() const {
+    FrameStats s;
+    // The first frames load the scene and fill caches; they say little about steady drawing.
+    std::vector<double> v(frameMs_.begin() + ptrdiff_t(std::min<size_t>(frameMs_.size() / 10, 10)), frameMs_.end());
+    s.frames = v.size();
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.medianMs = v[v.size() / 2];
+    s.p90Ms = v[std::min(v.size() - 1, v.size() * 9 / 10)];
+    return s;
+}
+
+}  // namespace lumen
