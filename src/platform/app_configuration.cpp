@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/debug_log.h"
 #include "platform/files.h"
 
 namespace lumen {
@@ -16,7 +17,7 @@ Result<AppConfiguration> AppConfiguration::Load(std::string_view path) {
     if (!json || !json->is_object()) return Failure{"config: " + std::string(path) + " is not a JSON object"};
     AppConfiguration config;
     from_json(*json, config);
-    config.Normalize();
+    for (const std::string& line : config.Normalize()) DebugLog::Warning(line);
     return config;
 }
 

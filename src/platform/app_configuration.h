@@ -27,8 +27,9 @@ struct AppConfiguration {
     /// The application's page in the app store (the update screen opens it).
     std::string appStoreUrl;
 
-    /// Reads the file; keys it lacks keep their defaults, then Normalize runs. Fails when the
-    /// file cannot be read or is not a JSON object.
+    /// Reads the file (a relative path is taken from the working folder); keys it lacks keep
+    /// their defaults, then Normalize runs and what it mended is logged as warnings. Fails when
+    /// the file cannot be read or is not a JSON object.
     static Result<AppConfiguration> Load(std::string_view path);
 
     /// Mends what would break callers: two server links at least (missing ones from the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/debug_log.h"
+
 namespace lumen {
 namespace {
 
@@ -34,8 +36,11 @@ TEST(AppConfiguration, ReadsEverySettingFromTheFile) {
 }
 
 TEST(AppConfiguration, AShortLinkListIsCompletedAndBadValuesAreReported) {
+    LogCapture log;
     auto config = AppConfiguration::Load(kData + "/config_partial.json");
     ASSERT_TRUE(config) << config.error();
+    EXPECT_TRUE(log.Has(LogLevel::Warning,
+                        "config: possibleServerLinks needs a primary and a global server; 1 taken from the defaults"));
     const AppConfiguration defaults;
     EXPECT_EQ(config->possibleServerLinks,
               (std::vector<std::string>{"ftp://one.example", defaults.possibleServerLinks[1]}));
