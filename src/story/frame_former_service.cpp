@@ -1,7 +1,10 @@
 #include "story/frame_former_service.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/debug_log.h"
 #include "story/macros.h"
@@ -22,16 +25,127 @@ std::shared_ptr<StoryFrame> FrameFormerService::constructionFrame;
 std::shared_ptr<StoryFrame> FrameFormerService::choiceSectionFrame;
 FrameList FrameFormerService::choiceFrames;
 FrameList FrameFormerService::branchingFrames;
-std::unordered_map<int32_t, int> FrameFormerService::frameTokens;
+std::vector<int> FrameFormerService::frameTokens;
 
 namespace {
 
 constexpr const char* kNoExitSection = "NoExitSection";
 constexpr int kRepetitions = 100;
 
-std::unordered_map<int32_t, std::shared_ptr<StoryFrame>>& Index() {
-    static std::unordered_map<int32_t, std::shared_ptr<StoryFrame>> index;
+// Ids are given from 0 in creation order, so a table indexed by id is the look-up; ids that
+// someone else put in the list far outside that range go to a hash map.
+template <class T>
+class IdTable {
+public:
+    IdTable(T absent, size_t denseSize) : absent_(absent), dense_(denseSize, absent) {}
+
+    /// A table sized for the ids of `list`.
+    static IdTable For(const FrameList& list, T absent) {
+        int64_t maxId = -1;
+        for (const auto& f : list) maxId = std::max<int64_t>(maxId, f->id);
+        size_t limit = list.size() * 4 + 1024;
+        return IdTable(absent, size_t(std::min<int64_t>(maxId + 1, int64_t(limit))));
+    }
+
+    T Get(int32_t id) const {
+        if (id >= 0 && size_t(id) < dense_.size()) return dense_[size_t(id)];
+        if (sparse_.empty()) return absent_;
+        auto it = sparse_.find(id);
+        return it == sparse_.end() ? absent_ : it->second;
+    }
+    void Set(int32_t id, T value) {
+        if (id >= 0 && size_t(id) < dense_.size()) dense_[size_t(id)] = value;
+        else sparse_[id] = value;
+    }
+
+private:
+    T absent_;
+    std::vector<T> dense_;
+    std::unordered_map<int32_t, T> sparse_;
+};
+
+// The id index of `frames`: frames by id, kept in step by the passes.
+struct FrameIndex {
+    std::vector<std::shared_ptr<StoryFrame>> dense;
+    std::unordered_map<int32_t, std::shared_ptr<StoryFrame>> sparse;
+    size_t live = 0;
+
+    void Clear() {
+        dense.clear();
+        sparse.clear();
+        live = 0;
+    }
+    void Put(const std::shared_ptr<StoryFrame>& f, size_t denseLimit) {
+        const int32_t id = f->id;
+        if (id >= 0 && size_t(id) < denseLimit) {
+            if (size_t(id) >= dense.size()) dense.resize(std::max(size_t(id) + 1, dense.size() * 2));
+            if (!dense[size_t(id)]) ++live;
+            dense[size_t(id)] = f;
+        } else {
+            auto [it, inserted] = sparse.insert_or_assign(id, f);
+            if (inserted) ++live;
+        }
+    }
+    StoryFrame* Get(int32_t id) const {
+        if (id >= 0 && size_t(id) < dense.size()) return dense[size_t(id)].get();
+        if (sparse.empty()) return nullptr;
+        auto it = sparse.find(id);
+        return it == sparse.end() ? nullptr : it->second.get();
+    }
+    std::shared_ptr<StoryFrame> GetShared(int32_t id) const {
+        if (id >= 0 && size_t(id) < dense.size()) return dense[size_t(id)];
+        auto it = sparse.find(id);
+        return it == sparse.end() ? nullptr : it->second;
+    }
+    void Erase(int32_t id) {
+        if (id >= 0 && size_t(id) < dense.size()) {
+            if (dense[size_t(id)]) {
+                dense[size_t(id)].reset();
+                --live;
+            }
+        } else if (sparse.erase(id)) {
+            --live;
+        }
+    }
+};
+
+FrameIndex& Index() {
+    static FrameIndex index;
     return index;
+}
+
+// Makes sure the index describes `frames` (others may have replaced the list).
+FrameIndex& CurrentIndex() {
+    FrameIndex& index = Index();
+    if (index.live != FrameFormerService::frames.size()) FrameFormerService::RebuildIndex();
+    return index;
+}
+
+// Frames are made in blocks: one allocation for many frames, next to each other in memory.
+// Each frame's pointer shares its block's lifetime.
+class FrameArena {
+public:
+    std::shared_ptr<StoryFrame> Make() {
+        if (!block_ || used_ == block_->size()) {
+            size_t size = block_ ? std::min<size_t>(block_->size() * 2, 4096) : 16;
+            block_ = std::make_shared<std::vector<StoryFrame>>(size);
+            used_ = 0;
+        }
+        return std::shared_ptr<StoryFrame>(block_, &(*block_)[used_++]);
+    }
+    void Reset() {
+        block_.reset();
+        used_ = 0;
+    }
+
+private:
+    std::shared_ptr<std::vector<StoryFrame>> block_;
+    size_t used_ = 0;
+};
+
+FrameArena& Arena() {
+    static FrameArena arena;
+    return arena;
 }
 
 int g_currentToken = -1;
@@ -70,7 +184,8 @@ FrameFormerService::~FrameFormerService() {
 
 void FrameFormerService::CleanAllData() {
     frames = FrameList();
-    Index().clear();
+    Index().Clear();
+    Arena().Reset();
     frameTokens.clear();
     frameCount = 0;
     constructionFrame = nullptr;
@@ -82,11 +197,12 @@ void FrameFormerService::CleanAllData() {
 }
 
 std::shared_ptr<StoryFrame> FrameFormerService::CreateFrame() {
-    auto frame = std::make_shared<StoryFrame>();
+    auto frame = Arena().Make();
     frame->id = frameCount++;
     frames.push_back(frame);
-    Index()[frame->id] = frame;
-    frameTokens[frame->id] = g_currentToken;
+    Index().Put(frame, size_t(frameCount) + 1024);
+    if (frameTokens.size() <= size_t(frame->id)) frameTokens.resize(size_t(frame->id) + 1, -1);
+    frameTokens[size_t(frame->id)] = g_currentToken;
     if (constructionFrame) constructionFrame->exitFrame = frame->id;
     constructionFrame = frame;
     return frame;
@@ -94,19 +210,18 @@ std::shared_ptr<StoryFrame> FrameFormerService::CreateFrame() {
 
 int FrameFormerService::CurrentTokenIndex() { return g_currentToken; }
 
-void FrameFormerService::RebuildIndex() {
-    auto& index = Index();
-    index.clear();
-    index.reserve(frames.size());
-    for (const auto& f : frames) index.emplace(f->id, f);
+int FrameFormerService::TokenOfFrame(int32_t id) {
+    return id >= 0 && size_t(id) < frameTokens.size() ? frameTokens[size_t(id)] : -1;
 }
 
-std::shared_ptr<StoryFrame> FrameFormerService::FindFrame(int32_t id) {
+void FrameFormerService::RebuildIndex() {
     auto& index = Index();
-    if (index.size() != frames.size()) RebuildIndex();
-    auto it = index.find(id);
-    return it == index.end() ? nullptr : it->second;
+    index.Clear();
+    size_t limit = std::max(size_t(std::max(frameCount, 0)), frames.size() * 4) + 1024;
+    for (const auto& f : frames) index.Put(f, limit);
 }
+
+std::shared_ptr<StoryFrame> FrameFormerService::FindFrame(int32_t id) { return CurrentIndex().GetShared(id); }
 
 std::shared_ptr<StoryFrame> FrameFormerService::GetFrame(int32_t id) {
     if (auto f = FindFrame(id)) return f;
@@ -300,20 +415,30 @@ void FrameFormerService::ConstructFrames(const std::vector<tokenEntry>& tokens) 
 // [SECTION] Passes
 
 void FrameFormerService::ConnectExitSections() {
-    // The first two frames (in list order) of every section name: enough to skip the frame itself.
+    // Only the names some frame jumps to are looked up; for each, the first two holders in
+    // list order are enough to skip the jumping frame itself.
     struct Holders {
         size_t pos[2];
         int count = 0;
     };
-    std::unordered_map<std::string, Holders> sections;
-    sections.reserve(frames.size());
+    std::unordered_map<std::string_view, Holders> wanted;
+    for (const auto& f : frames) {
+        const std::string& exit = f->exitSection;
+        if (exit == kNoExitSection) continue;
+        wanted.try_emplace(exit);
+        size_t dot = exit.rfind('.');
+        if (dot != std::string::npos) wanted.try_emplace(std::string_view(exit).substr(dot + 1));
+    }
+    if (wanted.empty()) return;
     for (size_t i = 0; i < frames.size(); ++i) {
-        Holders& h = sections[frames[i]->section];
+        auto it = wanted.find(frames[i]->section);
+        if (it == wanted.end()) continue;
+        Holders& h = it->second;
         if (h.count < 2) h.pos[h.count++] = i;
     }
-    auto firstOther = [&](const std::string& name, int32_t selfId) -> size_t {
-        auto it = sections.find(name);
-        if (it == sections.end()) return SIZE_MAX;
+    auto firstOther = [&](std::string_view name, int32_t selfId) -> size_t {
+        auto it = wanted.find(name);
+        if (it == wanted.end()) return SIZE_MAX;
         for (int k = 0; k < it->second.count; ++k) {
             size_t p = it->second.pos[k];
             if (frames[p]->id != selfId) return p;
@@ -321,10 +446,11 @@ void FrameFormerService::ConnectExitSections() {
         return SIZE_MAX;
     };
     for (const auto& f : frames) {
-        if (f->exitSection == kNoExitSection) continue;
-        size_t best = firstOther(f->exitSection, f->id);
-        size_t dot = f->exitSection.rfind('.');
-        if (dot != std::string::npos) best = std::min(best, firstOther(f->exitSection.substr(dot + 1), f->id));
+        const std::string& exit = f->exitSection;
+        if (exit == kNoExitSection) continue;
+        size_t best = firstOther(exit, f->id);
+        size_t dot = exit.rfind('.');
+        if (dot != std::string::npos) best = std::min(best, firstOther(std::string_view(exit).substr(dot + 1), f->id));
         if (best == SIZE_MAX) {
             DebugLog::Warning("Unconnected Frame " + std::to_string(f->id));
         } else {
@@ -338,19 +464,18 @@ void FrameFormerService::PruneUnusedFrames() {
     // repetition of every removal is known from one walk, and the 100 repetitions need not run.
     const size_t n = frames.size();
     if (n == 0) return;
-    std::unordered_map<int32_t, uint32_t> position;
-    position.reserve(n);
-    for (size_t i = 0; i < n; ++i) position.emplace(frames[i]->id, uint32_t(i));
+    IdTable<int32_t> position = IdTable<int32_t>::For(frames, -1);
+    for (size_t i = 0; i < n; ++i) position.Set(frames[i]->id, int32_t(i));
 
     std::vector<uint32_t> edgeStart(n + 1, 0);
     std::vector<uint32_t> edges;
     edges.reserve(n + n / 2);
     std::vector<uint32_t> referrers(n, 0);
     auto addEdge = [&](int32_t id) {
-        auto it = position.find(id);
-        if (it == position.end()) return;
-        edges.push_back(it->second);
-        ++referrers[it->second];
+        int32_t p = position.Get(id);
+        if (p < 0) return;
+        edges.push_back(uint32_t(p));
+        ++referrers[size_t(p)];
     };
     for (size_t i = 0; i < n; ++i) {
         const StoryFrame& f = *frames[i];
@@ -369,15 +494,16 @@ void FrameFormerService::PruneUnusedFrames() {
     }
     edgeStart[n] = uint32_t(edges.size());
 
-    std::vector<int> level(n, 0);  // 0: stays
+    std::vector<uint8_t> level(n, 0);  // 0: stays
     std::vector<uint32_t> current, next;
     for (size_t i = 1; i < n; ++i) {
         if (referrers[i] == 0) current.push_back(uint32_t(i));
     }
+    if (current.empty()) return;
     for (int rep = 1; rep <= kRepetitions && !current.empty(); ++rep) {
         next.clear();
         for (uint32_t i : current) {
-            level[i] = rep;
+            level[i] = uint8_t(rep);
             for (uint32_t e = edgeStart[i]; e < edgeStart[i + 1]; ++e) {
                 uint32_t t = edges[e];
                 if (--referrers[t] == 0 && t != 0) next.push_back(t);
@@ -386,23 +512,19 @@ void FrameFormerService::PruneUnusedFrames() {
         current.swap(next);
     }
 
+    // Warnings by repetition, and in list order within one.
     std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
-    bool any = false;
     for (size_t i = 0; i < n; ++i) {
-        if (level[i] > 0) {
-            byLevel[level[i]].push_back(uint32_t(i));
-            any = true;
-        }
+        if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
     }
-    if (!any) return;
     for (int rep = 1; rep <= kRepetitions; ++rep) {
-        for (uint32_t i : byLevel[rep]) DebugLog::Warning("Pruned frame " + std::to_string(frames[i]->id));
+        for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(frames[i]->id));
     }
     auto& index = Index();
     size_t out = 0;
     for (size_t i = 0; i < n; ++i) {
         if (level[i] > 0) {
-            index.erase(frames[i]->id);
+            index.Erase(frames[i]->id);
         } else {
             if (out != i) frames[out] = std::move(frames[i]);
             ++out;
@@ -412,36 +534,37 @@ void FrameFormerService::PruneUnusedFrames() {
 }
 
 void FrameFormerService::ConnectNCForward() {
-    // Instead of rewriting every reference at each merge, merged ids forward to their
-    // successor and references are rewritten once per pass; the ids read are the same.
-    std::unordered_map<int32_t, int32_t> forward;
+    // Instead of rewriting every reference at each merge, a merged id forwards to the frame it
+    // went into, and references are rewritten once per pass; the ids read are the same.
+    constexpr int32_t kNone = INT32_MIN;
+    auto& index = CurrentIndex();
+    IdTable<int32_t> forward = IdTable<int32_t>::For(frames, kNone);
+    std::vector<int32_t> chain;
     auto resolve = [&](int32_t id) {
         int32_t r = id;
-        for (auto it = forward.find(r); it != forward.end(); it = forward.find(r)) r = it->second;
-        // Shorten the chain for the next look-up.
-        for (auto it = forward.find(id); it != forward.end() && it->second != r; it = forward.find(id)) {
-            int32_t nextId = it->second;
-            it->second = r;
-            id = nextId;
+        for (int32_t next = forward.Get(r); next != kNone; next = forward.Get(r)) {
+            chain.push_back(r);
+            r = next;
         }
+        // Shorten the chain for the next look-up.
+        for (int32_t c : chain) forward.Set(c, r);
+        chain.clear();
         return r;
     };
-    auto& index = Index();
-    if (index.size() != frames.size()) RebuildIndex();
     long long total = 0;
+    std::vector<uint8_t> removed;
     for (int pass = 0; pass < kRepetitions; ++pass) {
         long long merges = 0;
-        std::vector<char> removed(frames.size(), 0);
+        removed.assign(frames.size(), 0);
         for (size_t i = 0; i < frames.size(); ++i) {
             StoryFrame& f = *frames[i];
             if (f.type != FrameType::NON_CONTSRUCTED || f.exitSection != kNoExitSection) continue;
-            auto it = index.find(resolve(f.exitFrame));
-            if (it == index.end()) continue;
-            StoryFrame& g = *it->second;
-            g.AddFrameData(f);
-            if (&g != &f) forward[f.id] = g.id;
+            StoryFrame* g = index.Get(resolve(f.exitFrame));
+            if (!g) continue;
+            g->AddFrameData(f);
+            if (g != &f) forward.Set(f.id, g->id);
             removed[i] = 1;
-            index.erase(f.id);
+            index.Erase(f.id);
             ++merges;
         }
         if (merges == 0) break;
@@ -458,59 +581,67 @@ void FrameFormerService::ConnectNCForward() {
             f->negativeBranchFrame = resolve(f->negativeBranchFrame);
             for (const auto& c : f->choices) c->exitFrame = resolve(c->exitFrame);
         }
-        forward.clear();
     }
     DebugLog::Warning("Forwarded NC total " + std::to_string(total));
 }
 
 void FrameFormerService::ConnectNCExitSections() {
-    auto& index = Index();
-    if (index.size() != frames.size()) RebuildIndex();
+    auto& index = CurrentIndex();
     // Whether a jump frame's chain of jump frames runs into a loop. Copies in this pass never
     // change that, so it is decided once: 1 on the walk, 2 no loop, 3 loop.
-    std::unordered_map<int32_t, char> state;
+    IdTable<uint8_t> state = IdTable<uint8_t>::For(frames, 0);
     std::vector<StoryFrame*> path;
     auto runsIntoLoop = [&](StoryFrame* start) {
         path.clear();
         StoryFrame* f = start;
-        char verdict = 2;
+        uint8_t verdict = 2;
         while (true) {
-            auto s = state.find(f->id);
-            if (s != state.end()) {
-                verdict = s->second == 2 ? 2 : 3;
+            uint8_t s = state.Get(f->id);
+            if (s != 0) {
+                verdict = s == 2 ? 2 : 3;
                 break;
             }
-            state[f->id] = 1;
+            state.Set(f->id, 1);
             path.push_back(f);
-            auto it = index.find(f->exitFrame);
-            if (it == index.end() || !IsJumpFrame(*it->second)) break;
-            f = it->second.get();
+            StoryFrame* next = index.Get(f->exitFrame);
+            if (!next || !IsJumpFrame(*next)) break;
+            f = next;
         }
-        for (StoryFrame* p : path) state[p->id] = verdict;
+        for (StoryFrame* p : path) state.Set(p->id, verdict);
         return verdict == 3;
     };
-    std::vector<char> loop(frames.size(), 0);
+    // Positions of the jump frames; nothing else takes part in this pass.
+    std::vector<size_t> jumps;
+    std::vector<uint8_t> loop;  // per jump: 0 fine, 1 loop not yet reported, 2 reported
     for (size_t i = 0; i < frames.size(); ++i) {
-        if (IsJumpFrame(*frames[i])) loop[i] = runsIntoLoop(frames[i].get());
+        if (!IsJumpFrame(*frames[i])) continue;
+        jumps.push_back(i);
+        loop.push_back(runsIntoLoop(frames[i].get()) ? 1 : 0);
     }
     long long total = 0;
-    for (int pass = 0; pass < kRepetitions; ++pass) {
+    for (int pass = 0; pass < kRepetitions && !jumps.empty(); ++pass) {
         long long copies = 0;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            StoryFrame& f = *frames[i];
-            if (!IsJumpFrame(f)) continue;
-            if (loop[i]) {
-                if (loop[i] == 1) {
+        size_t keep = 0;
+        for (size_t k = 0; k < jumps.size(); ++k) {
+            StoryFrame& f = *frames[jumps[k]];
+            if (!IsJumpFrame(f)) continue;  // resolved: leaves the pass for good
+            if (loop[k]) {
+                if (loop[k] == 1) {
                     DebugLog::Error("Jump loop at frame " + std::to_string(f.id));
-                    loop[i] = 2;
+                    loop[k] = 2;
                 }
-                continue;
+            } else if (StoryFrame* g = index.Get(f.exitFrame)) {
+                f.AddFrame(*g);
+                ++copies;
             }
-            auto it = index.find(f.exitFrame);
-            if (it == index.end()) continue;
-            f.AddFrame(*it->second);
-            ++copies;
+            if (IsJumpFrame(f)) {
+                jumps[keep] = jumps[k];
+                loop[keep] = loop[k];
+                ++keep;
+            }
         }
+        jumps.resize(keep);
+        loop.resize(keep);
         if (copies == 0) break;
         total += copies;
     }
@@ -518,14 +649,15 @@ void FrameFormerService::ConnectNCExitSections() {
 }
 
 void FrameFormerService::ConnectTextToChoiceOrBranch() {
+    auto& index = CurrentIndex();
     long long joins = 0;
     for (const auto& fp : frames) {
         StoryFrame& f = *fp;
         if (f.type != FrameType::TEXT || f.exitSection != kNoExitSection) continue;
-        auto g = FindFrame(f.exitFrame);
+        StoryFrame* g = index.Get(f.exitFrame);
         if (!g) continue;
         if ((g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || !g->actor.empty() || !g->line.empty()) continue;
-        std::string actor = f.actor, line = f.line;
+        std::string actor = std::move(f.actor), line = std::move(f.line);
         f.AddFrame(*g);
         f.actor = std::move(actor);
         f.line = std::move(line);
@@ -535,16 +667,17 @@ void FrameFormerService::ConnectTextToChoiceOrBranch() {
 }
 
 void FrameFormerService::NotifyMacroses() {
+    static const std::vector<std::string> kDefaultEmotion = {"E", "normal"};
     for (const auto& fp : frames) {
         StoryFrame& h = *fp;
         bool hasEmotion = false;
         for (size_t i = 0; i < h.macroses.size(); ++i) {
-            std::shared_ptr<Macros> m = h.macroses[i];
+            Macros* m = h.macroses[i].get();
             m->OnFinishedForming(h);
-            if (dynamic_cast<EmotionMacros*>(m.get())) hasEmotion = true;
+            if (dynamic_cast<EmotionMacros*>(m)) hasEmotion = true;
         }
         if (!hasEmotion) {
-            auto emotion = std::make_shared<EmotionMacros>(std::vector<std::string>{"E", "normal"});
+            auto emotion = std::make_shared<EmotionMacros>(kDefaultEmotion);
             h.macroses.push_back(emotion);
             emotion->OnFinishedForming(h);
         }
@@ -559,36 +692,40 @@ void FrameFormerService::ValidateViewModels() {
         }
     }
     if (frames.empty()) return;
-    std::unordered_set<int32_t> visited;
-    visited.reserve(frames.size() * 2);
+    auto& index = CurrentIndex();
+    StoryFrame* first = frames.front().get();
+    auto get = [&](int32_t id) {
+        StoryFrame* f = index.Get(id);
+        return f ? f : first;
+    };
+    IdTable<uint8_t> visited = IdTable<uint8_t>::For(frames, 0);
     // Depth first, true part before false part, options in order: a stack of (frame, parent).
     std::vector<std::pair<StoryFrame*, StoryFrame*>> stack;
-    stack.emplace_back(frames.front().get(), frames.front().get());
+    stack.emplace_back(first, first);
     auto inherit = [](std::string& value, const std::string& parent) {
         if (value == "None" && !parent.empty() && parent != "None") value = parent;
     };
     while (!stack.empty()) {
         auto [f, p] = stack.back();
         stack.pop_back();
-        while (f) {
-            if (!visited.insert(f->id).second) break;
+        while (true) {
+            if (visited.Get(f->id)) break;
+            visited.Set(f->id, 1);
             inherit(f->sfvm.background, p->sfvm.background);
             inherit(f->sfvm.music, p->sfvm.music);
             inherit(f->sfvm.postProcessLayer, p->sfvm.postProcessLayer);
             inherit(f->sfvm.particles, p->sfvm.particles);
             if (f->type == FrameType::BRANCH) {
-                stack.emplace_back(GetFrame(f->negativeBranchFrame).get(), f);
-                stack.emplace_back(GetFrame(f->exitFrame).get(), f);
+                stack.emplace_back(get(f->negativeBranchFrame), f);
+                stack.emplace_back(get(f->exitFrame), f);
                 break;
             }
             if (f->type == FrameType::CHOICE) {
-                for (size_t k = f->choices.size(); k-- > 0;) {
-                    stack.emplace_back(GetFrame(f->choices[k]->exitFrame).get(), f);
-                }
+                for (size_t k = f->choices.size(); k-- > 0;) stack.emplace_back(get(f->choices[k]->exitFrame), f);
                 break;
             }
             p = f;
-            f = GetFrame(f->exitFrame).get();
+            f = get(f->exitFrame);
         }
     }
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "story/story_frame.h"
@@ -64,10 +63,12 @@ public:
     /// Re-reads the id index after `frames` was changed from outside the passes.
     static void RebuildIndex();
 
-    /// For tools: the token index each frame was created for (-1 for the first frame), and the
-    /// token index being turned into frames (-1 outside ConstructFrames).
-    static std::unordered_map<int32_t, int> frameTokens;
+    /// For tools: the token index each frame was created for, by frame id (-1 for the first
+    /// frame); and the token index being turned into frames (-1 outside ConstructFrames).
+    static std::vector<int> frameTokens;
     static int CurrentTokenIndex();
+    /// The token index frame `id` was made for, or -1.
+    static int TokenOfFrame(int32_t id);
 };
 
 }  // namespace lumen

@@ -94,8 +94,8 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
         return ts.stringSourceLines[size_t(ts.tokenStringIndex[size_t(k)])] + 1;
     };
     auto frameLine = [&](int32_t id) {
-        auto it = FrameFormerService::frameTokens.find(id);
-        return it == FrameFormerService::frameTokens.end() ? 1 : tokenLine(it->second);
+        int k = FrameFormerService::TokenOfFrame(id);
+        return k < 0 ? 1 : tokenLine(k);
     };
     auto add = [&](int line, DiagnosticSeverity severity, std::string text) {
         out.push_back({line, severity, std::move(text)});
@@ -108,7 +108,7 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
     // Where the objects that later move between frames came from.
     std::unordered_map<const void*, int> origin;
     for (const auto& f : FrameFormerService::frames) {
-        int k = FrameFormerService::frameTokens[f->id];
+        int k = FrameFormerService::TokenOfFrame(f->id);
         for (const auto& m : f->macroses) origin[m.get()] = k;
         for (const auto& b : f->branchConditions) origin[b.get()] = k;
     }
@@ -153,7 +153,7 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
         std::unordered_map<int, std::string> deadSections;
         for (const auto& f : beforePrune) {
             if (kept.count(f->id)) continue;
-            int k = FrameFormerService::frameTokens[f->id];
+            int k = FrameFormerService::TokenOfFrame(f->id);
             if (k < 0) continue;
             if (!HasContent(*f) && ts.tokenList[size_t(k)].token != Tokens::DIVERT) continue;
             deadTokens.insert(k);

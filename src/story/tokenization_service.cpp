@@ -43,22 +43,34 @@ tokenEntry MakeChoice(const std::string& trimmed, Tokens kind) {
     return entry;
 }
 
-tokenEntry MakeEntry(const std::string& trimmed, const std::string& t) {
+// The first `count` characters of the squeezed form (fewer when it is shorter).
+std::string SqueezedHead(const std::string& trimmed, size_t count) {
+    std::string head;
+    for (char c : trimmed) {
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        head += c;
+        if (head.size() == count) break;
+    }
+    return head;
+}
+
+tokenEntry MakeEntry(const std::string& trimmed) {
     tokenEntry entry;
-    const char first = t[0];
+    // A trimmed line begins with a character that squeezing keeps.
+    const char first = trimmed[0];
     if (first == '=') {
         entry.token = Tokens::SECTION;
-        entry.parameters.push_back(TrimChar(t, '='));
+        entry.parameters.push_back(TrimChar(SqueezeText(trimmed), '='));
     } else if (first == '*' || first == '+') {
         entry = MakeChoice(trimmed, first == '*' ? Tokens::CHOICE : Tokens::ONCE_CHOICE);
     } else if (first == '{') {
         entry.token = Tokens::LOGICIF;
-        entry.parameters.push_back(TrimText(TrimEndChar(TrimText(t.substr(1)), ':')));
+        entry.parameters.push_back(TrimText(TrimEndChar(TrimText(SqueezeText(trimmed).substr(1)), ':')));
     } else if (first == '}') {
         entry.token = Tokens::LOGICEND;
     } else if (first == '~') {
         entry.token = Tokens::SETVAR;
-        std::string u = t.substr(1);
+        std::string u = SqueezeText(trimmed).substr(1);
         size_t eq = u.find('=');
         if (eq == std::string::npos) throw TokenizeError("no '=' in the variable change");
         entry.parameters.push_back(u.substr(0, eq));
@@ -80,19 +92,20 @@ tokenEntry MakeEntry(const std::string& trimmed, const std::string& t) {
         entry.token = Tokens::MACROS;
         entry.parameters = SplitText(std::string_view(trimmed).substr(1), ',');
     } else if (first == '-') {
-        if (t.size() == 1) {
+        const std::string head = SqueezedHead(trimmed, 2);
+        if (head.size() == 1) {
             entry.token = Tokens::GATHER;
-        } else if (t[1] == '>') {
+        } else if (head[1] == '>') {
             entry.token = Tokens::DIVERT;
-            entry.parameters.push_back(t.substr(2));
-        } else if (t[1] == 'e') {
+            entry.parameters.push_back(SqueezeText(trimmed).substr(2));
+        } else if (head[1] == 'e') {
             entry.token = Tokens::LOGICELSE;
         } else {
             entry.token = Tokens::GATHER;
         }
-    } else if (t.size() > 2 && t.compare(0, 3, "VAR") == 0) {
+    } else if (first == 'V' && SqueezedHead(trimmed, 3) == "VAR") {
         entry.token = Tokens::CREATEVAR;
-        std::string u = t.substr(3);
+        std::string u = SqueezeText(trimmed).substr(3);
         size_t eq = u.find('=');
         if (eq == std::string::npos) throw TokenizeError("no '=' in the variable declaration");
         entry.parameters.push_back(u.substr(0, eq));
@@ -101,8 +114,8 @@ tokenEntry MakeEntry(const std::string& trimmed, const std::string& t) {
         entry.token = Tokens::PURETEXT;
         size_t colon = trimmed.find(':');
         if (colon == std::string::npos) throw TokenizeError("no ':' between speaker and text");
-        entry.parameters.push_back(trimmed.substr(0, colon));
-        entry.parameters.push_back(trimmed.substr(colon + 1));
+        entry.parameters.emplace_back(std::string_view(trimmed).substr(0, colon));
+        entry.parameters.emplace_back(std::string_view(trimmed).substr(colon + 1));
     }
     return entry;
 }
@@ -119,9 +132,41 @@ TokenizationService::~TokenizationService() {
 
 int TokenizationService::CurrentLineIndex() { return g_currentLine; }
 
-std::vector<std::string> TokenizationService::PreWarmMacros(const std::vector<std::string>& text,
-                                                            std::vector<int>* sourceLines) {
-    std::vector<std::string> out;
+namespace {
+
+// What the pre-pass needs to know of a line's squeezed form cut before its first "//",
+// found without building it.
+struct SqueezedFacts {
+    bool empty = true;
+    bool endMarker = false;  // begins with "#X,1"
+    bool split = false;      // holds '#' after its first character, and its second is not '#'
+};
+
+SqueezedFacts ExamineSqueezed(const std::string& line) {
+    char head[4] = {0, 0, 0, 0};
+    size_t count = 0;
+    bool laterHash = false;
+    char previous = 0;
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        if (c == '/' && previous == '/') {
+            --count;  // the cut removes the first '/' as well
+            break;
+        }
+        if (count < 4) head[count] = c;
+        if (c == '#' && count >= 1) laterHash = true;
+        ++count;
+        previous = c;
+    }
+    SqueezedFacts facts;
+    facts.empty = count == 0;
+    facts.endMarker = count >= 4 && head[0] == '#' && head[1] == 'X' && head[2] == ',' && head[3] == '1';
+    facts.split = laterHash && count >= 2 && head[1] != '#';
+    return facts;
+}
+
+void PreWarm(std::vector<std::string>&& text, std::vector<std::string>& out, std::vector<int>* sourceLines) {
+    out.clear();
     out.reserve(text.size() + 8);
     if (sourceLines) {
         sourceLines->clear();
@@ -132,40 +177,59 @@ std::vector<std::string> TokenizationService::PreWarmMacros(const std::vector<st
         if (sourceLines) sourceLines->push_back(source);
     };
     for (size_t n = 0; n < text.size(); ++n) {
-        const std::string& line = text[n];
-        std::string squeezed = SqueezeText(line);
-        size_t comment = squeezed.find("//");
-        if (comment != std::string::npos) squeezed.resize(comment);
-        if (squeezed.empty()) continue;
+        std::string& line = text[n];
+        const SqueezedFacts facts = ExamineSqueezed(line);
+        if (facts.empty) continue;
         const int source = int(n);
-        if (squeezed.compare(0, 4, "#X,1") == 0) {
-            emit(line, source);
+        if (facts.endMarker) {
+            emit(std::move(line), source);
             emit("...:Конец", source);
-        } else if (squeezed.find('#', 1) != std::string::npos && squeezed[1] != '#') {
+        } else if (facts.split) {
             size_t split = line.rfind('#');
             emit(line.substr(split), source);
-            emit(line.substr(0, split), source);
+            line.resize(split);
+            emit(std::move(line), source);
         } else {
-            emit(line, source);
+            emit(std::move(line), source);
         }
     }
+}
+
+void TrimInPlace(std::string& s) {
+    auto isTrimmed = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t e = s.size();
+    while (e > 0 && isTrimmed(s[e - 1])) --e;
+    s.resize(e);
+    size_t b = 0;
+    while (b < s.size() && isTrimmed(s[b])) ++b;
+    if (b) s.erase(0, b);
+}
+
+}  // namespace
+
+std::vector<std::string> TokenizationService::PreWarmMacros(const std::vector<std::string>& text,
+                                                            std::vector<int>* sourceLines) {
+    std::vector<std::string> out;
+    PreWarm(std::vector<std::string>(text), out, sourceLines);
     return out;
 }
 
 void TokenizationService::Tokenization() {
     tokenList = std::vector<tokenEntry>();
     tokenStringIndex.clear();
-    strings = PreWarmMacros(strings, &stringSourceLines);
+    std::vector<std::string> processed;
+    PreWarm(std::move(strings), processed, &stringSourceLines);
+    strings = std::move(processed);
     tokenList.reserve(strings.size());
     tokenStringIndex.reserve(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
         g_currentLine = int(i);
-        strings[i] = TrimText(strings[i]);
-        const std::string& trimmed = strings[i];
-        std::string t = SqueezeText(trimmed);
-        if (t.empty()) continue;
+        std::string& trimmed = strings[i];
+        TrimInPlace(trimmed);
+        if (trimmed.empty()) continue;
         try {
-            tokenEntry entry = MakeEntry(trimmed, t);
+            tokenEntry entry = MakeEntry(trimmed);
+            for (auto& p : entry.parameters) TrimInPlace(p);
             tokenList.push_back(std::move(entry));
             tokenStringIndex.push_back(int(i));
         } catch (const std::exception& e) {
@@ -174,9 +238,6 @@ void TokenizationService::Tokenization() {
         }
     }
     g_currentLine = -1;
-    for (auto& entry : tokenList) {
-        for (auto& p : entry.parameters) p = TrimText(p);
-    }
 }
 
 }  // namespace lumen
