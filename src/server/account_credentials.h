@@ -26,6 +26,7 @@ public:
 
     /// The credentials in use; with none installed, an in-memory pair that starts at -1.
     static AccountCredentials& Current();
+    static std::shared_ptr<AccountCredentials> CurrentShared();
     static void Install(std::shared_ptr<AccountCredentials> credentials);
 };
 

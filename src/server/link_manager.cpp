@@ -22,11 +22,6 @@ double AsMilliseconds(const LinkManager::Sample& sample) {
     return sample ? double(*sample) : std::numeric_limits<double>::infinity();
 }
 
-std::string FormatMedian(const LinkManager::Sample& median) {
-    if (!median) return "∞";
-    return std::to_string(*median);
-}
-
 }  // namespace
 
 std::string LinkManager::serverLink;
@@ -44,10 +39,21 @@ LinkManager::Sample LinkManager::Median(std::vector<Sample> samples) {
 
 std::string LinkManager::FormatSample(const Sample& sample) { return sample ? std::to_string(*sample) : "∞"; }
 
+std::optional<size_t> LinkManager::BestCandidate(const std::vector<Sample>& medians) {
+    std::optional<size_t> best;
+    double bestMedian = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < medians.size(); ++i) {
+        if (AsMilliseconds(medians[i]) < bestMedian) {
+            bestMedian = AsMilliseconds(medians[i]);
+            best = i;
+        }
+    }
+    return best;
+}
+
 std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::string>& possibleLinks, bool hasHealth) {
-    std::optional<std::string> best;
-    Sample bestMedian;  // none: infinite
     std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
+    std::vector<Sample> medians;
     for (const std::string& link : possibleLinks) {
         std::vector<Sample> samples;
         for (int32_t i = 0; i < samplesPerServer; ++i) {
@@ -60,6 +66,7 @@ std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::stri
                 auto start = std::chrono::steady_clock::now();
                 HttpResponse response = http->SendBlocking(request);
                 auto elapsed = std::chrono::steady_clock::now() - start;
+                // A connection error or an error status (4xx, 5xx) counts as infinite.
                 if (response.status != 0 && response.status < 400) {
                     sample = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
                 }
@@ -72,15 +79,14 @@ std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::stri
             if (!list.empty()) list += ", ";
             list += FormatSample(s);
         }
-        DebugLog::Info("[Latency] " + link + " median=" + FormatMedian(median) + " ms, samples=[" + list + "]");
-        if (AsMilliseconds(median) < AsMilliseconds(bestMedian)) {
-            bestMedian = median;
-            best = link;
-        }
+        DebugLog::Info("[Latency] " + link + " median=" + FormatSample(median) + " ms, samples=[" + list + "]");
+        medians.push_back(median);
     }
-    DebugLog::Info("[Latency] Selected " + best.value_or("") + " with latency " + FormatMedian(bestMedian));
-    if (!bestMedian) return std::nullopt;
-    return best;
+    std::optional<size_t> best = BestCandidate(medians);
+    std::string bestLink = best ? possibleLinks[*best] : std::string();
+    DebugLog::Info("[Latency] Selected " + bestLink + " with latency " + FormatSample(best ? medians[*best] : Sample()));
+    if (!best) return std::nullopt;
+    return bestLink;
 }
 
 bool LinkManager::InitializeLinks() {

@@ -58,6 +58,8 @@ public:
     using Sample = std::optional<int64_t>;
     /// The middle of three samples, failures counting as infinite.
     static Sample Median(std::vector<Sample> samples);
+    /// The index of the smallest median; ties keep the earlier; none when all are infinite.
+    static std::optional<size_t> BestCandidate(const std::vector<Sample>& medians);
     /// "40", or "∞" for a failed sample.
     static std::string FormatSample(const Sample& sample);
 };

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/debug_log.h"
-#include "platform/main_thread_queue.h"
 #include "server/account_credentials.h"
 #include "server/link_manager.h"
 #include "server/server_data_owner.h"
@@ -19,7 +18,10 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n")
 
 /// The text a failed transfer reports.
 std::string TransportErrorText(const HttpResponse& response) {
-    if (response.status != 0) return "HTTP/1.1 " + HttpStatusText(response.status);
+    if (response.status != 0) {
+        if (!response.reason.empty()) return "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason;
+        return "HTTP/1.1 " + HttpStatusText(response.status);
+    }
     if (response.timedOut) return response.error.empty() ? "Request timeout" : response.error;
     return response.error.empty() ? "Cannot connect to destination host" : response.error;
 }
@@ -38,6 +40,8 @@ struct MainWebServerPromise::Host {
         return gameState != nullptr && GameStateModel::singleton == gameState;
     }
 };
+
+MainWebServerPromise::MainWebServerPromise() : credentials_(AccountCredentials::CurrentShared()) {}
 
 std::string MainWebServerPromise::url() { return LinkManager::serverLink + "/api/"; }
 
@@ -59,7 +63,7 @@ MainWebServerPromise& MainWebServerPromise::OnFail(Callback callback) {
 }
 
 void MainWebServerPromise::AppendCommonFields() {
-    const AccountCredentials& credentials = AccountCredentials::Current();
+    const AccountCredentials& credentials = *credentials_;
     form.emplace_back("syncmess", syncMess());
     form.emplace_back("uid", std::to_string(credentials.Uid()));
     form.emplace_back("password", std::to_string(credentials.Password()));
@@ -143,8 +147,12 @@ void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, con
 // [SECTION] Awaited path
 
 std::string MainWebServerPromise::SendWebRequestHttpClient(std::stop_token stop) {
+    AppendCommonFields();
+    return AwaitedExchange(std::move(stop));
+}
+
+std::string MainWebServerPromise::AwaitedExchange(std::stop_token stop) {
     try {
-        AppendCommonFields();
         std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
         if (!http) throw std::runtime_error("no HTTP client installed");
         HttpRequest request;
@@ -165,6 +173,7 @@ std::string MainWebServerPromise::SendWebRequestHttpClient(std::stop_token stop)
             }
             if (!response.IsSuccess()) {
                 if (!IsBlank(response.body)) return response.body;
+                if (!response.reason.empty()) return std::to_string(response.status) + " " + response.reason;
                 return HttpStatusText(response.status);
             }
             if (response.body.empty()) return "Empty response";
@@ -184,43 +193,51 @@ std::string MainWebServerPromise::SendWebRequestHttpClient(std::stop_token stop)
     }
 }
 
-void MainWebServerPromise::SendWebRequestHttpClientAsync(MainThreadQueue& queue,
-                                                          std::function<void(std::string)> onDone,
-                                                          std::stop_token stop) {
+struct AwaitedAnswer::State {
+    mutable std::mutex mutex;
+    bool ready = false;
+    std::string text;
+    std::stop_source stop;
+};
+
+AwaitedAnswer MainWebServerPromise::AwaitAnswer() {
+    auto state = std::make_shared<AwaitedAnswer::State>();
     auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
-    std::thread([self, &queue, onDone = std::move(onDone), stop]() mutable {
-        std::string text = self->SendWebRequestHttpClient(stop);
-        queue.Post([self, onDone = std::move(onDone), text = std::move(text)] { onDone(text); });
+    // The credentials are read here, on the main thread; only the exchange runs on the worker.
+    AppendCommonFields();
+    std::thread([self, state] {
+        std::string text = self->AwaitedExchange(state->stop.get_token());
+        std::lock_guard lock(state->mutex);
+        state->text = std::move(text);
+        state->ready = true;
     }).detach();
+    return AwaitedAnswer(std::move(state));
+}
+
+AwaitedAnswer::~AwaitedAnswer() {
+    if (state_) state_->stop.request_stop();
+}
+
+bool AwaitedAnswer::Ready() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ready;
+}
+
+std::string AwaitedAnswer::Text() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->text;
+}
+
+routine_detail::PredicateAwaiter AwaitedAnswer::Wait() const {
+    std::shared_ptr<State> state = state_;
+    return WaitUntil([state] {
+        std::lock_guard lock(state->mutex);
+        return state->ready;
+    });
 }
 
 // [SECTION] Status texts
 
-std::string HttpStatusText(int status) {
-    const char* phrase = "";
-    switch (status) {
-        case 400: phrase = "Bad Request"; break;
-        case 401: phrase = "Unauthorized"; break;
-        case 403: phrase = "Forbidden"; break;
-        case 404: phrase = "Not Found"; break;
-        case 405: phrase = "Method Not Allowed"; break;
-        case 408: phrase = "Request Timeout"; break;
-        case 409: phrase = "Conflict"; break;
-        case 410: phrase = "Gone"; break;
-        case 413: phrase = "Payload Too Large"; break;
-        case 418: phrase = "I'm a teapot"; break;
-        case 429: phrase = "Too Many Requests"; break;
-        case 500: phrase = "Internal Server Error"; break;
-        case 501: phrase = "Not Implemented"; break;
-        case 502: phrase = "Bad Gateway"; break;
-        case 503: phrase = "Service Unavailable"; break;
-        case 504: phrase = "Gateway Timeout"; break;
-        case 301: phrase = "Moved Permanently"; break;
-        case 302: phrase = "Found"; break;
-        case 304: phrase = "Not Modified"; break;
-        default: break;
-    }
-    return std::to_string(status) + " " + phrase;
-}
+std::string HttpStatusText(int status) { return std::to_string(status) + " " + std::string(StandardReasonPhrase(status)); }
 
 }  // namespace lumen

@@ -16,12 +16,13 @@
 #include <string>
 
 #include "platform/http_client.h"
+#include "platform/routine.h"
 #include "platform/json_record.h"
 #include "server/promise.h"
 
 namespace lumen {
 
-class MainThreadQueue;
+class AccountCredentials;
 
 class MainWebServerPromise : public Promise {
 public:
@@ -58,10 +59,12 @@ public:
     /// The awaited path; blocks the calling thread (a worker) until there is a text to return.
     /// A stop request ends the wait early with the text "Cancelled".
     std::string SendWebRequestHttpClient(std::stop_token stop = {});
-    /// The awaited path on a worker thread; onDone gets the text on the main thread (through
-    /// `queue`). The request stays alive until then.
-    void SendWebRequestHttpClientAsync(MainThreadQueue& queue, std::function<void(std::string)> onDone,
-                                       std::stop_token stop = {});
+    /// The awaited path on a worker thread, for a routine of the main loop:
+    ///   AwaitedAnswer answer = request->AwaitAnswer();
+    ///   co_await answer.Wait();
+    ///   std::string text = answer.Text();
+    /// Dropping the AwaitedAnswer (the routine stopped with its scene) ends the attempts.
+    class AwaitedAnswer AwaitAnswer();
 
     virtual void ParseSuccess(const std::string& answer) { Success(answer); }
     virtual void ParseFail(const std::string& answer) { Fail(answer); }
@@ -76,7 +79,7 @@ public:
     MainWebServerPromise& OnFail(Callback callback) override;
 
 protected:
-    MainWebServerPromise() = default;
+    MainWebServerPromise();
 
     /// Set by constructors that send on creation; NewRequest sends right after construction.
     bool sendOnCreation = false;
@@ -87,14 +90,40 @@ private:
     template <class T, class... Args>
     friend std::shared_ptr<T> NewRequest(Args&&... args);
 
+    // The store the common fields are read from at each send: the one in use when the request
+    // was made, so a request keeps speaking for its account.
+    std::shared_ptr<AccountCredentials> credentials_;
+
     struct Host;
     void SendPOSTCoroutine(std::shared_ptr<Host> host);
     void HandleTransfer(const std::shared_ptr<Host>& host, const HttpResponse& response);
     bool RetryIfAllowed(const std::shared_ptr<Host>& host);
     void AppendCommonFields();
+    std::string AwaitedExchange(std::stop_token stop);
 };
 
 LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
+
+/// The text of an awaited-path request once it is there.
+class AwaitedAnswer {
+public:
+    AwaitedAnswer(AwaitedAnswer&&) = default;
+    AwaitedAnswer& operator=(AwaitedAnswer&&) = default;
+    /// Stops the attempts still running.
+    ~AwaitedAnswer();
+
+    bool Ready() const;
+    /// Empty until Ready.
+    std::string Text() const;
+    /// Goes on in the first routine step where the text is there.
+    routine_detail::PredicateAwaiter Wait() const;
+
+private:
+    friend class MainWebServerPromise;
+    struct State;
+    explicit AwaitedAnswer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+};
 
 /// Makes a request; one whose constructor asked for it is sent at once on the callback path.
 /// Callbacks attached right after still run: outcomes are delivered in a later frame.

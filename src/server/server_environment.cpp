@@ -48,10 +48,12 @@ void ServerEnvironment::Reset() {
     State().credentials.reset();
 }
 
-AccountCredentials& AccountCredentials::Current() {
+AccountCredentials& AccountCredentials::Current() { return *CurrentShared(); }
+
+std::shared_ptr<AccountCredentials> AccountCredentials::CurrentShared() {
     std::lock_guard lock(State().mutex);
     if (!State().credentials) State().credentials = std::make_shared<MemoryAccountCredentials>();
-    return *State().credentials;
+    return State().credentials;
 }
 
 void AccountCredentials::Install(std::shared_ptr<AccountCredentials> credentials) {

@@ -1,0 +1,201 @@
+#include "server_test_support.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "server/link_manager.h"
+#include "server/server_environment.h"
+
+namespace lumen::testing {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string Decode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i] == '+' ? ' ' : text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+FormFields ParseForm(const std::string& body) {
+    FormFields form;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        std::string pair = body.substr(start, end - start);
+        size_t eq = pair.find('=');
+        if (eq == std::string::npos) {
+            form.emplace_back(Decode(pair), "");
+        } else {
+            form.emplace_back(Decode(pair.substr(0, eq)), Decode(pair.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return form;
+}
+
+FormFields OwnFields(const FormFields& form) {
+    FormFields own;
+    for (const auto& field : form) {
+        if (field.first == "syncmess") break;
+        own.push_back(field);
+    }
+    return own;
+}
+
+std::string FieldValue(const FormFields& form, const std::string& name) {
+    for (const auto& [key, value] : form) {
+        if (key == name) return value;
+    }
+    return {};
+}
+
+size_t FieldCount(const FormFields& form, const std::string& name) {
+    size_t count = 0;
+    for (const auto& field : form) count += field.first == name;
+    return count;
+}
+
+std::string Envelope(const std::string& answer, const std::string& error) {
+    MainWebServerPromise::ResponseData data{answer, error};
+    return RecordToJsonText(data);
+}
+
+// [SECTION] RecordingServer
+
+RecordingServer::RecordingServer(Handler handler) : handler_(std::move(handler)) {
+    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+        Received received{req.method, req.path, req.body, ParseForm(req.body)};
+        Handler handler;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(received);
+            handler = handler_;
+        }
+        if (handler) {
+            handler(received, res);
+        } else {
+            res.set_content(Envelope("ok", ""), "application/json");
+        }
+    };
+    server_.Post(".*", serve);
+    server_.Get(".*", serve);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+RecordingServer::~RecordingServer() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void RecordingServer::SetHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+std::vector<RecordingServer::Received> RecordingServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+size_t RecordingServer::Count() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+int ClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// [SECTION] CountingHttpClient
+
+void CountingHttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onDone) {
+    inner_->Send(std::move(request), [completed = completed_, onDone = std::move(onDone)](HttpResponse response) {
+        onDone(std::move(response));
+        ++*completed;
+    });
+}
+
+HttpResponse CountingHttpClient::SendBlocking(const HttpRequest& request) {
+    HttpResponse response = inner_->SendBlocking(request);
+    ++*completed_;
+    return response;
+}
+
+// [SECTION] Fixture
+
+void ServerClientTest::SetUp() {
+    curl = std::make_shared<CurlHttpClient>(queue);
+    http = std::make_shared<CountingHttpClient>(curl);
+    ServerEnvironment::InstallHttpClient(http);
+    ServerEnvironment::SetClientWord(kClientWord);
+    credentials = std::make_shared<MemoryAccountCredentials>();
+    AccountCredentials::Install(credentials);
+    ServerDataOwner::Install(&owner);
+}
+
+void ServerClientTest::TearDown() {
+    ServerDataOwner::Uninstall(&owner);
+    LogsManager::Uninstall();
+    ServerEnvironment::Reset();
+    LinkManager::serverLink.clear();
+    // Outcomes still queued are dropped with the queue, unrun.
+    http.reset();
+    curl.reset();
+}
+
+bool ServerClientTest::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        queue.WaitAndRun(10);
+    }
+    return true;
+}
+
+bool ServerClientTest::PumpExchanges(int count) {
+    return PumpUntil([&] { return http->Completed() >= count; });
+}
+
+std::shared_ptr<Outcome> ServerClientTest::Track(MainWebServerPromise& request) {
+    auto outcome = std::make_shared<Outcome>();
+    request
+        .OnSuccess([outcome](const std::string& answer) {
+            ++outcome->successes;
+            outcome->success = answer;
+        })
+        .OnFail([outcome](const std::string& answer) {
+            ++outcome->fails;
+            outcome->fail = answer;
+        })
+        .OnResolved([outcome](const std::string&) { ++outcome->resolved; });
+    return outcome;
+}
+
+}  // namespace lumen::testing
