@@ -122,6 +122,14 @@ void BlockingScreen::Set(bool show, std::string newText) {
     VisibilityChanged.Raise(shown);
 }
 
+UserDataManager::Services UserDataManager::Services::FromConfiguration(
+    const AppConfiguration& configuration) {
+    Services services;
+    services.supportMail = configuration.supportMail;
+    services.appStorePage = configuration.appStoreUrl;
+    return services;
+}
+
 bool UserDataManager::fullReload = false;
 UserDataManager* UserDataManager::singleton = nullptr;
 

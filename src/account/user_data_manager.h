@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/app_configuration.h"
 #include "platform/event.h"
 #include "platform/result.h"
 #include "server/log_type.h"
@@ -56,6 +57,10 @@ public:
         std::function<void()> loadStartScene;
         std::string supportMail;
         std::string appStorePage;
+
+        /// The support mail and store page of the program's configuration; the rest left to
+        /// the defaults.
+        static Services FromConfiguration(const AppConfiguration& configuration);
     };
 
     /// Set before the start scene is loaded again for a full reload.

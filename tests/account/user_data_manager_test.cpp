@@ -232,6 +232,18 @@ TEST_F(OwnerTest, ExceptionScreenOnceThenTheLocalDataAreGone) {
     EXPECT_EQ(opened_, (std::vector<std::string>{"mailto:help@example.org", "https://store.example/app"}));
 }
 
+TEST_F(OwnerTest, SupportAndStoreAddressesFromTheConfiguration) {
+    AppConfiguration config;
+    config.supportMail = "care@example.net";
+    config.appStoreUrl = "https://store.example/lumen";
+    auto services = UserDataManager::Services::FromConfiguration(config);
+    services.openUrl = [this](const std::string& url) { opened_.push_back(url); };
+    UserDataManager owner(services);
+    owner.ContactSupport();
+    owner.OpenAppLink();
+    EXPECT_EQ(opened_, (std::vector<std::string>{"mailto:care@example.net", "https://store.example/lumen"}));
+}
+
 TEST_F(OwnerTest, UpdateScreenStays) {
     owner_->ShowUpdateScreen();
     owner_->Update();
