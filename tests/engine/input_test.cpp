@@ -1,0 +1,167 @@
+// Pointer input through a headless app: buttons and their listeners, scroll views with drags
+// and inertia, the touch query and tap subscribers.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_app.h"
+#include "platform/ui/button.h"
+#include "platform/ui/scroll_view.h"
+
+namespace lumen {
+namespace {
+
+HeadlessOptions Logic() {
+    HeadlessOptions o;
+    o.render = false;
+    return o;
+}
+
+class ButtonInput : public ::testing::Test {
+protected:
+    HeadlessApp app{Logic()};
+    Button* button = nullptr;
+    void SetUp() override {
+        app.LoadScene([this](Scene& s) {
+            button = &s.Root().Add<Button>();
+            button->Place({0.5f, 0.5f}, {0, 0}, {400, 200});
+        }, "buttons");
+    }
+};
+
+TEST_F(ButtonInput, ListenersAreAddedAndRemoved) {
+    int a = 0, b = 0;
+    const SubscriptionId ida = button->AddListener([&] { ++a; });
+    button->AddListener([&] { ++b; });
+    app.Tap({540, 960});
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    button->RemoveListener(ida);
+    app.Tap({540, 960});
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    button->RemoveAllListeners();
+    app.Tap({540, 960});
+    EXPECT_EQ(b, 2);
+}
+
+TEST_F(ButtonInput, ClicksNeedAnInteractiveButtonAndARelease) {
+    int clicks = 0;
+    button->AddListener([&] { ++clicks; });
+    app.Tap({100, 100});  // beside it
+    button->SetInteractable(false);
+    app.Tap({540, 960});
+    button->SetInteractable(true);
+    button->SetVisible(false);
+    app.Tap({540, 960});
+    button->SetVisible(true);
+    EXPECT_EQ(clicks, 0);
+    // Pressed on it, released away from it: no click.
+    app.PressAt({540, 960});
+    app.Step();
+    EXPECT_TRUE(button->IsPressed());
+    app.ReleaseAt({540, 100});
+    app.Step();
+    EXPECT_FALSE(button->IsPressed());
+    EXPECT_EQ(clicks, 0);
+    app.Tap({600, 1000});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonInput, AHandlerMayDestroyItsOwnButton) {
+    int clicks = 0;
+    button->AddListener([&] {
+        ++clicks;
+        button->Destroy();
+    });
+    app.Tap({540, 960});
+    app.Tap({540, 960});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonInput, TouchQueryAndTapSubscribers) {
+    int taps = 0;
+    Element* tappedOn = nullptr;
+    app.Input().Tapped.Subscribe([&](const PointerEventData& e) {
+        ++taps;
+        tappedOn = e.hit;
+    });
+    EXPECT_FALSE(app.Input().IsTouching());
+    app.PressAt({10, 10}, 3);  // a finger
+    app.Step();
+    EXPECT_TRUE(app.Input().IsTouching());
+    EXPECT_EQ(app.Input().TouchCount(), 1);
+    app.ReleaseAt({10, 10}, 3);
+    app.Step();
+    EXPECT_FALSE(app.Input().IsTouching());
+    app.Input().PointerDown(InputSystem::kMousePointer, {5, 5}, 1);  // right button held
+    EXPECT_TRUE(app.Input().IsTouching());
+    app.Input().PointerUp(InputSystem::kMousePointer, {5, 5}, 1);
+    app.Tap({540, 960});
+    EXPECT_EQ(taps, 2);
+    EXPECT_EQ(tappedOn, button);
+}
+
+class ScrollInput : public ::testing::Test {
+protected:
+    HeadlessApp app{Logic()};
+    ScrollView* view = nullptr;
+    Button* row = nullptr;
+    void SetUp() override {
+        app.LoadScene([this](Scene& s) {
+            view = &s.Root().Add<ScrollView>();
+            view->Place({0.5f, 0.5f}, {0, 0}, {800, 1000});
+            view->Content().SetSizeDelta({0, 4000});
+            row = &view->Content().Add<Button>();
+            row->Place({0.5f, 1.0f}, {0, -400}, {800, 200});  // 860..1060 on the canvas
+        }, "scroll");
+    }
+};
+
+TEST_F(ScrollInput, DragMovesTheContentAndCancelsThePressBelow) {
+    int clicks = 0;
+    row->AddListener([&] { ++clicks; });
+    view->SetInertia(false);
+    app.Drag({540, 960}, {540, 1160}, 10, 1.0 / 60);  // starts on the row
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(row->IsPressed());
+    EXPECT_NEAR(view->ContentPosition().y, 200.0f, 0.01f);
+    EXPECT_FALSE(view->IsDragging());
+    app.Tap({540, 1150});  // the row moved up with the content
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ScrollInput, GlidesAfterAFastDragAndSlowsDown) {
+    app.Drag({540, 1000}, {540, 1300}, 5, 1.0 / 60);  // 300 units in 5 frames
+    const float v0 = view->Velocity().y;
+    const float y0 = view->ContentPosition().y;
+    EXPECT_GT(v0, 1000.0f);
+    app.StepSeconds(0.5, 0.01);
+    const float y1 = view->ContentPosition().y;
+    EXPECT_GT(y1, y0 + 100.0f);
+    // The velocity keeps DecelerationRate per second of what it had.
+    EXPECT_NEAR(view->Velocity().y / v0, std::pow(0.135f, 0.5f), 0.05f);
+    app.StepSeconds(6.0, 0.05);
+    EXPECT_EQ(view->Velocity().y, 0.0f);
+    const float rest = view->ContentPosition().y;
+    app.StepSeconds(1.0);
+    EXPECT_EQ(view->ContentPosition().y, rest);
+}
+
+TEST_F(ScrollInput, ElasticEdgeSpringsBackClampedEdgeHolds) {
+    app.Drag({540, 1200}, {540, 900}, 20, 1.0 / 60);  // pulls the top of the list down
+    EXPECT_LT(view->ContentPosition().y, 0.0f);
+    EXPECT_GT(view->ContentPosition().y, -300.0f);  // resisted
+    app.StepSeconds(2.0);
+    EXPECT_NEAR(view->ContentPosition().y, 0.0f, 1.0f);
+    EXPECT_NEAR(view->NormalizedPosition().y, 1.0f, 0.01f);  // at the top
+
+    view->SetMovement(ScrollMovement::Clamped);
+    app.Drag({540, 1200}, {540, 900}, 20, 1.0 / 60);
+    EXPECT_EQ(view->ContentPosition().y, 0.0f);
+    view->SetNormalizedPosition({0, 0});
+    EXPECT_NEAR(view->ContentPosition().y, 3000.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace lumen

@@ -1,0 +1,181 @@
+// The software renderer, sliced pictures, particle effects and the colour grade, seen in pixels.
+#include <gtest/gtest.h>
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/image_element.h"
+#include "platform/ui/particle_library.h"
+#include "platform/ui/post_process_volume.h"
+#include "platform/ui/software_renderer.h"
+
+namespace lumen {
+namespace {
+
+struct Px {
+    int r, g, b, a;
+};
+
+Px At(const Image& img, int x, int yFromTop) {
+    const uint8_t* p = img.pixels.data() + (size_t(yFromTop) * size_t(img.width) + size_t(x)) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class Render : public ::testing::Test {
+protected:
+    std::shared_ptr<Canvas> canvas = std::make_shared<Canvas>("c", Vec2{100, 100});
+    void SetUp() override { canvas->SetScreenSize(100, 100); }
+    Image Draw() {
+        DrawList list;
+        list.width = list.height = 100;
+        canvas->BuildDrawList(list);
+        SoftwareRenderer r;
+        r.Render(list);
+        return r.Target();
+    }
+    /// Left half red, right half blue, 2 x 1 pixels.
+    static ImagePtr TwoColours() {
+        auto img = std::make_shared<Image>();
+        img->width = 2;
+        img->height = 1;
+        img->pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+        return img;
+    }
+};
+
+TEST_F(Render, PlainQuadCoversExactlyItsPixels) {
+    auto& q = canvas->Add<ImageElement>();
+    q.Place({0, 0}, {10, 20}, {30, 40});  // lower-left (10, 20): rows 40..79 from the top
+    const Image img = Draw();
+    EXPECT_EQ(At(img, 10, 79).r, 255);
+    EXPECT_EQ(At(img, 39, 40).r, 255);
+    EXPECT_EQ(At(img, 9, 60).r, 0);
+    EXPECT_EQ(At(img, 40, 60).r, 0);
+    EXPECT_EQ(At(img, 20, 39).r, 0);
+    EXPECT_EQ(At(img, 20, 80).r, 0);
+}
+
+TEST_F(Render, TintMultipliesAndAlphaBlends) {
+    auto& q = canvas->Add<ImageElement>(TwoColours());
+    q.Stretch();
+    q.SetColor({1.0f, 1.0f, 1.0f, 0.5f});
+    const Image img = Draw();
+    EXPECT_NEAR(At(img, 10, 50).r, 128, 1);
+    EXPECT_EQ(At(img, 10, 50).b, 0);
+    EXPECT_NEAR(At(img, 90, 50).b, 128, 1);
+    q.SetColor({0.0f, 1.0f, 1.0f, 1.0f});  // red filtered out
+    EXPECT_EQ(At(Draw(), 10, 50).r, 0);
+}
+
+TEST_F(Render, RotationTurnsThePicture) {
+    auto& q = canvas->Add<ImageElement>(TwoColours());
+    q.Place({0.5f, 0.5f}, {0, 0}, {80, 80});
+    q.SetPivot({0.5f, 0.5f});
+    q.SetRotation(90.0f);  // counter-clockwise: the left (red) half goes to the bottom
+    const Image img = Draw();
+    EXPECT_GT(At(img, 50, 80).r, 200);
+    EXPECT_GT(At(img, 50, 20).b, 200);
+}
+
+TEST_F(Render, AdditiveBlendAddsLight) {
+    auto& base = canvas->Add<ImageElement>();
+    base.Stretch();
+    base.SetColor({0.5f, 0.0f, 0.0f, 1.0f});
+    auto& glow = canvas->Add<ImageElement>();
+    glow.Stretch();
+    glow.SetColor({0.25f, 0.5f, 0.0f, 1.0f});
+    glow.SetBlendMode(BlendMode::Additive);
+    const Px p = At(Draw(), 50, 50);
+    EXPECT_NEAR(p.r, 191, 1);
+    EXPECT_NEAR(p.g, 128, 1);
+}
+
+TEST_F(Render, SlicedCornersKeepTheirSize) {
+    // 4 x 4 picture: a red one-pixel border around a white middle.
+    auto img = std::make_shared<Image>();
+    img->width = img->height = 4;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool border = x == 0 || y == 0 || x == 3 || y == 3;
+            img->pixels.insert(img->pixels.end(), {255, uint8_t(border ? 0 : 255), uint8_t(border ? 0 : 255), 255});
+        }
+    }
+    auto& q = canvas->Add<ImageElement>(img);
+    q.Stretch();
+    q.SetSlices(1, 1, 1, 1);
+    const Image out = Draw();
+    EXPECT_EQ(At(out, 0, 50).g, 0);     // border stays one pixel wide
+    EXPECT_EQ(At(out, 2, 50).g, 255);
+    EXPECT_EQ(At(out, 50, 0).g, 0);
+    EXPECT_EQ(At(out, 50, 50).g, 255);
+}
+
+TEST_F(Render, GradeAppliesOnlyBelowTheVolume) {
+    auto& stage = canvas->Add<ImageElement>();
+    stage.Place({0, 0}, {0, 0}, {50, 100});
+    stage.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    auto& volume = canvas->Add<PostProcessVolume>();
+    PostProcessProfile grey;
+    grey.saturation = -1.0f;
+    volume.SetProfile(grey);
+    auto& ui = canvas->Add<ImageElement>();
+    ui.Place({0, 0}, {50, 0}, {50, 100});
+    ui.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    volume.SetWeight(1.0f);
+    Image img = Draw();
+    EXPECT_EQ(At(img, 20, 50).r, At(img, 20, 50).g);  // graded: grey
+    EXPECT_EQ(At(img, 70, 50).r, 255);                // drawn after the volume: untouched
+    EXPECT_EQ(At(img, 70, 50).g, 0);
+    volume.SetWeight(0.5f);
+    img = Draw();
+    EXPECT_GT(At(img, 20, 50).r, At(img, 20, 50).g);
+    EXPECT_GT(At(img, 20, 50).g, 0);
+}
+
+TEST(Particles, BuiltInEffectsLoadAndRunTheSameWithTheSameSeed) {
+    const ParticleLibrary& lib = ParticleLibrary::BuiltIn();
+    for (const char* name : {"snow", "rain", "sparks", "petals"}) EXPECT_NE(lib.Find(name), nullptr) << name;
+    auto a = lib.Create("sparks");
+    auto b = lib.Create("sparks");
+    ASSERT_TRUE(a && b);
+    a->SetSeed(7);
+    b->SetSeed(7);
+    a->Simulate(1.0f);
+    b->Simulate(1.0f);
+    EXPECT_GT(a->ParticleCount(), 20u);
+    EXPECT_EQ(a->ParticleCount(), b->ParticleCount());
+    auto ca = std::make_shared<Canvas>(), cb = std::make_shared<Canvas>();
+    ca->Adopt(a);
+    cb->Adopt(b);
+    DrawList la, lb;
+    ca->BuildDrawList(la);
+    cb->BuildDrawList(lb);
+    ASSERT_EQ(la.commands.size(), lb.commands.size());
+    for (size_t i = 0; i < la.commands.size(); ++i) {
+        EXPECT_FLOAT_EQ(la.commands[i].quad.toScreen.tx, lb.commands[i].quad.toScreen.tx);
+    }
+}
+
+TEST(Particles, StoppedEffectEmitsNoMoreAndDiesOut) {
+    ParticleEffectDescription d;
+    d.name = "test";
+    d.emissionRate = 100;
+    d.lifetimeMin = d.lifetimeMax = 0.5f;
+    ParticleEffect fx(d);
+    fx.Simulate(0.25f);
+    const size_t alive = fx.ParticleCount();
+    EXPECT_NEAR(double(alive), 25.0, 2.0);
+    fx.Stop();
+    fx.Simulate(0.1f);
+    EXPECT_LE(fx.ParticleCount(), alive);
+    EXPECT_TRUE(fx.IsAlive());
+    fx.Simulate(0.5f);
+    EXPECT_EQ(fx.ParticleCount(), 0u);
+    EXPECT_FALSE(fx.IsAlive());
+    fx.Play();
+    fx.Simulate(0.1f);
+    EXPECT_GT(fx.ParticleCount(), 0u);
+    fx.Stop(ParticleEffect::StopMode::Clear);
+    EXPECT_EQ(fx.ParticleCount(), 0u);
+}
+
+}  // namespace
+}  // namespace lumen
