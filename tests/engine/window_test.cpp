@@ -1,0 +1,57 @@
+// The program in a real window under Xvfb: it starts, draws the demo scene with either
+// renderer, saves a screenshot and exits. Skipped where xvfb-run is missing.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_app.h"
+#include "platform/ui/screenshot.h"
+#include "ui_demo_scene.h"
+
+namespace lumen {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+class RealWindow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealWindow, DemoSceneScreenshot) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path program = fs::path(LUMEN_BIN_DIR) / "lumen";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    const fs::path out = fs::temp_directory_path() / (std::string("lumen_window_") + GetParam() + ".png");
+    fs::remove(out);
+    const std::string cmd = "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 720x1280x24\" '" +
+                            program.string() + "' --scene ui-demo --renderer " + GetParam() +
+                            " --screenshot '" + out.string() + "' --frames 60 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    auto shot = Screenshot::LoadPng(out.string());
+    ASSERT_TRUE(shot.ok()) << shot.error();
+    ASSERT_EQ(shot->width, 720);
+    ASSERT_EQ(shot->height, 1280);
+
+    // The same scene off screen at the same size: the two back ends draw the same picture,
+    // give or take filtering at the edges.
+    RegisterUiDemoScene();
+    HeadlessOptions o;
+    o.width = 720;
+    o.height = 1280;
+    HeadlessApp app(o);
+    app.LoadScene("ui-demo");
+    app.SetRendering(false);
+    app.StepFrames(59);
+    app.SetRendering(true);
+    app.Step();
+    const auto diff = Screenshot::Compare(*shot, app.Frame());
+    EXPECT_LT(diff.meanAbsolute, 4.0);
+    EXPECT_LT(diff.differingFraction, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RealWindow, ::testing::Values("sdl", "software"));
+
+}  // namespace
+}  // namespace lumen
