@@ -1,0 +1,69 @@
+// How long the software renderer takes for a full frame of the demo scene, how long a
+// paragraph of rich text takes to lay out, and a second of snow.
+#include <benchmark/benchmark.h>
+
+#include "platform/headless/headless_app.h"
+#include "platform/ui/particle_library.h"
+#include "platform/ui/software_renderer.h"
+#include "platform/ui/text_element.h"
+#include "ui_demo_scene.h"
+
+namespace lumen {
+namespace {
+
+void SoftwareFrame(benchmark::State& state) {
+    RegisterUiDemoScene();
+    HeadlessOptions o;
+    o.width = int32_t(state.range(0));
+    o.height = int32_t(state.range(1));
+    o.render = false;
+    HeadlessApp app(o);
+    app.LoadScene("ui-demo");
+    app.StepFrames(30);
+    const DrawList list = app.GetEngine().LastDrawList();
+    SoftwareRenderer renderer;
+    renderer.Render(list);  // warms the premultiplied copies
+    for (auto _ : state) {
+        renderer.Render(list);
+        benchmark::DoNotOptimize(renderer.Target().pixels.data());
+    }
+    state.counters["quads"] = double(list.QuadCount());
+}
+BENCHMARK(SoftwareFrame)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WholeFrame(benchmark::State& state) {
+    RegisterUiDemoScene();
+    HeadlessApp app;
+    app.LoadScene("ui-demo");
+    app.StepFrames(5);
+    for (auto _ : state) app.Step();
+}
+BENCHMARK(WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RichTextLayout(benchmark::State& state) {
+    TextElement text("Добро пожаловать в <b>Люмен</b>! У вас <color=#FFD54A>250</color> <sprite name=\"coins\"> монет. "
+                     "Длинная строка переносится по словам, чтобы поместиться в рамку, а <i>курсив</i> задаётся тегом.",
+                     44);
+    text.SetSizeDelta({900, 400});
+    (void)text.Layout();
+    for (auto _ : state) {
+        text.SetFontSize(44.0f + float(state.iterations() % 2));  // forces a new layout
+        benchmark::DoNotOptimize(text.Layout().glyphs.size());
+    }
+}
+BENCHMARK(RichTextLayout)->Unit(benchmark::kMicrosecond);
+
+void SnowSecond(benchmark::State& state) {
+    for (auto _ : state) {
+        auto snow = ParticleLibrary::BuiltIn().Create("snow");
+        snow->SetSizeDelta({1080, 1920});
+        snow->Simulate(1.0f, 1.0f / 60.0f);
+        benchmark::DoNotOptimize(snow->ParticleCount());
+    }
+}
+BENCHMARK(SnowSecond)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumen
+
+BENCHMARK_MAIN();
