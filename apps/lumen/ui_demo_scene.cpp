@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/button.h"
 #include "platform/ui/image_element.h"
@@ -101,13 +102,25 @@ TextElement& Label(Element& parent, const std::string& text, float size, Horizon
 /// Counts the button's presses and flips the colour grade; turns the rotated picture.
 class DemoController : public SceneObject {
 public:
-    DemoController(ImageElement& spinner, TextElement& counter, PostProcessVolume& volume)
-        : spinner_(spinner), counter_(counter), volume_(volume) {}
+    DemoController(ImageElement& spinner, TextElement& counter, PostProcessVolume& volume, Element& button)
+        : spinner_(spinner), counter_(counter), volume_(volume), button_(button) {}
 
     void Pressed() {
         ++presses_;
         counter_.SetText("Нажатий: <b>" + std::to_string(presses_) + "</b>");
         gradeTarget_ = gradeTarget_ > 0.5f ? 0.0f : 1.0f;
+        // A burst of sparks from the button, gone once its particles are.
+        if (const auto* d = ParticleLibrary::BuiltIn().Find("sparks")) {
+            ParticleEffectDescription burst = *d;
+            burst.looping = false;
+            burst.duration = 0.1f;
+            burst.burst = 40;
+            auto fx = std::make_shared<ParticleEffect>(burst);
+            fx->SetSeed(uint32_t(presses_));
+            fx->Place({0.5f, 0.5f}, {0, 0}, {40, 40});
+            button_.Adopt(fx);
+            bursts_.push_back(fx);
+        }
     }
 
     void Update(const FrameTime& time) override {
@@ -115,12 +128,19 @@ public:
         const float w = volume_.Weight();
         const float step = time.deltaTime * 2.0f;
         volume_.SetWeight(w < gradeTarget_ ? std::min(gradeTarget_, w + step) : std::max(gradeTarget_, w - step));
+        std::erase_if(bursts_, [](const std::shared_ptr<ParticleEffect>& fx) {
+            if (fx->IsAlive()) return false;
+            fx->Destroy();
+            return true;
+        });
     }
 
 private:
     ImageElement& spinner_;
     TextElement& counter_;
     PostProcessVolume& volume_;
+    Element& button_;
+    std::vector<std::shared_ptr<ParticleEffect>> bursts_;
     int presses_ = 0;
     float gradeTarget_ = 0.0f;
 };
@@ -196,11 +216,6 @@ void BuildUiDemo(Scene& scene) {
     counter.Place({0.5f, 1.0f}, {60, -1000}, {440, 130});
     counter.SetPivot({0.0f, 1.0f});
     counter.SetName("Counter");
-    if (auto sparks = ParticleLibrary::BuiltIn().Create("sparks")) {
-        sparks->Place({0.5f, 1.0f}, {-230, -1140}, {40, 40});
-        sparks->SetScale(0.6f);
-        root.Adopt(sparks);
-    }
 
     // A scroll view with a list of episodes.
     auto& listFrame = Panel(root, tile, {0.05f, 0.06f, 0.12f, 0.72f});
@@ -238,7 +253,7 @@ void BuildUiDemo(Scene& scene) {
     };
     scene.Add<Fit>(scroll, list);
 
-    auto& controller = scene.Add<DemoController>(*spinner, counter, volume);
+    auto& controller = scene.Add<DemoController>(*spinner, counter, volume, button);
     button.AddListener([&controller] { controller.Pressed(); });
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_app.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text_element.h"
 #include "platform/ui/screenshot.h"
 #include "ui_demo_scene.h"
 
@@ -48,6 +50,39 @@ TEST(DemoScene, RendersTheSameTwice) {
     const Image a = RenderDemo();
     const Image b = RenderDemo();
     EXPECT_EQ(a.pixels, b.pixels);
+}
+
+}  // namespace
+}  // namespace lumen
+
+namespace lumen {
+namespace {
+
+double MeanBrightness(const Image& img) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < img.pixels.size(); i += 4) sum += img.pixels[i] + img.pixels[i + 1] + img.pixels[i + 2];
+    return double(sum) / double(img.pixels.size() / 4 * 3);
+}
+
+TEST(DemoScene, PressingTheButtonCountsBurstsAndDarkens) {
+    RegisterUiDemoScene();
+    HeadlessApp app;
+    Scene* scene = app.LoadScene("ui-demo");
+    ASSERT_NE(scene, nullptr);
+    app.StepFrames(2);
+    const double before = MeanBrightness(app.Frame());
+    auto* button = scene->Root().FindAs<Button>("PressButton");
+    auto* counter = scene->Root().FindAs<TextElement>("Counter");
+    ASSERT_TRUE(button && counter);
+    app.Tap(button->WorldBounds().Center());
+    EXPECT_EQ(counter->Text(), "Нажатий: <b>1</b>");
+    app.StepSeconds(0.2);
+    EXPECT_FALSE(button->Children().size() < 2);  // the label and a burst of sparks
+    if (std::getenv("LUMEN_SAVE_DEMO_PRESSED")) (void)app.SaveScreenshot(std::getenv("LUMEN_SAVE_DEMO_PRESSED"));
+    app.StepSeconds(1.0);
+    EXPECT_LT(MeanBrightness(app.Frame()), before - 5.0);  // the night grade faded in
+    app.StepSeconds(3.0);
+    EXPECT_EQ(button->Children().size(), 1u);  // the burst died out and went
 }
 
 }  // namespace

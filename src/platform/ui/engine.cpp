@@ -52,6 +52,13 @@ void Engine::SetScreenSize(int32_t widthPx, int32_t heightPx) {
     for (Canvas* c : Canvases()) c->SetScreenSize(screenWidth_, screenHeight_);
 }
 
+void Engine::FillScreenFacts(DeviceInfo& info) const {
+    info.screenWidth = screenWidth_;
+    info.screenHeight = screenHeight_;
+    const Rect safe = SafeArea();
+    info.safeArea = {int32_t(safe.x), int32_t(safe.y), int32_t(safe.width), int32_t(safe.height)};
+}
+
 void Engine::AddCanvas(std::weak_ptr<Canvas> canvas) {
     if (auto c = canvas.lock()) c->SetScreenSize(screenWidth_, screenHeight_);
     extraCanvases_.push_back(std::move(canvas));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/device_info.h"
 #include "platform/frame_loop.h"
 #include "platform/ui/audio_mixer.h"
 #include "platform/ui/canvas.h"
@@ -67,6 +68,8 @@ public:
     Rect SafeArea() const { return safeArea_.Empty() ? Rect{0, 0, float(screenWidth_), float(screenHeight_)} : safeArea_; }
     void SetSafeArea(Rect px) { safeArea_ = px; }
     ScreenSettings& Screen() { return screen_; }
+    /// Writes the screen size and safe area into the device facts.
+    void FillScreenFacts(DeviceInfo& info) const;
 
     // --- Services (defaults need no device: memory clipboard, recorded links, reminders
     // logged when due, the stand-in ad network) ------------------------------------------
