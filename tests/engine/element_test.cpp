@@ -183,3 +183,88 @@ TEST(Clipping, CutsChildrenToTheParentsRectangle) {
 
 }  // namespace
 }  // namespace lumen
+
+#include "platform/ui/animator.h"
+#include "platform/ui/frame_time.h"
+#include "platform/ui/layout_group.h"
+
+namespace lumen {
+namespace {
+
+TEST(Sprites, NativeSizeFollowsPixelsPerUnitAndPivotFollowsTheSprite) {
+    auto picture = std::make_shared<Image>();
+    picture->width = 200;
+    picture->height = 100;
+    picture->pixels.assign(200 * 100 * 4, 255);
+    auto sprite = std::make_shared<Sprite>();
+    sprite->image = picture;
+    sprite->x = 50;
+    sprite->width = 100;
+    sprite->height = 80;
+    sprite->pixelsPerUnit = 50.0f;  // every pixel twice as large as at 100
+    sprite->pivotX = 0.5f;
+    sprite->pivotY = 0.0f;           // feet on the ground
+    ImageElement image(sprite);
+    image.SetNativeSize();
+    image.SetPivotFromSprite();
+    EXPECT_EQ(image.Size(), (Vec2{200, 160}));
+    EXPECT_EQ(image.Pivot(), (Vec2{0.5f, 0.0f}));
+    EXPECT_EQ(image.GetImage(), picture);
+}
+
+TEST(Layouts, StackChildrenWithPaddingAndSpacingAndFitTheirHeight) {
+    auto canvas = std::make_shared<Canvas>();
+    auto& list = canvas->Add<LayoutGroup>(LayoutAxis::Vertical);
+    list.Place({0, 1}, {0, 0}, {500, 10});
+    list.SetPadding({10, 10, 20, 30});
+    list.SetSpacing(5);
+    list.SetFitContent(true);
+    auto& a = list.Add<Element>();
+    a.SetSizeDelta({100, 50});
+    auto& hidden = list.Add<Element>();
+    hidden.SetSizeDelta({100, 999});
+    hidden.SetVisible(false);
+    auto& b = list.Add<Element>();
+    b.SetSizeDelta({100, 70});
+    LayoutRebuild(*canvas);
+    EXPECT_FLOAT_EQ(list.Size().y, 20 + 50 + 5 + 70 + 30);
+    EXPECT_FLOAT_EQ(a.Size().x, 480);  // stretched inside the padding
+    const Rect top = list.WorldBounds();
+    EXPECT_NEAR(a.WorldBounds().YMax(), top.YMax() - 20, 1e-3);
+    EXPECT_NEAR(b.WorldBounds().YMax(), top.YMax() - 20 - 50 - 5, 1e-3);
+    EXPECT_NEAR(b.WorldBounds().x, top.x + 10, 1e-3);
+}
+
+TEST(AnimatorTriggers, PlayNamedClipsAndAlternateDirections) {
+    auto canvas = std::make_shared<Canvas>();
+    auto& panel = canvas->Add<Element>();
+    auto& animator = panel.Add<Animator>();
+    AnimationClip slide;
+    slide.duration = 1.0f;
+    slide.alternate = true;
+    slide.tracks.push_back({AnimatedProperty::OffsetX, {{0, 0}, {1, 300}}, false});
+    slide.tracks.push_back({AnimatedProperty::GroupAlpha, {{0, 0}, {1, 1}}, false});
+    animator.AddClip("switch", slide);
+    std::vector<std::string> finished;
+    animator.Finished.Subscribe([&](const std::string& name) { finished.push_back(name); });
+    EXPECT_FALSE(animator.SetTrigger("unknown"));
+
+    FrameTime step;
+    step.deltaTime = 0.25f;
+    ASSERT_TRUE(animator.SetTrigger("switch"));
+    canvas->TickTree(step);
+    EXPECT_FLOAT_EQ(panel.AnchoredPosition().x, 75);
+    EXPECT_FLOAT_EQ(panel.GroupAlpha(), 0.25f);
+    for (int i = 0; i < 3; ++i) canvas->TickTree(step);
+    EXPECT_FLOAT_EQ(panel.AnchoredPosition().x, 300);
+    EXPECT_FALSE(animator.IsPlaying());
+    EXPECT_EQ(finished, std::vector<std::string>{"switch"});
+    ASSERT_TRUE(animator.SetTrigger("switch"));  // the second time backwards: hides again
+    canvas->TickTree(step);
+    EXPECT_FLOAT_EQ(panel.AnchoredPosition().x, 225);
+    animator.Finish();
+    EXPECT_FLOAT_EQ(panel.GroupAlpha(), 0.0f);
+}
+
+}  // namespace
+}  // namespace lumen
