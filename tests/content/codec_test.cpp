@@ -73,6 +73,19 @@ TEST(PngCodec, RefusesHugeDimensionsWithoutAllocating) {
     EXPECT_NE(decoded.error().find("png:"), std::string::npos);
 }
 
+TEST(PngCodec, ChunkClaimingMoreBytesThanTheFileHasIsRefused) {
+    // Found by fuzzing: libpng allocated the claimed length (gigabytes) before failing.
+    auto png = PngCodec::Encode(test::MakePicture(2, 2));
+    ASSERT_TRUE(png);
+    std::vector<uint8_t> bytes(png->begin(), png->end() - 12);  // without IEND
+    const uint8_t bogus[] = {0xC0, 0xDD, 0xBA, 0xA4, 't', 'E', 'X', 't', 'a', 'b', 'c', 'd'};
+    bytes.insert(bytes.end(), std::begin(bogus), std::end(bogus));
+    bytes.insert(bytes.end(), png->end() - 12, png->end());
+    auto decoded = PngCodec::Decode(bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), "png: a chunk runs past the end of the data");
+}
+
 TEST(JpegCodec, DecodesItsOwnEncodingCloseToTheColours) {
     auto jpeg = JpegCodec::Encode(test::SolidPicture(32, 16, 200, 40, 90), 95);
     ASSERT_TRUE(jpeg) << jpeg.error();

@@ -10,12 +10,32 @@
 
 namespace lumen {
 
+namespace {
+
+// libpng allocates what a chunk's length field claims before it finds the data missing, so a
+// few hundred damaged bytes could cost gigabytes. Every chunk up to IEND must fit the bytes.
+bool ChunksFitInData(std::span<const uint8_t> bytes) {
+    size_t pos = 8;
+    while (pos + 12 <= bytes.size()) {
+        const uint8_t* p = bytes.data() + pos;
+        const uint64_t length = (uint64_t(p[0]) << 24) | (uint64_t(p[1]) << 16) | (uint64_t(p[2]) << 8) | p[3];
+        if (length > bytes.size() - pos - 12) return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
+        pos += 12 + size_t(length);
+    }
+    // Ends without IEND: libpng reports what is missing.
+    return true;
+}
+
+}  // namespace
+
 bool PngCodec::LooksLikePng(std::span<const uint8_t> bytes) {
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
 Result<Image> PngCodec::Decode(std::span<const uint8_t> bytes) {
+    if (!ChunksFitInData(bytes)) return Failure{"png: a chunk runs past the end of the data"};
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
