@@ -5,13 +5,29 @@
 #include <mutex>
 
 #include "platform/debug_log.h"
+#include "platform/memory_settings_store.h"
 #include "server/account_credentials.h"
-#include "server/link_settings.h"
 #include "server/server_data_owner.h"
 #include "server/server_environment.h"
 
 namespace lumen {
 namespace {
+
+SettingsStore*& InstalledSettings() {
+    static SettingsStore* settings = nullptr;
+    return settings;
+}
+
+SettingsStore& Settings() {
+    static MemorySettingsStore fallback;
+    SettingsStore* installed = InstalledSettings();
+    return installed ? *installed : fallback;
+}
+
+void SaveSettings() {
+    Status saved = Settings().Save();
+    if (!saved) DebugLog::Error("[Latency] Cannot save the server link: " + saved.error());
+}
 
 std::function<void(const std::string&)>& UrlOpener() {
     static std::function<void(const std::string&)> opener;
@@ -102,16 +118,23 @@ bool LinkManager::InitializeLinks() {
 
 // [SECTION] Memory and switching
 
+void LinkManager::InstallSettings(SettingsStore* settings) { InstalledSettings() = settings; }
+
 bool LinkManager::RecoverLinks() {
-    auto stored = LinkSettings::Load(SERVER_KEY);
-    if (!stored) return false;
-    serverLink = *stored;
+    if (!Settings().HasKey(SERVER_KEY)) return false;
+    serverLink = Settings().GetString(SERVER_KEY);
     return true;
 }
 
-void LinkManager::SaveLinks() { LinkSettings::Store(SERVER_KEY, serverLink); }
+void LinkManager::SaveLinks() {
+    Settings().SetString(SERVER_KEY, serverLink);
+    SaveSettings();
+}
 
-void LinkManager::DeleteLinks() { LinkSettings::Remove(SERVER_KEY); }
+void LinkManager::DeleteLinks() {
+    Settings().DeleteKey(SERVER_KEY);
+    SaveSettings();
+}
 
 void LinkManager::SetLink(const std::string& link) {
     serverLink = link;

@@ -12,6 +12,8 @@
 
 namespace lumen {
 
+class SettingsStore;
+
 class LinkManager {
 public:
     static std::string serverLink;
@@ -50,6 +52,9 @@ public:
     static void OpenURLInCustomTab(const std::string& url);
     static void OpenLinkExternal(const std::string& url);
     static void DismissBrowser() {}
+
+    /// Where SERVER_LINK_v2 is kept (not owned); none: a store in memory for the run.
+    static void InstallSettings(SettingsStore* settings);
 
     /// How pages are opened (the platform's in-app browser tab); nothing is opened without one.
     static void SetUrlOpener(std::function<void(const std::string&)> opener);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "server/account_credentials.h"
+#include "server/link_manager.h"
 
 namespace lumen {
 namespace {
@@ -39,6 +40,11 @@ void ServerEnvironment::SetClientWord(std::string word) {
 std::string ServerEnvironment::ClientWord() {
     std::lock_guard lock(State().mutex);
     return State().clientWord;
+}
+
+void ServerEnvironment::ApplyConfiguration(const AppConfiguration& configuration) {
+    SetClientWord(configuration.syncMess);
+    LinkManager::possibleServerLinks = configuration.possibleServerLinks;
 }
 
 void ServerEnvironment::Reset() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/app_configuration.h"
 #include "platform/http_client.h"
 
 namespace lumen {
@@ -18,6 +19,9 @@ public:
     /// The shared client word: sent as "syncmess" and keys the earn signature.
     static void SetClientWord(std::string word);
     static std::string ClientWord();
+
+    /// The client word and the candidate servers of the build's configuration.
+    static void ApplyConfiguration(const AppConfiguration& configuration);
 
     /// Back to nothing installed (tests).
     static void Reset();

@@ -1,0 +1,166 @@
+// Server links: medians and the choice of a server, timed HEAD requests against real local
+// servers, the growing time limit, the remembered link, the switch, shards; and where the
+// account's credentials are kept.
+#include <gtest/gtest.h>
+
+#include "platform/debug_log.h"
+#include "platform/memory_credential_store.h"
+#include "platform/memory_settings_store.h"
+#include "server/link_manager.h"
+#include "server/server_environment.h"
+#include "server/stored_account_credentials.h"
+#include "server_test_support.h"
+
+namespace lumen::testing {
+namespace {
+
+using Sample = LinkManager::Sample;
+constexpr std::nullopt_t kInf = std::nullopt;
+
+TEST(LinkManagerChoice, MediansAndTheBestCandidate) {
+    struct MedianCase {
+        std::vector<Sample> samples;
+        Sample median;
+    };
+    const MedianCase medians[] = {
+        {{40, kInf, 60}, 60},
+        {{kInf, kInf, 50}, kInf},
+        {{3, 1, 2}, 2},
+        {{kInf, kInf, kInf}, kInf},
+    };
+    for (const MedianCase& c : medians) EXPECT_EQ(LinkManager::Median(c.samples), c.median);
+
+    EXPECT_EQ(LinkManager::BestCandidate({Sample(20), Sample(20)}), 0u);  // a tie keeps the primary
+    EXPECT_EQ(LinkManager::BestCandidate({kInf, Sample(900)}), 1u);
+    EXPECT_EQ(LinkManager::BestCandidate({Sample(30), Sample(10)}), 1u);
+    EXPECT_EQ(LinkManager::BestCandidate({kInf, kInf}), std::nullopt);
+    EXPECT_EQ(LinkManager::FormatSample(kInf), "∞");
+    EXPECT_EQ(LinkManager::FormatSample(Sample(42)), "42");
+}
+
+class LinkManagerTest : public ServerClientTest {
+protected:
+    void SetUp() override {
+        ServerClientTest::SetUp();
+        LinkManager::InstallSettings(&settings);
+        LinkManager::timeoutSeconds = 3;
+        failing.SetHandler([](const RecordingServer::Received&, httplib::Response& res) { res.status = 503; });
+        closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    }
+    void TearDown() override {
+        LinkManager::InstallSettings(nullptr);
+        LinkManager::possibleServerLinks.clear();
+        LinkManager::timeoutSeconds = 3;
+        ServerClientTest::TearDown();
+    }
+
+    MemorySettingsStore settings;
+    RecordingServer healthy;
+    RecordingServer failing;
+    std::string closed;
+};
+
+TEST_F(LinkManagerTest, MeasuringPicksTheServerThatAnswers) {
+    LogCapture log;
+    auto best = LinkManager::CheckLatency({closed, failing.BaseUrl(), healthy.BaseUrl()}, true);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(*best, healthy.BaseUrl());
+    auto requests = healthy.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.method, "HEAD");
+        EXPECT_EQ(r.path, "/api/health.php");
+    }
+    EXPECT_EQ(failing.Count(), 3u);
+    EXPECT_TRUE(log.Has(LogLevel::Info, "[Latency] " + closed + " median=∞ ms, samples=[∞, ∞, ∞]"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "[Latency] Selected " + healthy.BaseUrl() + " with latency "));
+
+    // Without the health path the candidate itself is asked.
+    LinkManager::CheckLatency({healthy.BaseUrl()}, false);
+    EXPECT_EQ(healthy.Requests().back().path, "/");
+}
+
+TEST_F(LinkManagerTest, FirstChoiceWidensTheLimitUntilAServerAnswers) {
+    LinkManager::possibleServerLinks = {closed, failing.BaseUrl()};
+    LogCapture log;
+    EXPECT_FALSE(LinkManager::InitializeLinks());
+    EXPECT_EQ(LinkManager::timeoutSeconds, 4);
+    EXPECT_FALSE(LinkManager::InitializeLinks());
+    EXPECT_EQ(LinkManager::timeoutSeconds, 5);
+    EXPECT_TRUE(log.Has(LogLevel::Info, "[Latency] Selected  with latency ∞"));
+    EXPECT_TRUE(LinkManager::serverLink.empty());
+
+    LinkManager::possibleServerLinks = {closed, healthy.BaseUrl()};
+    EXPECT_TRUE(LinkManager::InitializeLinks());
+    EXPECT_EQ(LinkManager::serverLink, healthy.BaseUrl());
+    EXPECT_EQ(LinkManager::timeoutSeconds, 1);
+}
+
+TEST_F(LinkManagerTest, TheChosenLinkIsRememberedAndForgotten) {
+    EXPECT_FALSE(LinkManager::RecoverLinks());
+    LinkManager::serverLink = "https://one.example";
+    LinkManager::SaveLinks();
+    EXPECT_EQ(settings.GetString("SERVER_LINK_v2"), "https://one.example");
+    LinkManager::serverLink.clear();
+    EXPECT_TRUE(LinkManager::RecoverLinks());
+    EXPECT_EQ(LinkManager::serverLink, "https://one.example");
+    LinkManager::DeleteLinks();
+    EXPECT_FALSE(settings.HasKey("SERVER_LINK_v2"));
+    EXPECT_FALSE(LinkManager::RecoverLinks());
+}
+
+TEST_F(LinkManagerTest, SwitchingServersForgetsTheAccountEvenForTheSameServer) {
+    LinkManager::possibleServerLinks = {"https://primary.example", "https://global.example"};
+    for (int id : {1, 1}) {
+        credentials->SetUid(5);
+        credentials->SetPassword(55);
+        owner.ResetCounters();
+        LinkManager::SetLinkByID(id);
+        EXPECT_EQ(LinkManager::serverLink, "https://global.example");
+        EXPECT_EQ(settings.GetString("SERVER_LINK_v2"), "https://global.example");
+        EXPECT_EQ(credentials->Uid(), -1);
+        EXPECT_EQ(credentials->Password(), -1);
+        EXPECT_EQ(owner.localDeletes, 1);
+        EXPECT_EQ(owner.removals, 1);
+    }
+}
+
+TEST_F(LinkManagerTest, ShardLettersAndIds) {
+    LinkManager::possibleServerLinks = {"https://primary.example", "https://global.example"};
+    struct Case {
+        std::string link;
+        std::string shard;
+    };
+    const Case cases[] = {
+        {"https://primary.example", "b"}, {"https://global.example", "g"}, {"https://other.example", "r"}, {"", "r"}};
+    for (const Case& c : cases) {
+        LinkManager::serverLink = c.link;
+        EXPECT_EQ(LinkManager::GetServerShard(), c.shard);
+        EXPECT_EQ(LinkManager::GetServerID(), c.shard + "1");
+    }
+    LinkManager::serverLink = "https://x";
+    EXPECT_EQ(LinkManager::assetsLink(), "https://x/assets");
+}
+
+TEST(StoredAccountCredentials, KeepsTheNumberInSettingsAndThePasswordAsASecret) {
+    MemorySettingsStore settings;
+    MemoryCredentialStore secrets;
+    StoredAccountCredentials credentials(settings, secrets);
+    EXPECT_EQ(credentials.Uid(), -1);
+    EXPECT_EQ(credentials.Password(), -1);
+    credentials.SetUid(17);
+    credentials.SetPassword(4321);
+    EXPECT_EQ(settings.GetInt("uid"), 17);
+    EXPECT_FALSE(settings.HasKey("password"));
+    EXPECT_EQ(secrets.Get("password"), "4321");
+    EXPECT_EQ(credentials.Password(), 4321);
+    credentials.Reset();
+    EXPECT_EQ(settings.GetInt("uid"), -1);
+    EXPECT_EQ(secrets.Get("password"), std::nullopt);
+    EXPECT_EQ(credentials.Password(), -1);
+    ASSERT_TRUE(secrets.Set("password", "garbage"));
+    EXPECT_EQ(credentials.Password(), -1);
+}
+
+}  // namespace
+}  // namespace lumen::testing
