@@ -7,7 +7,7 @@
 #include "content/asset_downloader_service.h"
 #include "platform/debug_log.h"
 #include "test_asset_server.h"
-#include "test_http_client.h"
+#include "platform/curl/curl_http_client.h"
 #include "test_support.h"
 
 namespace lumen {
@@ -23,9 +23,10 @@ protected:
         test::PumpUntil(queue, [] { return AssetDownloaderService::InFlight() == 0; });
     }
 
-    std::shared_ptr<HttpClient> http = std::make_shared<test::TestHttpClient>();
-    MainThreadQueue queue;
+    // The server goes last, after the client has closed its kept-alive connections.
     TestAssetServer server;
+    MainThreadQueue queue;
+    std::shared_ptr<HttpClient> http = std::make_shared<CurlHttpClient>(queue);
 
     AssetDownloaderService::Options Fast() {
         AssetDownloaderService::Options o;

@@ -9,7 +9,7 @@
 #include "content/content_settings.h"
 #include "content/loading_service.h"
 #include "test_asset_server.h"
-#include "test_http_client.h"
+#include "platform/curl/curl_http_client.h"
 #include "test_support.h"
 
 namespace lumen::test {
@@ -39,9 +39,10 @@ protected:
 
     bool Pump(const std::function<bool()>& done) { return PumpUntil(queue, done); }
 
-    MainThreadQueue queue;
-    std::shared_ptr<HttpClient> http = std::make_shared<TestHttpClient>();
+    // The server goes last, after the client has closed its kept-alive connections.
     TestAssetServer server;
+    MainThreadQueue queue;
+    std::shared_ptr<HttpClient> http = std::make_shared<CurlHttpClient>(queue);
     TempFolder data;
     std::unique_ptr<LoadingService> loader;
 };
