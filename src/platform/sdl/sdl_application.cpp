@@ -104,11 +104,15 @@ Vec2 SdlApplication::WindowToPixels(float x, float y) const {
 
 int SdlApplication::PointerIdFor(int64_t fingerId) {
     auto it = std::find(fingers_.begin(), fingers_.end(), fingerId);
-    if (it == fingers_.end()) {
-        fingers_.push_back(fingerId);
-        return int(fingers_.size()) - 1;
+    if (it != fingers_.end()) return int(it - fingers_.begin());
+    // A new finger takes the first free slot, so pointer ids stay small.
+    it = std::find(fingers_.begin(), fingers_.end(), kFreeFinger);
+    if (it != fingers_.end()) {
+        *it = fingerId;
+        return int(it - fingers_.begin());
     }
-    return int(it - fingers_.begin());
+    fingers_.push_back(fingerId);
+    return int(fingers_.size()) - 1;
 }
 
 void SdlApplication::PollEvents() {
@@ -153,7 +157,7 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
             else if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
             else {
                 in.PointerUp(id, p);
-                fingers_[size_t(id)] = -1;  // the slot can be taken again
+                fingers_[size_t(id)] = kFreeFinger;  // the slot can be taken again
             }
             break;
         }

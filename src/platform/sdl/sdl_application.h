@@ -4,6 +4,7 @@
 // number of frames, save the last as a PNG and stop (screenshots under Xvfb).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +68,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlAudioDevice> audio_;
     std::vector<double> frameMs_;
-    std::vector<int64_t> fingers_;
+    static constexpr int64_t kFreeFinger = INT64_MIN;
+    std::vector<int64_t> fingers_;  // pointer id = index; SDL's finger id in each slot
     bool sdlStarted_ = false;
 };
 
