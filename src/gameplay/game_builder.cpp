@@ -1,5 +1,6 @@
 #include "gameplay/game_builder.h"
 
+#include "content/asset_path.h"
 #include "content/asset_request_builder.h"
 #include "content/loading_service.h"
 #include "gameplay/game_state_view_model.h"
@@ -139,7 +140,8 @@ void GameBuilder::StartLoadingScript(const std::string& episode) {
         if (alive.expired()) return;
         Unsubscribe();
         if (!scriptText_) {
-            Fail("Episode loading: the script Text/" + episode + ".ink of " + storyTAG + " is missing");
+            Fail("Episode loading: the script " + AssetPath::Lower("Text/" + episode + ".ink") + " of " + storyTAG +
+                 " is missing");
             return;
         }
         const std::string script = *scriptText_;

@@ -72,7 +72,10 @@ void GameStateViewModel::OnFrameChanged(const std::shared_ptr<StoryFrame>& frame
 
 Routine GameStateViewModel::Fade(std::function<void()> action, double darkDelay) {
     if (views.blackFadeView) {
-        co_await views.blackFadeView->ActionThroughFade(std::move(action), darkDelay);
+        {
+        Routine step = views.blackFadeView->ActionThroughFade(std::move(action), darkDelay);
+        co_await std::move(step);
+    }
     } else if (action) {
         action();
     }
@@ -118,7 +121,10 @@ Routine GameStateViewModel::ShowFrame(std::shared_ptr<StoryFrame> frame) {
         if (views.PPView) views.PPView->ApplyLayer(m_PPL);
     }
 
-    co_await PlayExtraScreens(frame);
+    {
+        Routine step = PlayExtraScreens(frame);
+        co_await std::move(step);
+    }
 
     if (m_background != vm.background) {
         m_background = vm.background;
@@ -126,15 +132,27 @@ Routine GameStateViewModel::ShowFrame(std::shared_ptr<StoryFrame> frame) {
             views.backgroundView->MoveBackground(0);
             views.backgroundView->SetBackgroundPosition(0);
         }
-        co_await currentHero().MoveCharOut(m_Hero);
+        {
+        Routine step = currentHero().MoveCharOut(m_Hero);
+        co_await std::move(step);
+    }
         const std::string background = m_background;
-        co_await Fade([this, background] {
+        {
+        Routine step = Fade([this, background] {
             if (views.backgroundView) views.backgroundView->SwitchBackground(background);
         }, kFadeDelay);
+        co_await std::move(step);
+    }
         m_Hero = frame->actor;
-        co_await currentHero().MoveCharIn(m_Hero);
+        {
+        Routine step = currentHero().MoveCharIn(m_Hero);
+        co_await std::move(step);
+    }
     } else if (m_Hero != frame->actor) {
-        co_await currentHero().MoveCharOut(m_Hero);
+        {
+        Routine step = currentHero().MoveCharOut(m_Hero);
+        co_await std::move(step);
+    }
         m_Hero = frame->actor;
         const Character* speaker = services_.gameState->GetCharacterByName(m_Hero);
         if (!speaker) {
@@ -147,7 +165,10 @@ Routine GameStateViewModel::ShowFrame(std::shared_ptr<StoryFrame> frame) {
                 views.backgroundView->MoveBackground(-1);
             }
         }
-        co_await currentHero().MoveCharIn(m_Hero);
+        {
+        Routine step = currentHero().MoveCharIn(m_Hero);
+        co_await std::move(step);
+    }
     }
 
     MoveOutAllOtherChars(m_Hero);
@@ -207,27 +228,42 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                     break;
                 }
                 bool started = false;
-                co_await Fade([&] { started = video->PlayVideo(screen.subType, false); }, kFadeDelay);
+                {
+        Routine step = Fade([&] { started = video->PlayVideo(screen.subType, false); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 UpdateBackground(*frame);
-                co_await currentHero().MoveCharOut(m_Hero);
+                {
+        Routine step = currentHero().MoveCharOut(m_Hero);
+        co_await std::move(step);
+    }
                 if (started) {
                     while (!video->ended()) co_await WaitNextFrame();
                 }
                 if (screens.size() == 2 && views.titleView) {
                     const ExtraScreen lowest = screens.back();
                     TitleView* title = views.titleView;
-                    co_await Fade([video, title, lowest] {
+                    {
+        Routine step = Fade([video, title, lowest] {
                         video->TurnOffVideo();
                         title->Show(lowest.subType, lowest.action);
                     }, kFadeDelay);
+        co_await std::move(step);
+    }
                     ExtraScreenStarted.Raise(*frame, lowest);
                     title->allowClick = true;
                     co_await title->AwaitEnded();
                     title->allowClick = false;
-                    co_await Fade([title] { title->TurnOff(); }, kFadeDelay);
+                    {
+        Routine step = Fade([title] { title->TurnOff(); }, kFadeDelay);
+        co_await std::move(step);
+    }
                     co_return;
                 }
-                co_await Fade([video] { video->TurnOffVideo(); }, kFadeDelay);
+                {
+        Routine step = Fade([video] { video->TurnOffVideo(); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 break;
             }
             case ScreenType::MINI_GAME: {
@@ -240,16 +276,25 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                 }
                 const MiniGameScene chosen = *scene;
                 bool loaded = false;
-                co_await Fade([&] { loaded = host->LoadMiniGame(chosen); }, kLongFadeDelay);
+                {
+        Routine step = Fade([&] { loaded = host->LoadMiniGame(chosen); }, kLongFadeDelay);
+        co_await std::move(step);
+    }
                 if (!loaded) {
                     DebugLog::Warning("Mini game " + screen.subType + " could not be loaded: skipped");
                     break;
                 }
                 host->SetGameActive(true);
                 UpdateBackground(*frame);
-                co_await currentHero().MoveCharOut(m_Hero);
+                {
+        Routine step = currentHero().MoveCharOut(m_Hero);
+        co_await std::move(step);
+    }
                 while (host->IsGameActive()) co_await WaitNextFrame();
-                co_await Fade([host, chosen] { host->UnloadMiniGame(chosen); }, kFadeDelay);
+                {
+        Routine step = Fade([host, chosen] { host->UnloadMiniGame(chosen); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 break;
             }
             case ScreenType::CUT_SCENE: {
@@ -258,38 +303,59 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                     DebugLog::Warning("No cut-scene view: cut-scene " + screen.subType + " skipped");
                     break;
                 }
-                co_await Fade([cutscene, screen] { cutscene->Show(screen.subType, screen.action); }, kFadeDelay);
+                {
+        Routine step = Fade([cutscene, screen] { cutscene->Show(screen.subType, screen.action); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 UpdateBackground(*frame);
-                co_await currentHero().MoveCharOut(m_Hero);
+                {
+        Routine step = currentHero().MoveCharOut(m_Hero);
+        co_await std::move(step);
+    }
                 co_await WaitSeconds(1.5);
                 cutscene->SetAllowClick(true);
                 if (views.cutsceneSaveController) views.cutsceneSaveController->BeginStoryCutscene(screen.subType, screen.action);
                 while (!cutscene->ended()) co_await WaitNextFrame();
                 cutscene->SetAllowClick(false);
                 if (views.cutsceneSaveController) views.cutsceneSaveController->EndStoryCutscene();
-                co_await Fade([cutscene] { cutscene->CleanupAndHide(); }, kFadeDelay);
+                {
+        Routine step = Fade([cutscene] { cutscene->CleanupAndHide(); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 break;
             }
             case ScreenType::TITLE: {
                 TitleView* title = views.titleView;
                 if (!title) break;
-                co_await Fade([title, screen] { title->Show(screen.subType, screen.action); }, kFadeDelay);
+                {
+        Routine step = Fade([title, screen] { title->Show(screen.subType, screen.action); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 UpdateBackground(*frame);
-                co_await currentHero().MoveCharOut(m_Hero);
+                {
+        Routine step = currentHero().MoveCharOut(m_Hero);
+        co_await std::move(step);
+    }
                 co_await WaitSeconds(1.0);
                 title->allowClick = true;
                 co_await title->AwaitEnded();
                 title->allowClick = false;
-                co_await Fade([title] { title->TurnOff(); }, kFadeDelay);
+                {
+        Routine step = Fade([title] { title->TurnOff(); }, kFadeDelay);
+        co_await std::move(step);
+    }
                 break;
             }
             case ScreenType::END_PANEL: {
                 EndPanelViewModel* panel = views.endPanel;
-                co_await Fade([panel] {
+                {
+        Routine step = Fade([panel] {
                     if (!panel) return;
                     panel->ShowSceneEnd();
                     panel->GoToNextSave();
                 }, kLongFadeDelay);
+        co_await std::move(step);
+    }
                 break;
             }
             case ScreenType::NONE:

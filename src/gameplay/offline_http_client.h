@@ -1,5 +1,5 @@
-// An HTTP client that reaches nothing: every exchange fails at once without an answer. For
-// scenes that read their content from a local folder.
+// An HTTP client with no server behind it: every file is "not found" at once. For scenes that
+// read their content from a local folder, where a file that is not there is simply missing.
 #pragma once
 
 #include "platform/http_client.h"
@@ -12,8 +12,9 @@ public:
         if (onDone) onDone(SendBlocking(request));
     }
     HttpResponse SendBlocking(const HttpRequest& request) override {
+        (void)request;
         HttpResponse response;
-        response.error = "offline: " + request.url + " was not fetched";
+        response.status = 404;
         return response;
     }
 };

@@ -72,7 +72,7 @@ Routine AchievementNotificationView::Animate(float from, float to, float duratio
         co_return;
     }
     float elapsed = 0.0f;
-    while (elapsed < duration) {
+    while (Before(elapsed, duration)) {
         SetState(from + (to - from) * std::clamp(elapsed / duration, 0.0f, 1.0f));
         co_await WaitNextFrame();
         elapsed += context_.DeltaTime();
@@ -82,7 +82,7 @@ Routine AchievementNotificationView::Animate(float from, float to, float duratio
 
 Routine AchievementNotificationView::FadeRoot(float from, float to, float duration) {
     float elapsed = 0.0f;
-    while (duration > 0.0f && elapsed < duration) {
+    while (duration > 0.0f && Before(elapsed, duration)) {
         _root->SetOpacity(from + (to - from) * std::clamp(elapsed / duration, 0.0f, 1.0f));
         co_await WaitNextFrame();
         elapsed += context_.DeltaTime();

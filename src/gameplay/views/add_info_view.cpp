@@ -80,7 +80,7 @@ Routine AddInfoView::SlowlyShowExtraInfo(Banner& movingBanner, std::string text)
     movingBanner.SetText(text);
     const float d = _bannerAnimationDuration;
     float elapsed = 0.0f;
-    while (elapsed < d) {
+    while (Before(elapsed, d)) {
         elapsed += context_.DeltaTime();
         const float s = Smoothstep(d > 0.0f ? elapsed / d : 1.0f);
         banner.SetPivot({0.5f, s});
@@ -90,12 +90,12 @@ Routine AddInfoView::SlowlyShowExtraInfo(Banner& movingBanner, std::string text)
     banner.SetPivot({0.5f, 1.0f});
     banner.SetWorldPosition(target);
     elapsed = 0.0f;
-    while (elapsed < _bannerDuration) {
+    while (Before(elapsed, _bannerDuration)) {
         co_await WaitNextFrame();
         elapsed += context_.DeltaTime();
     }
     elapsed = 0.0f;
-    while (elapsed < d) {
+    while (Before(elapsed, d)) {
         elapsed += context_.DeltaTime();
         const float s = Smoothstep(d > 0.0f ? elapsed / d : 1.0f);
         banner.SetPivot({0.5f, 1.0f - s});

@@ -94,7 +94,7 @@ Routine BackgroundView::MoveBackgroundCoroutine(float durationFactor) {
     const Vec2 target{distance * float(setPosition + currentPos), 0.0f};
     const float total = duration * durationFactor;
     float elapsed = 0.0f;
-    while (elapsed < total) {
+    while (Before(elapsed, total)) {
         const float s = Smoothstep(elapsed / total);
         backgroundParent->SetAnchoredPosition(start + (target - start) * s);
         elapsed += context_.DeltaTime();

@@ -20,7 +20,7 @@ Routine BlackFadeView::ActionThroughFade(std::function<void()> action, double da
     co_await WaitEndOfFrame();
 
     float elapsed = 0.0f;
-    while (elapsed < kPhaseSeconds) {
+    while (Before(elapsed, kPhaseSeconds)) {
         elapsed += context_.DeltaTime();
         blackFade->SetColor(Color::Lerp(start, faded, std::clamp(elapsed / kPhaseSeconds, 0.0f, 1.0f)));
         co_await WaitNextFrame();
@@ -36,7 +36,7 @@ Routine BlackFadeView::ActionThroughFade(std::function<void()> action, double da
     co_await WaitSeconds(darkDelay);
 
     elapsed = 0.0f;
-    while (elapsed < kPhaseSeconds) {
+    while (Before(elapsed, kPhaseSeconds)) {
         elapsed += context_.DeltaTime();
         blackFade->SetColor(Color::Lerp(faded, seethrough, std::clamp(elapsed / kPhaseSeconds, 0.0f, 1.0f)));
         co_await WaitNextFrame();

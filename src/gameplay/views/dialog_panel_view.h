@@ -19,7 +19,7 @@ public:
     Element* TextBlob = nullptr;
     TextElement* tName = nullptr;
     TextElement* tText = nullptr;
-    float typingDelay = 0.1f;
+    double typingDelay = 0.1;
     int32_t lettersPerCycle = 1;
     bool IsTyping = false;
     std::string fullText;

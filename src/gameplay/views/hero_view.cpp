@@ -116,7 +116,7 @@ Routine HeroView::MoveFromTo(Element* obj, Vec2 startPosition, Vec2 targetPositi
     if (isMoving) co_return;
     isMoving = true;
     float elapsed = 0.0f;
-    while (elapsed < duration) {
+    while (Before(elapsed, duration)) {
         const float t = elapsed / duration;
         const float u = reverseCurve ? 1.0f - t : t;
         float a = movementCurve ? movementCurve(u) : u;

@@ -41,7 +41,7 @@ Routine TimerView::TimerRoutine(float duration) {
         co_await WaitNextFrame();
         elapsed += context_.DeltaTime();
         timerHand->SetRotation(start - 360.0f * Smoothstep(duration > 0.0f ? elapsed / duration : 1.0f));
-    } while (elapsed < duration);
+    } while (Before(elapsed, duration));
     timerPrefab->SetVisible(false);
     Expired.Raise();
 }

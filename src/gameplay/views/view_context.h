@@ -44,6 +44,11 @@ inline float Smoothstep(float t) {
     return t * t * (3.0f - 2.0f * t);
 }
 
+/// Frame times are summed in floats and rarely land exactly on a duration: a phase counts as
+/// over when it is this close to its end.
+inline constexpr float kTimeAllowance = 1e-4f;
+inline bool Before(float elapsed, float duration) { return elapsed < duration - kTimeAllowance; }
+
 /// An easing curve from [0, 1] to a value.
 using EasingCurve = std::function<float(float)>;
 

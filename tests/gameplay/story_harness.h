@@ -1,0 +1,92 @@
+// A story scene on the headless engine, loading its episode from a temporary content folder
+// with the real loader, with local player data. Tests step the manual clock and read the views.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameplay/local_player_data.h"
+#include "gameplay/scene_texts.h"
+#include "gameplay/story_scene.h"
+#include "platform/headless/headless_app.h"
+#include "platform/image.h"
+#include "server/logs_manager.h"
+
+namespace lumen::test {
+
+/// Remote events as sent (type, data JSON).
+class RecordingTransport : public LogTransport {
+public:
+    std::vector<std::pair<LogType, std::string>> sent;
+    void SendPostRequest(LogType type, const std::string& dataJson) override { sent.emplace_back(type, dataJson); }
+    std::vector<std::string> Of(LogType type) const;
+};
+
+/// Pictures drawn in code and written as PNG files.
+namespace art {
+Image Gradient(int w, int h, uint32_t top, uint32_t bottom);
+/// A standing figure: body, face or hair layer of a simple character, full-size layers.
+Image FigureLayer(const std::string& layer, uint32_t color, int w = 500, int h = 750);
+void WritePng(const std::filesystem::path& file, const Image& image);
+}  // namespace art
+
+class StoryHarness {
+public:
+    static constexpr const char* kStoryTag = "tale";
+    static constexpr const char* kStoryFolder = "Tale";
+
+    explicit StoryHarness(bool render = false);
+    ~StoryHarness();
+
+    /// The story's folder under the content root (where heroes.json and text/ go).
+    std::filesystem::path StoryDir() const { return content_ / kStoryFolder; }
+    void WriteFile(const std::string& relative, const std::string& text);
+    /// A picture in the story folder, under the name the graphics setting reads.
+    void WritePicture(const std::string& relativePng, const Image& image);
+    void WriteScript(const std::string& episode, const std::string& script);
+    void WriteHeroes(const std::string& json);
+    /// Standard characters: Alex (the player's, path main), Bob (right), Narrator (path none).
+    void WriteDefaultHeroes();
+    void WriteDefaultArt();
+
+    /// Loads the story scene and steps until the first frame is ready (or `maxSeconds` pass).
+    StoryScene* Load(double maxSeconds = 20.0);
+    /// Steps until the controller has finished showing a frame with taps open or options up
+    /// (a frame after the `mark`-th one; by default after the frames shown so far).
+    bool StepUntilReady(double maxSeconds = 20.0, int mark = -1);
+    bool StepUntil(const std::function<bool()>& condition, double maxSeconds = 20.0, double dt = 0.1);
+    void Step(double dt = 0.1) { app.Step(dt); }
+    void StepSeconds(double seconds, double dt = 0.1) { app.StepSeconds(seconds, dt); }
+    /// A tap on the story (not on a button).
+    void TapStory();
+    /// Completes typing and moves on until the next frame is ready.
+    void Advance();
+    /// Takes an option of the current choice frame (list index, or -1 for the shown one).
+    void Choose(int32_t index);
+
+    StoryScene& scene() { return *scene_; }
+    GameStateViewModel& controller() { return *scene_->gameStateViewModel; }
+    SaveFile* CurrentSave() { return data.GetCurrentEpisodeSaveFile(kStoryTag); }
+    UserSaveData& Slot() { return data.CurrentSlot(kStoryTag); }
+    /// The line now shown by the current speaker's place.
+    std::string ShownLine();
+
+    HeadlessApp app;
+    LocalPlayerData data;
+    IdentityTexts texts;
+    FixedSceneSettings settings;
+    std::shared_ptr<RecordingTransport> transport;
+    std::shared_ptr<StorySceneEnvironment> env;
+    std::vector<std::string> shownFrames;  // "id:actor:line" in the order frames were shown
+    std::vector<ExtraScreen> screens;       // extra screens in the order they started
+    int readyCount = 0;
+
+private:
+    std::filesystem::path content_;
+    StoryScene* scene_ = nullptr;
+};
+
+}  // namespace lumen::test

@@ -1,0 +1,231 @@
+// The story scene end to end on the headless engine: loading from a content folder, showing
+// frames, taps, speakers and background steps, extra screens, choices and the ways out.
+#include <gtest/gtest.h>
+
+#include "content/loading_service.h"
+#include "gameplay/views/add_info_view.h"
+#include "gameplay/views/background_view.h"
+#include "gameplay/views/black_fade_view.h"
+#include "gameplay/views/dialog_panel_view.h"
+#include "gameplay/views/hero_view.h"
+#include "gameplay/views/popup_panel_view.h"
+#include "gameplay/views/title_view.h"
+#include "platform/debug_log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/scene_registry.h"
+#include "story_harness.h"
+
+namespace lumen::test {
+namespace {
+
+TEST(StorySceneLoading, LoadsTheSavedEpisodeAndShowsItsFirstLine) {
+    StoryHarness h;
+    h.WriteDefaultHeroes();
+    h.WriteDefaultArt();
+    h.WriteScript("S1E2", "#F, room\nAlex: Second episode.\nBob: Indeed.\n");
+    h.Slot().savesData.back().episodeName = "S1E2";
+    ASSERT_TRUE(h.Load());
+    const auto& preloaded = h.scene().loader->assetCache();
+    EXPECT_TRUE(preloaded.contains("text/s1e2.ink"));
+    EXPECT_EQ(h.ShownLine(), "Second episode.");
+    EXPECT_EQ(h.controller().m_background, "room");
+    EXPECT_EQ(h.scene().backgroundView->CurrentName(), "room");
+    EXPECT_FALSE(h.scene().gameBuilder->failed());
+}
+
+TEST(StorySceneLoading, ProgressStaysAtOrAboveHalfAndReachesOne) {
+    StoryHarness h;
+    h.WriteDefaultHeroes();
+    h.WriteDefaultArt();
+    h.WriteScript("S1E1", "#F, room\nAlex: Hello.\n");
+    h.app.LoadScene("Story", {{"story", StoryHarness::kStoryTag}});
+    float lowest = 1.0f;
+    for (int i = 0; i < 40 && h.readyCount == 0; ++i) {
+        lowest = std::min(lowest, h.scene().gameBuilder->loadingProgress());
+        h.Step(0.1);
+    }
+    EXPECT_GE(lowest, 0.5f);
+    EXPECT_FLOAT_EQ(h.scene().gameBuilder->loadingProgress(), 1.0f);
+}
+
+TEST(StorySceneLoading, MissingCharacterListOrScriptEndsWithTheErrorScreen) {
+    for (bool heroes : {false, true}) {
+        SCOPED_TRACE(heroes ? "script missing" : "heroes missing");
+        StoryHarness h;
+        if (heroes) h.WriteDefaultHeroes();
+        else h.WriteScript("S1E1", "Alex: Hello.\n");
+        LogCapture log;
+        h.app.LoadScene("Story", {{"story", StoryHarness::kStoryTag}});
+        h.StepSeconds(3.0);
+        EXPECT_TRUE(h.scene().gameBuilder->failed());
+        EXPECT_TRUE(h.scene().fatalErrorView->Shown());
+        EXPECT_EQ(h.readyCount, 0);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, heroes ? "text/s1e1.ink" : "heroes.json"));
+    }
+}
+
+TEST(StorySceneLoading, ReplayIsGuessedFromTheLastAchievementTag) {
+    const char* script = "#A, 7\nAlex: One.\n#A, 9, Well done\nAlex: Two.\n";
+    for (auto [owned, expected] : {std::pair{std::vector<int32_t>{9}, true}, {std::vector<int32_t>{7}, false}}) {
+        StoryHarness h;
+        h.WriteDefaultHeroes();
+        h.WriteScript("S1E1", script);
+        h.data.serverData.achievements = owned;
+        ASSERT_TRUE(h.Load());
+        EXPECT_EQ(h.scene().gameBuilder->isRestart, expected);
+    }
+    StoryHarness none;
+    none.WriteDefaultHeroes();
+    none.WriteScript("S1E1", "Alex: No achievements here.\n");
+    none.data.serverData.achievements = {1, 2, 3};
+    ASSERT_TRUE(none.Load());
+    EXPECT_FALSE(none.scene().gameBuilder->isRestart);
+}
+
+TEST(StorySceneShowing, ANewBackgroundLeavesFadesSwitchesThenEnters) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    h.WriteDefaultArt();
+    h.WriteScript("S1E1", "#F, room\nAlex: In the room.\n#F, street\nAlex: Out in the street.\n");
+    ASSERT_TRUE(h.Load());
+    HeroView& left = *h.scene().leftHeroView;
+    EXPECT_EQ(left.cLayersRoot->WorldPosition(), left.inPoint);
+
+    // Follow the next frame's showing step by step.
+    std::vector<std::string> trace;
+    auto note = [&](const std::string& what) {
+        if (trace.empty() || trace.back() != what) trace.push_back(what);
+    };
+    const int mark = h.readyCount;
+    h.controller().ProceedClick();
+    h.StepUntil([&] {
+        const float alpha = h.scene().blackFadeView->blackFade->GetColor().a;
+        if (left.cLayersRoot->WorldPosition() == left.outPoint && trace.empty()) note(alpha < 1.0f ? "left out" : "?");
+        if (alpha >= 1.0f) note("dark:" + h.scene().backgroundView->CurrentName());
+        if (alpha == 0.0f && left.cLayersRoot->WorldPosition() == left.inPoint &&
+            h.scene().backgroundView->CurrentName() == "street")
+            note("left in");
+        return h.readyCount > mark && !h.controller().IsShowing();
+    });
+    EXPECT_EQ(trace, (std::vector<std::string>{"left out", "dark:room", "dark:street", "left in"}));
+    EXPECT_EQ(h.ShownLine(), "Out in the street.");
+    EXPECT_TRUE(h.scene().leftDialog->TextBlob->Visible());
+}
+
+TEST(StorySceneShowing, TypingThenATapCompletesItAndTheNextTapAdvances) {
+    StoryHarness h;
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "Alex: abcdefghijklmnopqrstuvwxy\nAlex: next\n");
+    h.app.LoadScene("Story", {{"story", StoryHarness::kStoryTag}});
+    DialogPanelView& panel = *h.scene().leftDialog;
+    ASSERT_TRUE(h.StepUntil([&] { return panel.IsTyping; }));
+    // 25 characters, one more every 0.1 s.
+    std::vector<size_t> lengths;
+    for (int i = 0; i < 30 && panel.IsTyping; ++i) {
+        lengths.push_back(panel.currentText.size());
+        h.Step(0.1);
+    }
+    EXPECT_EQ(lengths.size(), 25u);
+    EXPECT_EQ(lengths.front(), 1u);
+    EXPECT_EQ(lengths.back(), 25u);
+    EXPECT_FALSE(panel.IsTyping);
+
+    h.controller().ProceedClick();
+    ASSERT_TRUE(h.StepUntil([&] { return panel.fullText == "next" && panel.IsTyping; }));
+    h.StepSeconds(0.2);
+    h.TapStory();  // only completes the line
+    EXPECT_FALSE(panel.IsTyping);
+    EXPECT_EQ(panel.currentText, "next");
+    EXPECT_EQ(h.CurrentSave()->currentFrame, h.scene().gameState->currentFrameId);
+    const int32_t frameBefore = h.scene().gameState->currentFrameId;
+    h.StepUntilReady(2.0);
+    h.TapStory();  // moves on
+    EXPECT_NE(h.scene().gameState->currentFrameId, frameBefore);
+}
+
+TEST(StorySceneShowing, TypingOffShowsTheWholeLine) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "Alex: all at once\n");
+    ASSERT_TRUE(h.Load());
+    EXPECT_FALSE(h.scene().leftDialog->IsTyping);
+    EXPECT_EQ(h.scene().leftDialog->tText->Text(), "all at once");
+}
+
+TEST(StorySceneShowing, SpeakerPlacesAndBackgroundSteps) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    h.WriteDefaultArt();
+    h.WriteScript("S1E1",
+                  "#F, room\nNarrator: Once.\nAlex: Me.\nBob: Him.\nMira: Her.\nStranger: Who?\nNarrator: Again.\n");
+    ASSERT_TRUE(h.Load());
+    struct Step {
+        const char* speaker;
+        HeroViewModel* place;
+        float offset;
+    };
+    auto& s = h.scene();
+    const std::vector<Step> steps = {
+        {"Narrator", s.middleHero.get(), 0.0f}, {"Alex", s.leftHero.get(), 20.0f},
+        {"Bob", s.rightHero.get(), -20.0f},     {"Mira", s.leftHero.get(), 20.0f},
+        {"Stranger", s.rightHero.get(), 20.0f}, {"Narrator", s.middleHero.get(), 20.0f},
+    };
+    LogCapture log;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].speaker);
+        if (i > 0) h.Advance();
+        EXPECT_EQ(h.controller().m_Hero, steps[i].speaker);
+        EXPECT_EQ(&h.controller().currentHero(), steps[i].place);
+        EXPECT_TRUE(steps[i].place->dialogPanelView->TextBlob->Visible());
+        h.StepSeconds(0.5);
+        EXPECT_FLOAT_EQ(s.backgroundView->Offset().x, steps[i].offset);
+    }
+    EXPECT_TRUE(log.Has(LogLevel::Error, "В списке персонажей отсутствует Stranger"));
+    EXPECT_EQ(s.leftDialog->tName->Text(), "Mira the Bold");
+}
+
+TEST(StorySceneShowing, BranchWithoutLineIsDecidedAtOnceOneWithALineOnTheNextTap) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    // The option leads straight into a branch without a line; "Ask." carries the second one.
+    h.WriteScript("S1E1",
+                  "VAR luck = 2\nAlex: Intro.\nAlex: Pick.\n* [Go]\n{ luck > 1:\nAlex: Lucky.\n- else:\n"
+                  "Alex: Unlucky.\n}\nAlex: Ask.\n{ luck > 5:\nAlex: Very lucky.\n}\nAlex: End.\n");
+    ASSERT_TRUE(h.Load());
+    h.Advance();
+    EXPECT_EQ(h.scene().gameState->GetCurrentFrame()->type, FrameType::CHOICE);
+    h.Choose(0);
+    EXPECT_EQ(h.ShownLine(), "Lucky.");
+    const auto branches = h.transport->Of(LogType::BRANCH_ENTER);
+    ASSERT_EQ(branches.size(), 1u);
+    EXPECT_EQ(branches[0], R"({"result":1,"condition":"luck>1","storyTag":"tale","episodeTag":"S1E1"})");
+    h.Advance();
+    EXPECT_EQ(h.ShownLine(), "Ask.");
+    EXPECT_EQ(h.transport->Of(LogType::BRANCH_ENTER).size(), 1u);
+    h.Advance();  // decided by this tap
+    EXPECT_EQ(h.ShownLine(), "End.");
+    ASSERT_EQ(h.transport->Of(LogType::BRANCH_ENTER).size(), 2u);
+    EXPECT_NE(h.transport->Of(LogType::BRANCH_ENTER)[1].find(R"("result":0)"), std::string::npos);
+}
+
+TEST(StorySceneShowing, StatChangesShowNotices) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "VAR Strength = 1\nAlex: One.\n~ Strength = Strength + 2\nAlex: Two.\n"
+                          "~ Strength = Strength - 1\nAlex: Three.\n~ Luck = 4\nAlex: Four.\nAlex: Five.\n");
+    ASSERT_TRUE(h.Load());
+    for (int i = 0; i < 4; ++i) h.Advance();
+    const auto& texts = h.scene().addInfoView->shownTexts;
+    // The declaration counts as a change from nothing; a variable that is no stat shows nothing.
+    EXPECT_EQ(texts, (std::vector<std::string>{"<sprite name=Strength> +1 Strength",
+                                                "<sprite name=Strength> +2 Strength",
+                                                "<sprite name=Strength> -1 Strength"}));
+}
+
+}  // namespace
+}  // namespace lumen::test
