@@ -5,6 +5,7 @@
 //   check FILE...          diagnostics for writers: FILE:LINE: error|warning: TEXT
 //   dot FILE               the frame graph as Graphviz DOT
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,13 +33,20 @@ using namespace lumen;
 
 constexpr int kExitBadInput = 2;
 
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
     if (in.bad()) return std::nullopt;
+    return std::move(text).str();
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+    auto text = ReadFile(path);
+    if (!text) return std::nullopt;
     // Split at every line feed; a carriage return stays in its line.
-    return SplitText(text, '\n');
+    return SplitText(*text, '\n');
 }
 
 void PrintJson(const Json& j) {
@@ -123,13 +131,13 @@ int RunCheck(const std::vector<std::string>& paths) {
     bool anyError = false;
     bool anyMissing = false;
     for (const auto& path : paths) {
-        auto lines = ReadLines(path);
-        if (!lines) {
+        auto text = ReadFile(path);
+        if (!text) {
             CannotRead(path);
             anyMissing = true;
             continue;
         }
-        for (const auto& d : StoryChecker::Check(*lines)) {
+        for (const auto& d : StoryChecker::Check(*text)) {
             std::cout << StoryChecker::Format(path, d) << '\n';
             if (d.severity == DiagnosticSeverity::Error) anyError = true;
         }
@@ -189,10 +197,15 @@ int main(int argc, char** argv) {
         return kExitBadInput;
     }
 
-    if (*tokens) return RunTokens(file);
-    if (*graph) return RunGraph(file, seed);
-    if (*eval) return RunEval(expr, assignments);
-    if (*check) return RunCheck(files);
-    if (*dot) return RunDot(file, seed);
-    return kExitBadInput;
+    int code = kExitBadInput;
+    if (*tokens) code = RunTokens(file);
+    else if (*graph) code = RunGraph(file, seed);
+    else if (*eval) code = RunEval(expr, assignments);
+    else if (*check) code = RunCheck(files);
+    else if (*dot) code = RunDot(file, seed);
+    // A large episode's graph is many small objects: the process ends without taking it apart.
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }

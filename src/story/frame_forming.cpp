@@ -16,7 +16,7 @@ int32_t ParseOrThrow(const std::string& text) {
     return *parsed;
 }
 
-std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t exitFrame, bool isOnce) {
+std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t exitFrame, bool isOnce, PriceRequest price) {
     auto choice = std::make_shared<StoryFrameChoice>();
     choice->choiceVariableSave = Param(token, 0);
     const std::string& suffix = Param(token, 1);
@@ -29,7 +29,8 @@ std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t ex
         if (!n) throw FormError("'" + suffix + "' is neither a stat requirement nor an integer");
         if (*n >= 0) {
             choice->pricedID = *n;
-            if (StoryServer* server = StoryRuntime::Server()) {
+            StoryServer* server = price == PriceRequest::Send ? StoryRuntime::Server() : nullptr;
+            if (server) {
                 std::weak_ptr<StoryFrameChoice> weak = choice;
                 server->FetchChoicePrice(*n, [weak](const std::string& answer) {
                     auto target = weak.lock();

@@ -22,9 +22,11 @@ public:
 const std::string& Param(const tokenEntry& token, size_t i);
 /// The text as a decimal integer; throws FormError otherwise.
 int32_t ParseOrThrow(const std::string& text);
-/// Makes an option from a choice token's parameters (a priced one asks the installed server
-/// for its price). Throws FormError.
-std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t exitFrame, bool isOnce);
+enum class PriceRequest { Send, DoNotSend };
+/// Makes an option from a choice token's parameters; a priced one asks the installed server for
+/// its price unless told not to. Throws FormError.
+std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t exitFrame, bool isOnce,
+                                             PriceRequest price = PriceRequest::Send);
 /// "Строчка <parameters>(примерный номер строки: <k>) ломает создание фреймов. \nПо причине <description>"
 std::string FormErrorText(const tokenEntry& token, size_t k, std::string_view description);
 

@@ -5,29 +5,52 @@
 namespace lumen {
 namespace {
 
+std::string_view TrimCharView(std::string_view s, char c) {
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == c) ++b;
+    while (e > b && s[e - 1] == c) --e;
+    return s.substr(b, e - b);
+}
+
+std::string_view TrimEndCharView(std::string_view s, char c) {
+    size_t e = s.size();
+    while (e > 0 && s[e - 1] == c) --e;
+    return s.substr(0, e);
+}
+
+// Every parameter ends up trimmed, so it is trimmed as it is stored.
+void Push(tokenEntry& entry, std::string_view piece) { entry.parameters.emplace_back(TrimView(piece)); }
+
 tokenEntry MakeChoice(std::string_view trimmed, Tokens kind) {
     tokenEntry entry;
     entry.token = kind;
-    std::string b(trimmed.substr(1));
+    std::string_view b = trimmed.substr(1);
     size_t bracket = b.find('[');
-    if (bracket == std::string::npos) throw LineTokenizeError("no '[' in the choice line");
-    std::string label = TrimChar(TrimChar(TrimText(b.substr(0, bracket)), '('), ')');
-    std::string c = TrimChar(b.substr(bracket + 1), ']');
-    std::string suffix = "-1";
+    if (bracket == std::string_view::npos) throw LineTokenizeError("no '[' in the choice line");
+    std::string_view label = TrimCharView(TrimCharView(TrimView(b.substr(0, bracket)), '('), ')');
+    std::string_view c = TrimCharView(b.substr(bracket + 1), ']');
+    std::string_view suffix = "-1";
     size_t semicolon = c.rfind(';');
-    if (semicolon != std::string::npos) {
+    if (semicolon != std::string_view::npos) {
         suffix = c.substr(semicolon + 1);
         c = c.substr(0, semicolon);
     }
     if (c.empty()) throw LineTokenizeError("the choice has no text");
-    entry.parameters.push_back(std::move(label));
-    entry.parameters.push_back(std::move(suffix));
+    entry.parameters.reserve(4);
+    Push(entry, label);
+    Push(entry, suffix);
     if (c[0] == '!' || c[0] == '.') {
-        entry.parameters.push_back(c[0] == '!' ? "HERO" : "ITEM");
-        for (auto& piece : SplitText(std::string_view(c).substr(1), '!')) entry.parameters.push_back(std::move(piece));
+        Push(entry, c[0] == '!' ? "HERO" : "ITEM");
+        std::string_view rest = c.substr(1);
+        while (true) {
+            size_t bang = rest.find('!');
+            Push(entry, rest.substr(0, bang));
+            if (bang == std::string_view::npos) break;
+            rest = rest.substr(bang + 1);
+        }
     } else {
-        entry.parameters.push_back("TEXT");
-        entry.parameters.push_back(std::move(c));
+        Push(entry, "TEXT");
+        Push(entry, c);
     }
     return entry;
 }
@@ -45,71 +68,109 @@ std::string SqueezedHead(std::string_view trimmed, size_t count) {
 
 tokenEntry MakeEntry(std::string_view trimmed) {
     tokenEntry entry;
-    // A trimmed line begins with a character that squeezing keeps.
-    const char first = trimmed[0];
-    if (first == '=') {
-        entry.token = Tokens::SECTION;
-        entry.parameters.push_back(TrimChar(SqueezeText(trimmed), '='));
-    } else if (first == '*' || first == '+') {
-        entry = MakeChoice(trimmed, first == '*' ? Tokens::CHOICE : Tokens::ONCE_CHOICE);
-    } else if (first == '{') {
-        entry.token = Tokens::LOGICIF;
-        entry.parameters.push_back(TrimText(TrimEndChar(TrimText(SqueezeText(trimmed).substr(1)), ':')));
-    } else if (first == '}') {
-        entry.token = Tokens::LOGICEND;
-    } else if (first == '~') {
-        entry.token = Tokens::SETVAR;
-        std::string u = SqueezeText(trimmed).substr(1);
-        size_t eq = u.find('=');
-        if (eq == std::string::npos) throw LineTokenizeError("no '=' in the variable change");
-        entry.parameters.push_back(u.substr(0, eq));
-        std::string r = u.substr(eq + 1);
-        size_t op = r.find('+');
-        const char* opText = "+";
-        if (op == std::string::npos) {
-            op = r.find('-');
-            opText = "-";
+    entry.token = LineKind(trimmed);
+    switch (entry.token) {
+        case Tokens::SECTION: {
+            const std::string t = SqueezeText(trimmed);
+            Push(entry, TrimCharView(t, '='));
+            break;
         }
-        if (op != std::string::npos) {
-            entry.parameters.push_back(r.substr(0, op));
-            entry.parameters.push_back(r.substr(op + 1));
-            entry.parameters.push_back(opText);
-        } else {
-            entry.parameters.push_back(std::move(r));
+        case Tokens::CHOICE:
+        case Tokens::ONCE_CHOICE:
+            entry = MakeChoice(trimmed, entry.token);
+            break;
+        case Tokens::LOGICIF: {
+            const std::string t = SqueezeText(trimmed);
+            Push(entry, TrimView(TrimEndCharView(TrimView(std::string_view(t).substr(1)), ':')));
+            break;
         }
-    } else if (first == '#') {
-        entry.token = Tokens::MACROS;
-        entry.parameters = SplitText(trimmed.substr(1), ',');
-    } else if (first == '-') {
-        const std::string head = SqueezedHead(trimmed, 2);
-        if (head.size() == 1) {
-            entry.token = Tokens::GATHER;
-        } else if (head[1] == '>') {
-            entry.token = Tokens::DIVERT;
-            entry.parameters.push_back(SqueezeText(trimmed).substr(2));
-        } else if (head[1] == 'e') {
-            entry.token = Tokens::LOGICELSE;
-        } else {
-            entry.token = Tokens::GATHER;
+        case Tokens::LOGICEND:
+        case Tokens::LOGICELSE:
+        case Tokens::GATHER:
+            break;
+        case Tokens::SETVAR: {
+            const std::string t = SqueezeText(trimmed);
+            std::string_view u = std::string_view(t).substr(1);
+            size_t eq = u.find('=');
+            if (eq == std::string_view::npos) throw LineTokenizeError("no '=' in the variable change");
+            Push(entry, u.substr(0, eq));
+            std::string_view r = u.substr(eq + 1);
+            size_t op = r.find('+');
+            const char* opText = "+";
+            if (op == std::string_view::npos) {
+                op = r.find('-');
+                opText = "-";
+            }
+            if (op != std::string_view::npos) {
+                Push(entry, r.substr(0, op));
+                Push(entry, r.substr(op + 1));
+                Push(entry, opText);
+            } else {
+                Push(entry, r);
+            }
+            break;
         }
-    } else if (first == 'V' && SqueezedHead(trimmed, 3) == "VAR") {
-        entry.token = Tokens::CREATEVAR;
-        std::string u = SqueezeText(trimmed).substr(3);
-        size_t eq = u.find('=');
-        if (eq == std::string::npos) throw LineTokenizeError("no '=' in the variable declaration");
-        entry.parameters.push_back(u.substr(0, eq));
-        entry.parameters.push_back(u.substr(eq + 1));
-    } else {
-        entry.token = Tokens::PURETEXT;
-        size_t colon = trimmed.find(':');
-        if (colon == std::string::npos) throw LineTokenizeError("no ':' between speaker and text");
-        entry.parameters.emplace_back(trimmed.substr(0, colon));
-        entry.parameters.emplace_back(trimmed.substr(colon + 1));
+        case Tokens::MACROS: {
+            std::string_view rest = trimmed.substr(1);
+            while (true) {
+                size_t comma = rest.find(',');
+                Push(entry, rest.substr(0, comma));
+                if (comma == std::string_view::npos) break;
+                rest = rest.substr(comma + 1);
+            }
+            break;
+        }
+        case Tokens::DIVERT: {
+            const std::string t = SqueezeText(trimmed);
+            Push(entry, std::string_view(t).substr(2));
+            break;
+        }
+        case Tokens::CREATEVAR: {
+            const std::string t = SqueezeText(trimmed);
+            std::string_view u = std::string_view(t).substr(3);
+            size_t eq = u.find('=');
+            if (eq == std::string_view::npos) throw LineTokenizeError("no '=' in the variable declaration");
+            Push(entry, u.substr(0, eq));
+            Push(entry, u.substr(eq + 1));
+            break;
+        }
+        case Tokens::PURETEXT: {
+            size_t colon = trimmed.find(':');
+            if (colon == std::string_view::npos) throw LineTokenizeError("no ':' between speaker and text");
+            entry.parameters.reserve(2);
+            Push(entry, trimmed.substr(0, colon));
+            Push(entry, trimmed.substr(colon + 1));
+            break;
+        }
     }
     return entry;
 }
 
 }  // namespace
+
+Tokens LineKind(std::string_view trimmed) {
+    // A trimmed line begins with a character that squeezing keeps, so it is the squeezed form's.
+    switch (trimmed[0]) {
+        case '=': return Tokens::SECTION;
+        case '*': return Tokens::CHOICE;
+        case '+': return Tokens::ONCE_CHOICE;
+        case '{': return Tokens::LOGICIF;
+        case '}': return Tokens::LOGICEND;
+        case '~': return Tokens::SETVAR;
+        case '#': return Tokens::MACROS;
+        case '-': {
+            const std::string head = SqueezedHead(trimmed, 2);
+            if (head.size() == 1) return Tokens::GATHER;
+            if (head[1] == '>') return Tokens::DIVERT;
+            if (head[1] == 'e') return Tokens::LOGICELSE;
+            return Tokens::GATHER;
+        }
+        case 'V':
+            // Any squeezed form beginning with "VAR" (three characters, more than two) declares.
+            return SqueezedHead(trimmed, 3) == "VAR" ? Tokens::CREATEVAR : Tokens::PURETEXT;
+        default: return Tokens::PURETEXT;
+    }
+}
 
 PrePassFacts ExaminePrePass(std::string_view line) {
     char head[4] = {0, 0, 0, 0};
@@ -142,14 +203,7 @@ std::string_view TrimView(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-tokenEntry TokenizeLine(std::string_view trimmed) {
-    tokenEntry entry = MakeEntry(trimmed);
-    for (auto& p : entry.parameters) {
-        std::string_view t = TrimView(p);
-        if (t.size() != p.size()) p = std::string(t);
-    }
-    return entry;
-}
+tokenEntry TokenizeLine(std::string_view trimmed) { return MakeEntry(trimmed); }
 
 std::string TokenizeErrorText(std::string_view trimmed, size_t index, std::string_view description) {
     std::string text = "Строчка ";

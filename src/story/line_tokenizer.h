@@ -29,6 +29,8 @@ struct PrePassFacts {
 PrePassFacts ExaminePrePass(std::string_view line);
 /// Without spaces, tabs, carriage returns and line feeds at both ends.
 std::string_view TrimView(std::string_view text);
+/// The kind of token a trimmed, non-empty line gives (when it can be tokenized at all).
+Tokens LineKind(std::string_view trimmed);
 /// The token of a trimmed, non-empty line, every parameter trimmed. Throws LineTokenizeError.
 tokenEntry TokenizeLine(std::string_view trimmed);
 /// "Строчка <line>(примерный номер строки: <index>) ломает токенизацию. \nПо причине <description>"

@@ -1,9 +1,10 @@
-// The writers' check of an episode script: builds it like episode loading does and turns
-// everything the engine reports, plus the mistakes it lets through silently, into diagnostics
-// that point at real lines of the source file.
+// The writers' check of an episode script: builds its frame graph's shape by the engine's rules
+// and turns everything the engine reports, plus the mistakes it lets through silently, into
+// diagnostics that point at real lines of the source file.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumen {
@@ -19,7 +20,10 @@ struct StoryDiagnostic {
 
 class StoryChecker {
 public:
-    /// The lines of one file (split at line feeds). Diagnostics are ordered by line.
+    /// The whole file; it is split at every line feed. Diagnostics are ordered by line, errors
+    /// before warnings on one line, otherwise in the order they were found.
+    static std::vector<StoryDiagnostic> Check(std::string_view text);
+    /// The lines of one file.
     static std::vector<StoryDiagnostic> Check(const std::vector<std::string>& lines);
     /// "FILE:LINE: error: TEXT".
     static std::string Format(const std::string& file, const StoryDiagnostic& diagnostic);

@@ -1,0 +1,624 @@
+#include "story/frame_skeleton.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "platform/debug_log.h"
+#include "story/frame_forming.h"
+#include "story/game_variable.h"
+#include "story/line_tokenizer.h"
+#include "story/macros.h"
+
+// [SECTION] Forming  [SECTION] Passes
+// Each pass follows its twin in FrameFormerService step by step; only the data differ.
+
+namespace lumen {
+namespace {
+
+constexpr int kRepetitions = 100;
+constexpr std::string_view kEndLine = "...:Конец";
+
+bool IsJump(const FrameSkeleton::Frame& f) {
+    return f.type == FrameType::NON_CONTSRUCTED && f.exitSection != FrameSkeleton::kNoExitSection;
+}
+
+}  // namespace
+
+FrameSkeleton::FrameSkeleton() {
+    Intern("NoSection");
+    Intern("NoExitSection");
+    construction_ = CreateFrame();
+}
+
+int32_t FrameSkeleton::Intern(std::string_view name) {
+    auto it = nameIndex_.find(name);
+    if (it != nameIndex_.end()) return it->second;
+    int32_t index = int32_t(names_.size());
+    names_.emplace_back(name);
+    nameIndex_.emplace(names_.back(), index);
+    return index;
+}
+
+int32_t FrameSkeleton::CreateFrame() {
+    Frame f;
+    f.id = int32_t(frames_.size());
+    f.token = currentToken;
+    frames_.push_back(std::move(f));
+    list_.push_back(frames_.back().id);
+    if (construction_ >= 0) frames_[size_t(construction_)].exitFrame = frames_.back().id;
+    construction_ = frames_.back().id;
+    return construction_;
+}
+
+FrameSkeleton::Frame* FrameSkeleton::Live(int32_t id) {
+    if (id < 0 || size_t(id) >= frames_.size() || !frames_[size_t(id)].alive) return nullptr;
+    return &frames_[size_t(id)];
+}
+
+const FrameSkeleton::Frame* FrameSkeleton::Find(int32_t id) const {
+    if (id < 0 || size_t(id) >= frames_.size() || !frames_[size_t(id)].alive) return nullptr;
+    return &frames_[size_t(id)];
+}
+
+// [SECTION] Forming
+
+void FrameSkeleton::Form(const std::vector<std::string_view>& lines,
+                         const std::function<void(const tokenEntry&, int)>& onToken) {
+    frames_.reserve(lines.size() + lines.size() / 4 + 16);
+    list_.reserve(frames_.capacity());
+    processedSource_.reserve(lines.size() + 8);
+    processedText_.reserve(lines.size() + 8);
+    tokenLine_.reserve(lines.size());
+    for (size_t n = 0; n < lines.size(); ++n) FormPrePassed(lines[n], int(n), onToken);
+    phase = Phase::Idle;
+    currentLine = -1;
+    currentToken = -1;
+}
+
+void FrameSkeleton::Form(std::string_view text, const std::function<void(const tokenEntry&, int)>& onToken) {
+    const size_t estimate = text.size() / 24 + 16;
+    frames_.reserve(estimate + estimate / 4);
+    list_.reserve(frames_.capacity());
+    processedSource_.reserve(estimate);
+    processedText_.reserve(estimate);
+    tokenLine_.reserve(estimate);
+    size_t start = 0;
+    for (int n = 0;; ++n) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            FormPrePassed(text.substr(start), n, onToken);
+            break;
+        }
+        FormPrePassed(text.substr(start, end - start), n, onToken);
+        start = end + 1;
+    }
+    phase = Phase::Idle;
+    currentLine = -1;
+    currentToken = -1;
+}
+
+void FrameSkeleton::FormPrePassed(std::string_view line, int source,
+                                  const std::function<void(const tokenEntry&, int)>& onToken) {
+    const PrePassFacts facts = ExaminePrePass(line);
+    if (facts.empty) return;
+    if (facts.endMarker) {
+        FormLine(line, source, onToken);
+        FormLine(kEndLine, source, onToken);
+    } else if (facts.split) {
+        size_t split = line.rfind('#');
+        FormLine(line.substr(split), source, onToken);
+        FormLine(line.substr(0, split), source, onToken);
+    } else {
+        FormLine(line, source, onToken);
+    }
+}
+
+void FrameSkeleton::FormLine(std::string_view line, int source,
+                             const std::function<void(const tokenEntry&, int)>& onToken) {
+    const int i = int(processedSource_.size());
+    std::string_view trimmed = TrimView(line);
+    processedSource_.push_back(source);
+    processedText_.push_back(trimmed);
+    if (trimmed.empty()) return;
+    phase = Phase::Tokenize;
+    currentLine = i;
+    tokenEntry token;
+    if (LineKind(trimmed) == Tokens::PURETEXT) {
+        // Dialogue, most of a script: only whether speaker or text is empty matters here.
+        size_t colon = trimmed.find(':');
+        if (colon != std::string_view::npos) {
+            const int k = tokenCount_++;
+            tokenLine_.push_back(i);
+            token.token = Tokens::PURETEXT;
+            if (onToken) onToken(token, k);
+            phase = Phase::Construct;
+            currentToken = k;
+            int32_t f = CreateFrame();
+            frames_[size_t(f)].hasText = !TrimView(trimmed.substr(0, colon)).empty() || !TrimView(trimmed.substr(colon + 1)).empty();
+            frames_[size_t(f)].type = FrameType::TEXT;
+            return;
+        }
+    }
+    try {
+        token = TokenizeLine(trimmed);
+    } catch (const std::exception& e) {
+        DebugLog::Error(TokenizeErrorText(trimmed, size_t(i), e.what()));
+        return;
+    }
+    const int k = tokenCount_++;
+    tokenLine_.push_back(i);
+    if (onToken) onToken(token, k);
+    phase = Phase::Construct;
+    currentToken = k;
+    try {
+        FormToken(token, k);
+    } catch (const std::exception& e) {
+        DebugLog::Error(forming::FormErrorText(token, size_t(k), e.what()));
+    }
+}
+
+void FrameSkeleton::FormToken(const tokenEntry& token, int k) {
+    using forming::Param;
+    switch (token.token) {
+        case Tokens::SECTION: {
+            if (choiceSection_ >= 0) {
+                choiceSection_ = -1;
+                choiceFrames_.clear();
+            }
+            int32_t f = CreateFrame();
+            frames_[size_t(f)].section = Intern(Param(token, 0));
+            break;
+        }
+        case Tokens::DIVERT: {
+            int32_t f = CreateFrame();
+            frames_[size_t(f)].exitSection = Intern(Param(token, 0));
+            break;
+        }
+        case Tokens::CHOICE:
+        case Tokens::ONCE_CHOICE: {
+            const bool once = token.token == Tokens::ONCE_CHOICE;
+            if (choiceSection_ < 0) {
+                int32_t c = CreateFrame();
+                choiceSection_ = c;
+                frames_[size_t(c)].type = FrameType::CHOICE;
+                int32_t n = CreateFrame();
+                MakeOption(token, n, once);
+                AddChoice(c, n);
+            } else {
+                choiceFrames_.push_back(construction_);
+                int32_t n = CreateFrame();
+                MakeOption(token, n, once);
+                AddChoice(choiceSection_, n);
+            }
+            break;
+        }
+        case Tokens::GATHER: {
+            int32_t e = CreateFrame();
+            choiceFrames_.push_back(e);
+            choiceSection_ = -1;
+            int32_t g = CreateFrame();
+            int32_t name = Intern("gather" + std::to_string(g));
+            frames_[size_t(g)].section = name;
+            for (int32_t f : choiceFrames_) frames_[size_t(f)].exitSection = name;
+            choiceFrames_.clear();
+            break;
+        }
+        case Tokens::LOGICIF: {
+            int32_t b = CreateFrame();
+            Param(token, 0);
+            frames_[size_t(b)].firstCondition = k;
+            frames_[size_t(b)].type = FrameType::BRANCH;
+            branching_.push_back(b);
+            break;
+        }
+        case Tokens::LOGICELSE: {
+            if (branching_.empty()) throw forming::FormError("no open conditional block for the else line");
+            int32_t b = branching_.back();
+            branching_.pop_back();
+            frames_[size_t(construction_)].needsPositiveConnect = true;
+            branching_.push_back(construction_);
+            int32_t n = CreateFrame();
+            frames_[size_t(b)].negativeBranchFrame = n;
+            break;
+        }
+        case Tokens::LOGICEND: {
+            if (branching_.empty()) break;
+            int32_t n = CreateFrame();
+            int32_t p = branching_.back();
+            branching_.pop_back();
+            if (frames_[size_t(p)].needsPositiveConnect) frames_[size_t(p)].exitFrame = n;
+            else frames_[size_t(p)].negativeBranchFrame = n;
+            break;
+        }
+        case Tokens::MACROS: {
+            int32_t f = CreateFrame();
+            MakeMacro(token, f, k);
+            break;
+        }
+        case Tokens::SETVAR: {
+            int32_t f = CreateFrame();
+            // The change itself only ever reports a wrong count.
+            if (token.parameters.size() != 2 && token.parameters.size() != 4) GameVariable change(token.parameters);
+            frames_[size_t(f)].hasData = true;
+            break;
+        }
+        case Tokens::CREATEVAR: {
+            forming::ParseOrThrow(Param(token, 1));
+            Param(token, 0);
+            int32_t f = CreateFrame();
+            frames_[size_t(f)].hasData = true;
+            break;
+        }
+        case Tokens::PURETEXT: {
+            int32_t f = CreateFrame();
+            bool text = !Param(token, 0).empty();
+            frames_[size_t(f)].hasText = text;
+            text = text || !Param(token, 1).empty();
+            frames_[size_t(f)].hasText = text;
+            frames_[size_t(f)].type = FrameType::TEXT;
+            break;
+        }
+    }
+}
+
+namespace {
+
+std::string MemoKey(const tokenEntry& token) {
+    std::string key;
+    for (const auto& p : token.parameters) {
+        key += p;
+        key += '\x1f';
+    }
+    return key;
+}
+
+}  // namespace
+
+void FrameSkeleton::AddChoice(int32_t frame, int32_t exit) {
+    Frame& f = frames_[size_t(frame)];
+    if (f.choiceList < 0) {
+        f.choiceList = int32_t(choiceLists_.size());
+        choiceLists_.emplace_back();
+    }
+    choiceLists_[size_t(f.choiceList)].push_back(int32_t(choiceExits_.size()));
+    choiceExits_.push_back(exit);
+}
+
+void FrameSkeleton::MakeMacro(const tokenEntry& token, int32_t frame, int k) {
+    std::string key = MemoKey(token);
+    auto it = macroMemo_.find(key);
+    if (it == macroMemo_.end()) {
+        Outcome outcome;
+        {
+            LogCapture capture;
+            try {
+                std::shared_ptr<Macros> macro = Macros::Create(token.parameters);
+                if (auto* timer = dynamic_cast<TimerMacros*>(macro.get())) {
+                    outcome.isTimer = true;
+                    outcome.timerDefault = timer->defaultChoice;
+                }
+            } catch (const std::exception& e) {
+                outcome.failed = true;
+                outcome.error = e.what();
+            }
+            for (const auto& line : capture.Lines()) outcome.logs.emplace_back(int(line.level), line.text);
+        }
+        it = macroMemo_.emplace(std::move(key), std::move(outcome)).first;
+    } else {
+        for (const auto& [level, text] : it->second.logs) DebugLog::Write(LogLevel(level), text);
+    }
+    const Outcome& outcome = it->second;
+    if (outcome.failed) throw forming::FormError(outcome.error);
+    Frame& f = frames_[size_t(frame)];
+    f.hasData = true;
+    if (outcome.isTimer) {
+        f.lastTimer = int32_t(timers_.size());
+        timers_.push_back({outcome.timerDefault, k});
+    }
+}
+
+void FrameSkeleton::MakeOption(const tokenEntry& token, int32_t exit, bool once) {
+    forming::MakeOption(token, exit, once, forming::PriceRequest::DoNotSend);
+}
+
+void FrameSkeleton::AddFrameData(Frame& receiver, const Frame& added) {
+    if (added.lastTimer >= 0) receiver.lastTimer = added.lastTimer;
+    receiver.hasData = receiver.hasData || added.hasData;
+}
+
+void FrameSkeleton::AddFrame(Frame& receiver, const Frame& added) {
+    const int32_t addedChoices = added.choiceList;
+    const int32_t addedCondition = added.firstCondition;
+    AddFrameData(receiver, added);
+    receiver.type = added.type;
+    receiver.hasText = added.hasText;
+    if (addedChoices >= 0) {
+        // Appended, not shared: the receiver's list is its own.
+        std::vector<int32_t> appended = receiver.choiceList >= 0 ? choiceLists_[size_t(receiver.choiceList)] : std::vector<int32_t>();
+        const auto& more = choiceLists_[size_t(addedChoices)];
+        appended.insert(appended.end(), more.begin(), more.end());
+        if (receiver.choiceList < 0 || receiver.choiceList == addedChoices) {
+            receiver.choiceList = int32_t(choiceLists_.size());
+            choiceLists_.push_back(std::move(appended));
+        } else {
+            choiceLists_[size_t(receiver.choiceList)] = std::move(appended);
+        }
+    }
+    if (receiver.firstCondition < 0) receiver.firstCondition = addedCondition;
+    receiver.exitSection = added.exitSection;
+    receiver.negativeBranchFrame = added.negativeBranchFrame;
+    receiver.needsPositiveConnect = added.needsPositiveConnect;
+    receiver.exitFrame = added.exitFrame;
+}
+
+void FrameSkeleton::Compact() {
+    size_t out = 0;
+    for (int32_t id : list_) {
+        if (frames_[size_t(id)].alive) list_[out++] = id;
+    }
+    list_.resize(out);
+}
+
+// [SECTION] Passes
+
+void FrameSkeleton::ConnectExitSections() {
+    phase = Phase::ConnectExitSections;
+    struct Holders {
+        bool wanted = false;
+        int count = 0;
+        size_t pos[2] = {0, 0};
+    };
+    std::vector<Holders> holders(names_.size());
+    std::vector<int32_t> suffixOf(names_.size(), -2);  // -2: not computed, -1: none
+    auto suffix = [&](int32_t name) {
+        if (suffixOf[size_t(name)] == -2) {
+            const std::string& text = names_[size_t(name)];
+            size_t dot = text.rfind('.');
+            int32_t s = -1;
+            if (dot != std::string::npos) {
+                auto it = nameIndex_.find(std::string_view(text).substr(dot + 1));
+                s = it == nameIndex_.end() ? -3 : it->second;  // -3: has a dot, no such section
+            }
+            suffixOf[size_t(name)] = s;
+        }
+        return suffixOf[size_t(name)];
+    };
+    bool any = false;
+    for (int32_t id : list_) {
+        const Frame& f = frames_[size_t(id)];
+        if (f.exitSection == kNoExitSection) continue;
+        any = true;
+        holders[size_t(f.exitSection)].wanted = true;
+        int32_t s = suffix(f.exitSection);
+        if (s >= 0) holders[size_t(s)].wanted = true;
+    }
+    if (!any) return;
+    for (size_t i = 0; i < list_.size(); ++i) {
+        Holders& h = holders[size_t(frames_[size_t(list_[i])].section)];
+        if (h.wanted && h.count < 2) h.pos[h.count++] = i;
+    }
+    auto firstOther = [&](int32_t name, int32_t selfId) -> size_t {
+        const Holders& h = holders[size_t(name)];
+        for (int k = 0; k < h.count; ++k) {
+            if (list_[h.pos[k]] != selfId) return h.pos[k];
+        }
+        return SIZE_MAX;
+    };
+    for (int32_t id : list_) {
+        Frame& f = frames_[size_t(id)];
+        if (f.exitSection == kNoExitSection) continue;
+        size_t best = firstOther(f.exitSection, f.id);
+        int32_t s = suffix(f.exitSection);
+        if (s >= 0) best = std::min(best, firstOther(s, f.id));
+        if (best == SIZE_MAX) DebugLog::Warning("Unconnected Frame " + std::to_string(f.id));
+        else f.exitFrame = list_[best];
+    }
+}
+
+void FrameSkeleton::PruneUnusedFrames() {
+    phase = Phase::PruneUnusedFrames;
+    const size_t n = list_.size();
+    if (n == 0) return;
+    std::vector<int32_t> position(frames_.size(), -1);
+    for (size_t i = 0; i < n; ++i) position[size_t(list_[i])] = int32_t(i);
+    auto positionOf = [&](int32_t id) { return id >= 0 && size_t(id) < position.size() ? position[size_t(id)] : -1; };
+    std::vector<uint32_t> edgeStart(n + 1, 0);
+    std::vector<uint32_t> edges;
+    edges.reserve(n + n / 2);
+    std::vector<uint32_t> referrers(n, 0);
+    auto addEdge = [&](int32_t id) {
+        int32_t p = positionOf(id);
+        if (p < 0) return;
+        edges.push_back(uint32_t(p));
+        ++referrers[size_t(p)];
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const Frame& f = frames_[size_t(list_[i])];
+        edgeStart[i] = uint32_t(edges.size());
+        switch (f.type) {
+            case FrameType::NON_CONTSRUCTED:
+            case FrameType::TEXT: addEdge(f.exitFrame); break;
+            case FrameType::CHOICE:
+                if (f.choiceList >= 0) {
+                    for (int32_t c : choiceLists_[size_t(f.choiceList)]) addEdge(choiceExits_[size_t(c)]);
+                }
+                break;
+            case FrameType::BRANCH:
+                addEdge(f.exitFrame);
+                addEdge(f.negativeBranchFrame);
+                break;
+        }
+    }
+    edgeStart[n] = uint32_t(edges.size());
+    std::vector<uint8_t> level(n, 0);
+    std::vector<uint32_t> current, next;
+    for (size_t i = 1; i < n; ++i) {
+        if (referrers[i] == 0) current.push_back(uint32_t(i));
+    }
+    if (current.empty()) return;
+    for (int rep = 1; rep <= kRepetitions && !current.empty(); ++rep) {
+        next.clear();
+        for (uint32_t i : current) {
+            level[i] = uint8_t(rep);
+            for (uint32_t e = edgeStart[i]; e < edgeStart[i + 1]; ++e) {
+                uint32_t t = edges[e];
+                if (--referrers[t] == 0 && t != 0) next.push_back(t);
+            }
+        }
+        current.swap(next);
+    }
+    std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
+    }
+    for (int rep = 1; rep <= kRepetitions; ++rep) {
+        for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(list_[i]));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (level[i] > 0) frames_[size_t(list_[i])].alive = false;
+    }
+    Compact();
+}
+
+void FrameSkeleton::ConnectNCForward() {
+    phase = Phase::ConnectNCForward;
+    constexpr int32_t kNone = INT32_MIN;
+    std::vector<int32_t> forward(frames_.size(), kNone);
+    std::vector<int32_t> chain;
+    auto resolve = [&](int32_t id) {
+        int32_t r = id;
+        while (r >= 0 && size_t(r) < forward.size() && forward[size_t(r)] != kNone) {
+            chain.push_back(r);
+            r = forward[size_t(r)];
+        }
+        for (int32_t c : chain) forward[size_t(c)] = r;
+        chain.clear();
+        return r;
+    };
+    long long total = 0;
+    for (int pass = 0; pass < kRepetitions; ++pass) {
+        long long merges = 0;
+        for (int32_t id : list_) {
+            Frame& f = frames_[size_t(id)];
+            if (!f.alive || f.type != FrameType::NON_CONTSRUCTED || f.exitSection != kNoExitSection) continue;
+            Frame* g = Live(resolve(f.exitFrame));
+            if (!g) continue;
+            AddFrameData(*g, f);
+            if (g != &f) forward[size_t(f.id)] = g->id;
+            f.alive = false;
+            ++merges;
+        }
+        if (merges == 0) break;
+        total += merges;
+        Compact();
+        for (int32_t id : list_) {
+            Frame& f = frames_[size_t(id)];
+            f.exitFrame = resolve(f.exitFrame);
+            f.negativeBranchFrame = resolve(f.negativeBranchFrame);
+        }
+        for (int32_t& exit : choiceExits_) exit = resolve(exit);
+    }
+    DebugLog::Warning("Forwarded NC total " + std::to_string(total));
+}
+
+void FrameSkeleton::ConnectNCExitSections() {
+    phase = Phase::ConnectNCExitSections;
+    std::vector<uint8_t> state(frames_.size(), 0);  // 1 on the walk, 2 no loop, 3 loop
+    std::vector<int32_t> path;
+    auto runsIntoLoop = [&](int32_t start) {
+        path.clear();
+        int32_t id = start;
+        uint8_t verdict = 2;
+        while (true) {
+            uint8_t s = state[size_t(id)];
+            if (s != 0) {
+                verdict = s == 2 ? 2 : 3;
+                break;
+            }
+            state[size_t(id)] = 1;
+            path.push_back(id);
+            const Frame* next = Find(frames_[size_t(id)].exitFrame);
+            if (!next || !IsJump(*next)) break;
+            id = next->id;
+        }
+        for (int32_t p : path) state[size_t(p)] = verdict;
+        return verdict == 3;
+    };
+    std::vector<int32_t> jumps;
+    std::vector<uint8_t> loop;
+    for (int32_t id : list_) {
+        if (!IsJump(frames_[size_t(id)])) continue;
+        jumps.push_back(id);
+        loop.push_back(runsIntoLoop(id) ? 1 : 0);
+    }
+    long long total = 0;
+    for (int pass = 0; pass < kRepetitions && !jumps.empty(); ++pass) {
+        long long copies = 0;
+        size_t keep = 0;
+        for (size_t k = 0; k < jumps.size(); ++k) {
+            Frame& f = frames_[size_t(jumps[k])];
+            if (!IsJump(f)) continue;
+            if (loop[k]) {
+                if (loop[k] == 1) {
+                    DebugLog::Error("Jump loop at frame " + std::to_string(f.id));
+                    loop[k] = 2;
+                }
+            } else if (Frame* g = Live(f.exitFrame)) {
+                AddFrame(f, *g);
+                ++copies;
+            }
+            if (IsJump(f)) {
+                jumps[keep] = jumps[k];
+                loop[keep] = loop[k];
+                ++keep;
+            }
+        }
+        jumps.resize(keep);
+        loop.resize(keep);
+        if (copies == 0) break;
+        total += copies;
+    }
+    DebugLog::Warning("Connected NC exits section total " + std::to_string(total));
+}
+
+void FrameSkeleton::ConnectTextToChoiceOrBranch() {
+    phase = Phase::ConnectTextToChoiceOrBranch;
+    long long joins = 0;
+    for (int32_t id : list_) {
+        Frame& f = frames_[size_t(id)];
+        if (f.type != FrameType::TEXT || f.exitSection != kNoExitSection) continue;
+        Frame* g = Live(f.exitFrame);
+        if (!g || (g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || g->hasText) continue;
+        const bool text = f.hasText;
+        AddFrame(f, *g);
+        f.hasText = text;
+        ++joins;
+    }
+    DebugLog::Warning("Connected Text to next choices or branches " + std::to_string(joins));
+}
+
+void FrameSkeleton::ValidateViewModels() {
+    phase = Phase::ValidateViewModels;
+    for (size_t i = 0; i < list_.size(); ++i) {
+        const Frame& f = frames_[size_t(list_[i])];
+        if (f.type == FrameType::BRANCH && f.negativeBranchFrame <= 0) {
+            DebugLog::Error("Строчка с уловием не имеет выхода " + std::to_string(i));
+        }
+    }
+    phase = Phase::Idle;
+}
+
+void FrameSkeleton::RunPasses() {
+    ConnectExitSections();
+    PruneUnusedFrames();
+    ConnectNCForward();
+    PruneUnusedFrames();
+    ConnectNCExitSections();
+    PruneUnusedFrames();
+    ConnectTextToChoiceOrBranch();
+    PruneUnusedFrames();
+    ValidateViewModels();
+}
+
+}  // namespace lumen
