@@ -473,6 +473,7 @@ void FrameSkeleton::PruneUnusedFrames() {
         if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
     }
     for (int rep = 1; rep <= kRepetitions; ++rep) {
+        if (!logHousekeeping) break;
         for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(list_[i]));
     }
     for (size_t i = 0; i < n; ++i) {
@@ -519,7 +520,7 @@ void FrameSkeleton::ConnectNCForward() {
         }
         for (int32_t& exit : choiceExits_) exit = resolve(exit);
     }
-    DebugLog::Warning("Forwarded NC total " + std::to_string(total));
+    if (logHousekeeping) DebugLog::Warning("Forwarded NC total " + std::to_string(total));
 }
 
 void FrameSkeleton::ConnectNCExitSections() {
@@ -579,7 +580,7 @@ void FrameSkeleton::ConnectNCExitSections() {
         if (copies == 0) break;
         total += copies;
     }
-    DebugLog::Warning("Connected NC exits section total " + std::to_string(total));
+    if (logHousekeeping) DebugLog::Warning("Connected NC exits section total " + std::to_string(total));
 }
 
 void FrameSkeleton::ConnectTextToChoiceOrBranch() {
@@ -595,7 +596,7 @@ void FrameSkeleton::ConnectTextToChoiceOrBranch() {
         f.hasText = text;
         ++joins;
     }
-    DebugLog::Warning("Connected Text to next choices or branches " + std::to_string(joins));
+    if (logHousekeeping) DebugLog::Warning("Connected Text to next choices or branches " + std::to_string(joins));
 }
 
 void FrameSkeleton::ValidateViewModels() {

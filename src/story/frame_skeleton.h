@@ -65,6 +65,10 @@ public:
     /// Every pass in episode-loading order.
     void RunPasses();
 
+    /// Whether the passes write their housekeeping lines ("Pruned frame", the totals) as the
+    /// frame former does; a caller that ignores them may turn them off.
+    bool logHousekeeping = true;
+
     /// Where the skeleton is, for a log sink that wants to place the lines it receives.
     Phase phase = Phase::Idle;
     int currentLine = -1;   // pre-processed line being tokenized

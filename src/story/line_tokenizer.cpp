@@ -173,6 +173,12 @@ Tokens LineKind(std::string_view trimmed) {
 }
 
 PrePassFacts ExaminePrePass(std::string_view line) {
+    PrePassFacts facts;
+    // Most lines hold neither '#' nor '/': then only whether anything but white space is left.
+    if (line.find_first_of("#/") == std::string_view::npos) {
+        facts.empty = line.find_first_not_of(" \t\n") == std::string_view::npos;
+        return facts;
+    }
     char head[4] = {0, 0, 0, 0};
     size_t count = 0;
     bool laterHash = false;
@@ -188,7 +194,6 @@ PrePassFacts ExaminePrePass(std::string_view line) {
         ++count;
         previous = c;
     }
-    PrePassFacts facts;
     facts.empty = count == 0;
     facts.endMarker = count >= 4 && head[0] == '#' && head[1] == 'X' && head[2] == ',' && head[3] == '1';
     facts.split = laterHash && count >= 2 && head[1] != '#';

@@ -85,6 +85,7 @@ struct Source {
 std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     std::vector<StoryDiagnostic> out;
     FrameSkeleton skeleton;
+    skeleton.logHousekeeping = false;  // pruning and totals are not for writers
     auto sink = std::make_shared<PositionSink>(skeleton);
     DebugLog::AddSink(sink);
 
