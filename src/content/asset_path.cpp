@@ -1,5 +1,7 @@
 #include "content/asset_path.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "story/text_utils.h"
@@ -25,10 +27,47 @@ std::string AssetPath::WithPictureSize(std::string_view path, bool highQuality) 
     return out;
 }
 
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The text as a server reads it once percent-decoded.
+std::string Decoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::string> AssetPath::Normalize(std::string_view relative) {
     if (relative.empty() || relative.front() == '/') return std::nullopt;
     if (relative.find('\0') != std::string_view::npos) return std::nullopt;
     if (relative.find('\\') != std::string_view::npos) return std::nullopt;
+    // A server that decodes the URL path would see encoded NULs, backslashes and slashes as
+    // real ones, and "%2e%2e" as a climb.
+    const bool encoded = relative.find('%') != std::string_view::npos;
+    if (encoded) {
+        const std::string decoded = Decoded(relative);
+        if (decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos ||
+            std::count(decoded.begin(), decoded.end(), '/') != std::count(relative.begin(), relative.end(), '/')) {
+            return std::nullopt;
+        }
+    }
     std::vector<std::string_view> parts;
     size_t from = 0;
     while (from <= relative.size()) {
@@ -36,8 +75,9 @@ std::optional<std::string> AssetPath::Normalize(std::string_view relative) {
         if (slash == std::string_view::npos) slash = relative.size();
         std::string_view part = relative.substr(from, slash - from);
         from = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
+        const std::string plain = encoded ? Decoded(part) : std::string(part);
+        if (part.empty() || plain == ".") continue;
+        if (plain == "..") {
             if (parts.empty()) return std::nullopt;
             parts.pop_back();
             continue;

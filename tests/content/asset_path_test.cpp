@@ -27,6 +27,14 @@ TEST(AssetPath, NormalizeKeepsPathsInsideTheirRoot) {
         {"a/..", std::nullopt},
         {"..", std::nullopt},
         {"..x/y", "..x/y"},
+        // As a server that decodes the URL path would read them.
+        {"%2e%2e/x", std::nullopt},
+        {"a/%2E%2e/b", "b"},
+        {"a/%2e/b", "a/b"},
+        {"..%2f..%2fetc", std::nullopt},
+        {"a%5cb", std::nullopt},
+        {"a%00b", std::nullopt},
+        {"100%/x%", "100%/x%"},
     };
     for (const auto& c : cases) EXPECT_EQ(AssetPath::Normalize(c.in), c.out) << c.in;
 }
