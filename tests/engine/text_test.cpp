@@ -154,3 +154,23 @@ TEST_F(TextLayoutTest, TypingShowsOnlyTheFirstCharacters) {
 
 }  // namespace
 }  // namespace lumen
+
+namespace lumen {
+namespace {
+
+TEST(TextAutoSize, ShrinksUntilTheTextFits) {
+    TextElement text("Очень длинная подпись на маленькой кнопке", 60);
+    text.SetSizeDelta({300, 80});
+    EXPECT_FLOAT_EQ(text.ShownFontSize(), 60.0f);
+    EXPECT_GT(text.Layout().preferredSize.y, 80.0f);
+    text.SetAutoSize(10.0f);
+    const float shown = text.ShownFontSize();
+    EXPECT_LT(shown, 60.0f);
+    EXPECT_GE(shown, 10.0f);
+    EXPECT_LE(text.Layout().preferredSize.y, 80.0f + 0.01f);
+    text.SetText("Да");  // a short text needs no shrinking
+    EXPECT_FLOAT_EQ(text.ShownFontSize(), 60.0f);
+}
+
+}  // namespace
+}  // namespace lumen

@@ -184,8 +184,10 @@ void SdlRenderer::Render(const DrawList& list) {
         SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
     }
     SDL_RenderPresent(renderer_);
+    // Textures of pictures that are gone (a video's past frames) go at once; others after
+    // two seconds unused.
     std::erase_if(textures_, [this](auto& kv) {
-        if (kv.second.usedInFrame + 120 >= frame_) return false;
+        if (!kv.second.source.expired() && kv.second.usedInFrame + 120 >= frame_) return false;
         SDL_DestroyTexture(kv.second.texture);
         return true;
     });

@@ -133,7 +133,9 @@ void SoftwareRenderer::Render(const DrawList& list) {
             flattened.push_back(std::move(q));
         }
     }
-    std::erase_if(premultiplied_, [this](const auto& kv) { return kv.second.usedInFrame + 60 < frame_; });
+    std::erase_if(premultiplied_, [this](const auto& kv) {
+        return kv.second.source.expired() || kv.second.usedInFrame + 60 < frame_;
+    });
 
     const uint8_t clear[4] = {uint8_t(ToByte(list.clearColor.r)), uint8_t(ToByte(list.clearColor.g)),
                               uint8_t(ToByte(list.clearColor.b)), uint8_t(ToByte(list.clearColor.a))};

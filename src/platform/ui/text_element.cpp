@@ -44,6 +44,35 @@ const TextLayoutResult& TextElement::Layout() const {
     }
     const SpriteSetPtr sprites = sprites_ ? sprites_ : SpriteSet::Default();
     layout_ = TextLayout::Layout(items_, Fonts(), sprites.get(), settings_, box);
+    shownSize_ = settings_.fontSize;
+    if (autoSizeMin_ > 0.0f && autoSizeMin_ < settings_.fontSize) {
+        auto fits = [&](const TextLayoutResult& l) {
+            if (l.preferredSize.y > box.height + 0.01f) return false;
+            for (const TextLine& line : l.lines) {
+                if (line.width > box.width + 0.01f) return false;
+            }
+            return true;
+        };
+        if (!fits(layout_)) {
+            // Halving steps between the smallest and the set size, then the best that fits.
+            float lo = autoSizeMin_, hi = settings_.fontSize;
+            TextLayoutSettings s = settings_;
+            s.fontSize = lo;
+            TextLayoutResult best = TextLayout::Layout(items_, Fonts(), sprites.get(), s, box);
+            for (int i = 0; i < 8 && hi - lo > 0.5f; ++i) {
+                s.fontSize = (lo + hi) * 0.5f;
+                TextLayoutResult attempt = TextLayout::Layout(items_, Fonts(), sprites.get(), s, box);
+                if (fits(attempt)) {
+                    lo = s.fontSize;
+                    best = std::move(attempt);
+                } else {
+                    hi = s.fontSize;
+                }
+            }
+            layout_ = std::move(best);
+            shownSize_ = lo;
+        }
+    }
     layoutBox_ = box;
     dirty_ = false;
     for (const std::string& name : layout_.missingSprites) {
@@ -52,6 +81,11 @@ const TextLayoutResult& TextElement::Layout() const {
         DebugLog::Warning("text: no sprite \"" + name + "\" in the sprite set");
     }
     return layout_;
+}
+
+float TextElement::ShownFontSize() const {
+    (void)Layout();
+    return shownSize_;
 }
 
 Vec2 TextElement::PreferredSize() const {

@@ -35,6 +35,11 @@ public:
     int MaxVisibleCharacters() const { return maxVisible_; }
     /// When on, the height follows the text (a list entry that grows with its text).
     void SetFitHeight(bool fit) { fitHeight_ = fit; }
+    /// Shrinks the font (down to minSize) until the text fits the rectangle; 0 turns it off.
+    /// The font size set stays the largest size tried.
+    void SetAutoSize(float minSize) { autoSizeMin_ = minSize; Invalidate(); }
+    /// The size the text is drawn at (smaller than FontSize() when auto size shrank it).
+    float ShownFontSize() const;
 
     /// The layout for the current rectangle (computed when something changed).
     const TextLayoutResult& Layout() const;
@@ -56,6 +61,8 @@ private:
     SpriteSetPtr sprites_;
     int maxVisible_ = -1;
     bool fitHeight_ = false;
+    float autoSizeMin_ = 0.0f;
+    mutable float shownSize_ = 0.0f;
 
     mutable bool dirty_ = true;
     mutable bool itemsDirty_ = true;
