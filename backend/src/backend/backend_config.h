@@ -20,7 +20,7 @@ struct BackendConfig {
     /// Empty: kept in "{db}.secret" beside the database, made on first start.
     std::string serverSecret;
     std::string assetRoot = "release/lumenhall";
-    int32_t threads = 64;
+    int32_t threads = 128;
     int32_t signInTokenLifetimeSeconds = 600;
     std::string deepLinkScheme = "lumen";
 };

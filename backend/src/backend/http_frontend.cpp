@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/socket.h>
+
 #include <httplib.h>
 
 #include "backend/form_fields.h"
@@ -135,6 +137,15 @@ public:
         server_.set_payload_max_length(settings_.maxBodyBytes);
         server_.set_read_timeout(10, 0);
         server_.set_write_timeout(10, 0);
+        // A worker serves one connection at a time, so idle keep-alive connections are let go
+        // soon: otherwise a few hundred idle clients hold every worker.
+        server_.set_keep_alive_timeout(1);
+        // The listening socket is kept so its backlog can be raised after the bind: the
+        // library's own backlog of 5 drops connections when many clients connect at once.
+        server_.set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listenSocket_ = sock;
+        });
 
         server_.Post(R"(/api/([A-Za-z]+)\.php)", [this](const httplib::Request& req, httplib::Response& res) {
             Api(req.matches[1].str(), req, res);
@@ -210,9 +221,14 @@ public:
         res.set_content(bytes.str(), ContentType(*path));
     }
 
+    void RaiseBacklog() {
+        if (listenSocket_ != INVALID_SOCKET) ::listen(listenSocket_, SOMAXCONN);
+    }
+
     GameService& service_;
     FrontendSettings settings_;
     httplib::Server server_;
+    socket_t listenSocket_ = INVALID_SOCKET;
 };
 
 HttpFrontend::HttpFrontend(GameService& service, FrontendSettings settings)
@@ -224,9 +240,11 @@ std::optional<int> HttpFrontend::Bind(const std::string& host, int port) {
     if (port == 0) {
         int bound = impl_->server_.bind_to_any_port(host);
         if (bound <= 0) return std::nullopt;
+        impl_->RaiseBacklog();
         return bound;
     }
     if (!impl_->server_.bind_to_port(host, port)) return std::nullopt;
+    impl_->RaiseBacklog();
     return port;
 }
 

@@ -17,7 +17,7 @@ struct FrontendSettings {
     /// The sign-in pages send the browser to "{scheme}://oauth?id=...&type=...".
     std::string deepLinkScheme = "lumen";
     /// Worker threads; each serves one connection at a time.
-    size_t threads = 64;
+    size_t threads = 128;
     size_t maxBodyBytes = 16 * 1024 * 1024;
 };
 
