@@ -16,7 +16,6 @@ void SoftwareFrame(benchmark::State& state) {
     HeadlessOptions o;
     o.width = int32_t(state.range(0));
     o.height = int32_t(state.range(1));
-    o.render = false;
     HeadlessApp app(o);
     app.LoadScene("ui-demo");
     app.StepFrames(30);

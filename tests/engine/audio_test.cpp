@@ -18,14 +18,8 @@ AudioClipPtr Constant(const std::string& name, float value, int frames, int rate
     return c;
 }
 
-HeadlessOptions Quiet() {
-    HeadlessOptions o;
-    o.render = false;
-    return o;
-}
-
 TEST(AudioMixing, TwoClipsAddUpAndEndOnTime) {
-    HeadlessApp app(Quiet());
+    HeadlessApp app;
     AudioMixer& mixer = app.Audio();
     ASSERT_EQ(mixer.DeviceRate(), 48000);
     mixer.Music().SetClip(Constant("music", 0.25f, 4800, 48000));  // 0.1 s
@@ -55,7 +49,7 @@ TEST(AudioMixing, TwoClipsAddUpAndEndOnTime) {
 }
 
 TEST(AudioMixing, ResamplesLoopsAndClamps) {
-    HeadlessApp app(Quiet());
+    HeadlessApp app;
     AudioMixer& mixer = app.Audio();
     // 24 kHz ramp: twice as many device frames, midpoints interpolated.
     auto ramp = std::make_shared<AudioClip>();
@@ -84,7 +78,7 @@ TEST(AudioMixing, ResamplesLoopsAndClamps) {
 }
 
 TEST(AudioMixing, OneShotsArePlayedInTheRecordsGameTime) {
-    HeadlessApp app(Quiet());
+    HeadlessApp app;
     app.StepFrames(10, 0.1);
     app.Audio().Sound().PlayOneShot(Constant("click", 0.1f, 10, 48000));
     ASSERT_EQ(app.AudioPlays().size(), 1u);

@@ -20,10 +20,7 @@ Image RenderDemo() {
     RegisterUiDemoScene();
     HeadlessApp app;
     app.LoadScene("ui-demo");
-    app.SetRendering(false);
-    app.StepFrames(59);
-    app.SetRendering(true);
-    app.Step();
+    app.StepFrames(60);
     return app.Frame();
 }
 

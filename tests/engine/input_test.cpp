@@ -11,15 +11,9 @@
 namespace lumen {
 namespace {
 
-HeadlessOptions Logic() {
-    HeadlessOptions o;
-    o.render = false;
-    return o;
-}
-
 class ButtonInput : public ::testing::Test {
 protected:
-    HeadlessApp app{Logic()};
+    HeadlessApp app;
     Button* button = nullptr;
     void SetUp() override {
         app.LoadScene([this](Scene& s) {
@@ -104,7 +98,7 @@ TEST_F(ButtonInput, TouchQueryAndTapSubscribers) {
 
 class ScrollInput : public ::testing::Test {
 protected:
-    HeadlessApp app{Logic()};
+    HeadlessApp app;
     ScrollView* view = nullptr;
     Button* row = nullptr;
     void SetUp() override {
@@ -161,6 +155,39 @@ TEST_F(ScrollInput, ElasticEdgeSpringsBackClampedEdgeHolds) {
     EXPECT_EQ(view->ContentPosition().y, 0.0f);
     view->SetNormalizedPosition({0, 0});
     EXPECT_NEAR(view->ContentPosition().y, 3000.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace lumen
+
+#include "platform/ui/touch_area.h"
+
+namespace lumen {
+namespace {
+
+TEST(TouchAreas, ReportTapsAndSwipes) {
+    HeadlessApp app;
+    TouchArea* area = nullptr;
+    app.LoadScene([&](Scene& s) {
+        area = &s.Root().Add<TouchArea>();
+        area->Stretch();
+    }, "board");
+    std::vector<std::string> seen;
+    Vec2 swipe;
+    area->Clicked.Subscribe([&](const PointerEventData&) { seen.push_back("click"); });
+    area->DragBegan.Subscribe([&](const PointerEventData&) { seen.push_back("begin"); });
+    area->DragEnded.Subscribe([&](const PointerEventData& e) {
+        seen.push_back("end");
+        swipe = e.position - e.pressPosition;
+    });
+    app.Tap({300, 300});
+    app.Drag({500, 800}, {800, 800}, 6);
+    EXPECT_EQ(seen, (std::vector<std::string>{"click", "begin", "end"}));
+    EXPECT_NEAR(swipe.x, 300.0f, 0.01f);
+    EXPECT_NEAR(swipe.y, 0.0f, 0.01f);
+    area->SetEnabled(false);
+    app.Tap({300, 300});
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

@@ -55,15 +55,9 @@ SceneFactory ProbeScene(Journal& j, std::string name) {
     };
 }
 
-HeadlessOptions Logic() {
-    HeadlessOptions o;
-    o.render = false;
-    return o;
-}
-
 TEST(Scenes, LoadingInPlaceDestroysTheOldObjectsAndRoutines) {
     Journal j;
-    HeadlessApp app(Logic());
+    HeadlessApp app;
     RegisterScene("test-a", ProbeScene(j, "a"));
     RegisterScene("test-b", ProbeScene(j, "b"));
     app.LoadScene("test-a");
@@ -92,7 +86,7 @@ TEST(Scenes, LoadingInPlaceDestroysTheOldObjectsAndRoutines) {
 
 TEST(Scenes, OnTopScenesLoadAndUnloadByName) {
     Journal j;
-    HeadlessApp app(Logic());
+    HeadlessApp app;
     app.LoadScene(ProbeScene(j, "story"), "story");
     app.Scenes().LoadSceneOnTop(ProbeScene(j, "game"), "minigame");
     app.StepFrames(2);
@@ -124,7 +118,7 @@ TEST(Scenes, OnTopScenesLoadAndUnloadByName) {
 
 TEST(Scenes, PersistentObjectsSurviveAndEveryoneRunsInCreationOrder) {
     Journal j;
-    HeadlessApp app(Logic());
+    HeadlessApp app;
     app.LoadScene(
         [&](Scene& s) {
             s.Add<Probe>(j, "first");
@@ -147,7 +141,7 @@ TEST(Scenes, PersistentObjectsSurviveAndEveryoneRunsInCreationOrder) {
 
 TEST(Scenes, FixedTicksRunFiftyTimesASecondOfGameTime) {
     Journal j;
-    HeadlessApp app(Logic());
+    HeadlessApp app;
     Probe* probe = nullptr;
     app.LoadScene([&](Scene& s) { probe = &s.Add<Probe>(j, "p"); }, "fixed");
     app.StepFrames(100, 0.01);
@@ -159,7 +153,7 @@ TEST(Scenes, FixedTicksRunFiftyTimesASecondOfGameTime) {
 
 TEST(Scenes, AnObjectCanAskForItsOwnSceneToGo) {
     Journal j;
-    HeadlessApp app(Logic());
+    HeadlessApp app;
     struct Leaver : SceneObject {
         void Update(const FrameTime&) override { GetEngine().Scenes().LoadScene([](Scene&) {}, "next"); }
     };

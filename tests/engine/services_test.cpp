@@ -11,12 +11,6 @@
 namespace lumen {
 namespace {
 
-HeadlessOptions Logic() {
-    HeadlessOptions o;
-    o.render = false;
-    return o;
-}
-
 TEST(Links, OnlyWebAndMailLinksAreOpened) {
     struct Case {
         const char* url;
@@ -63,7 +57,7 @@ TEST(Reminders, ScheduleReplaceCancelAndFireOnTheClock) {
 
 class StandInAds : public ::testing::Test {
 protected:
-    HeadlessApp app{Logic()};
+    HeadlessApp app;
     std::shared_ptr<RewardedAd> ad;
     std::vector<std::string> reports;
     void SetUp() override {
@@ -109,7 +103,7 @@ TEST_F(StandInAds, SkippingDismissesWithoutReward) {
 }
 
 TEST(StandInAdNetwork, RefusesAnEmptyKey) {
-    HeadlessApp app(Logic());
+    HeadlessApp app;
     std::string failure;
     app.GetEngine().Ads().InitFailure.Subscribe([&](const std::string& why) { failure = why; });
     app.GetEngine().Ads().Initialize("");

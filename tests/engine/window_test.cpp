@@ -44,10 +44,7 @@ TEST_P(RealWindow, DemoSceneScreenshot) {
     o.height = 1280;
     HeadlessApp app(o);
     app.LoadScene("ui-demo");
-    app.SetRendering(false);
-    app.StepFrames(59);
-    app.SetRendering(true);
-    app.Step();
+    app.StepFrames(60);
     const auto diff = Screenshot::Compare(*shot, app.Frame());
     EXPECT_LT(diff.meanAbsolute, 4.0);
     EXPECT_LT(diff.differingFraction, 0.05);

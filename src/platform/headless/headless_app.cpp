@@ -16,7 +16,6 @@ EngineConfig ConfigFor(const HeadlessOptions& o) {
 }  // namespace
 
 HeadlessApp::HeadlessApp(HeadlessOptions options) : options_(options), engine_(ConfigFor(options)) {
-    if (options_.render) engine_.SetRenderer(&renderer_);
     engine_.SetInputPoller([this] { DeliverScript(); });
     engine_.Audio().SetPlayObserver([this](const AudioPlayRecord& r) { plays_.push_back(r); });
 }
@@ -106,6 +105,15 @@ void HeadlessApp::MixAudio(double seconds) {
     std::vector<float> buffer(frames * size_t(mixer.DeviceChannels()));
     mixer.Mix(buffer.data(), frames);
     if (options_.keepAudioOutput) audioOut_.insert(audioOut_.end(), buffer.begin(), buffer.end());
+}
+
+const Image& HeadlessApp::Frame() const {
+    const uint64_t frame = engine_.Clock().frameCount();
+    if (renderedFrame_ != frame) {
+        renderer_.Render(engine_.LastDrawList());
+        renderedFrame_ = frame;
+    }
+    return renderer_.Target();
 }
 
 Status HeadlessApp::SaveScreenshot(const std::string& path) const { return Screenshot::SavePng(Frame(), path); }

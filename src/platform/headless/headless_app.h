@@ -4,7 +4,7 @@
 //   app.LoadScene("ui-demo");               // built at once
 //   app.Step(0.1);                          // exactly one frame of 0.1 s (the manual clock)
 //   app.Tap({540, 960});                    // canvas units: a press and a release, two frames
-//   app.Frame();                            // the pixels of the last frame
+//   app.Frame();                            // the pixels of the last frame (drawn on demand)
 //
 // Audio goes nowhere: every start of a clip is recorded (clip, output, volume, game time) and
 // the mixed samples of every frame are kept for inspection.
@@ -23,7 +23,6 @@ namespace lumen {
 struct HeadlessOptions {
     int32_t width = 1080;
     int32_t height = 1920;
-    bool render = true;           // off: frames are built but not rasterized (faster logic tests)
     bool keepAudioOutput = true;  // keep every mixed sample
     double frameSeconds = 1.0 / 60.0;
 };
@@ -37,7 +36,6 @@ public:
     SceneManager& Scenes() { return engine_.Scenes(); }
     InputSystem& Input() { return engine_.Input(); }
     AudioMixer& Audio() { return engine_.Audio(); }
-    SoftwareRenderer& Renderer() { return renderer_; }
 
     /// Loads a registered scene in place of the current ones, at once.
     Scene* LoadScene(const std::string& name, SceneParameters parameters = {});
@@ -60,12 +58,9 @@ public:
     void Drag(Vec2 from, Vec2 to, int frames, double dt = -1.0, int pointerId = InputSystem::kMousePointer);
     Vec2 CanvasToScreen(Vec2 canvas) const;
 
-    /// Rasterize frames (on by default unless the options said otherwise); logic-only stretches
-    /// of a test can turn it off and on again for the frame they look at.
-    void SetRendering(bool on) { engine_.SetRenderer(on ? &renderer_ : nullptr); }
-
-    /// The last frame's pixels.
-    const Image& Frame() const { return renderer_.Target(); }
+    /// The last frame's pixels. Frames are rasterized only when asked for, so stepping many
+    /// frames costs no drawing.
+    const Image& Frame() const;
     Status SaveScreenshot(const std::string& path) const;
 
     const std::vector<AudioPlayRecord>& AudioPlays() const { return plays_; }
@@ -84,7 +79,8 @@ private:
 
     HeadlessOptions options_;
     Engine engine_;
-    SoftwareRenderer renderer_;
+    mutable SoftwareRenderer renderer_;
+    mutable uint64_t renderedFrame_ = ~uint64_t(0);
     std::deque<std::vector<ScriptEvent>> script_;  // one batch per coming frame
     std::vector<AudioPlayRecord> plays_;
     std::vector<float> audioOut_;
