@@ -7,7 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/app_configuration.h"
 #include "platform/debug_log.h"
+#include "platform/files.h"
 #include "platform/sdl/sdl_application.h"
 #include "platform/ui/font.h"
 #include "platform/ui/scene_registry.h"
@@ -15,8 +17,12 @@
 
 namespace {
 
-/// Every scene the program knows, by name. Later scenes add their registration call here.
-void RegisterScenes() { lumen::RegisterUiDemoScene(); }
+/// Every scene the program knows, by name. Later scenes add their registration call here and
+/// take what they need (the configuration, services) as arguments.
+void RegisterScenes(const lumen::AppConfiguration& config) {
+    (void)config;
+    lumen::RegisterUiDemoScene();
+}
 
 }  // namespace
 
@@ -40,7 +46,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumen: --screenshot needs --frames N\n");
         return 2;
     }
-    RegisterScenes();
+    lumen::AppConfiguration config;
+    if (!configPath.empty()) {
+        auto loaded = lumen::AppConfiguration::Load(configPath);
+        if (!loaded) {
+            std::fprintf(stderr, "lumen: %s\n", loaded.error().c_str());
+            return 2;
+        }
+        config = std::move(*loaded);
+    }
+    for (const std::string& problem : config.Problems()) lumen::DebugLog::Warning("config: " + problem);
+    if (!dataDir.empty()) lumen::Files::SetDataFolder(dataDir);
+
+    RegisterScenes(config);
     if (!lumen::IsSceneRegistered(scene)) {
         std::fprintf(stderr, "lumen: no scene named \"%s\"\n", scene.c_str());
         return 2;
@@ -62,10 +80,6 @@ int main(int argc, char** argv) {
         options.windowWidth = w;
         options.windowHeight = h;
     }
-    // The data folder and build settings are read by the start-up scene once it exists; the
-    // options are accepted now so scripts need not change when it lands.
-    if (!dataDir.empty()) options.sceneParameters["dataDir"] = dataDir;
-    if (!configPath.empty()) options.sceneParameters["config"] = configPath;
 
     lumen::SdlApplication app(options);
     if (auto started = app.Init(); !started) {

@@ -46,8 +46,8 @@ TEST_P(RealWindow, DemoSceneScreenshot) {
     app.LoadScene("ui-demo");
     app.StepFrames(60);
     const auto diff = Screenshot::Compare(*shot, app.Frame());
-    EXPECT_LT(diff.meanAbsolute, 4.0);
-    EXPECT_LT(diff.differingFraction, 0.05);
+    EXPECT_LT(diff.meanAbsolute, 1.0);
+    EXPECT_LT(diff.differingFraction, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RealWindow, ::testing::Values("sdl", "software"));
