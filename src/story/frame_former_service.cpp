@@ -403,34 +403,26 @@ void FrameFormerService::PruneUnusedFrames() {
     if (n == 0) return;
     IdTable<int32_t> position = IdTable<int32_t>::For(frames, -1);
     for (size_t i = 0; i < n; ++i) position.Set(frames[i]->id, int32_t(i));
-
-    std::vector<uint32_t> edgeStart(n + 1, 0);
-    std::vector<uint32_t> edges;
-    edges.reserve(n + n / 2);
-    std::vector<uint32_t> referrers(n, 0);
-    auto addEdge = [&](int32_t id) {
-        int32_t p = position.Get(id);
-        if (p < 0) return;
-        edges.push_back(uint32_t(p));
-        ++referrers[size_t(p)];
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const StoryFrame& f = *frames[i];
-        edgeStart[i] = uint32_t(edges.size());
+    // The positions a frame refers to, by its kind.
+    auto forEachTarget = [&](const StoryFrame& f, auto&& visit) {
+        auto at = [&](int32_t id) {
+            int32_t p = position.Get(id);
+            if (p >= 0) visit(uint32_t(p));
+        };
         switch (f.type) {
             case FrameType::NON_CONTSRUCTED:
-            case FrameType::TEXT: addEdge(f.exitFrame); break;
+            case FrameType::TEXT: at(f.exitFrame); break;
             case FrameType::CHOICE:
-                for (const auto& c : f.choices) addEdge(c->exitFrame);
+                for (const auto& c : f.choices) at(c->exitFrame);
                 break;
             case FrameType::BRANCH:
-                addEdge(f.exitFrame);
-                addEdge(f.negativeBranchFrame);
+                at(f.exitFrame);
+                at(f.negativeBranchFrame);
                 break;
         }
-    }
-    edgeStart[n] = uint32_t(edges.size());
-
+    };
+    std::vector<uint32_t> referrers(n, 0);
+    for (size_t i = 0; i < n; ++i) forEachTarget(*frames[i], [&](uint32_t t) { ++referrers[t]; });
     std::vector<uint8_t> level(n, 0);  // 0: stays
     std::vector<uint32_t> current, next;
     for (size_t i = 1; i < n; ++i) {
@@ -441,14 +433,12 @@ void FrameFormerService::PruneUnusedFrames() {
         next.clear();
         for (uint32_t i : current) {
             level[i] = uint8_t(rep);
-            for (uint32_t e = edgeStart[i]; e < edgeStart[i + 1]; ++e) {
-                uint32_t t = edges[e];
+            forEachTarget(*frames[i], [&](uint32_t t) {
                 if (--referrers[t] == 0 && t != 0) next.push_back(t);
-            }
+            });
         }
         current.swap(next);
     }
-
     // Warnings by repetition, and in list order within one.
     std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
     for (size_t i = 0; i < n; ++i) {

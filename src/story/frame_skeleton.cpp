@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/debug_log.h"
 #include "story/frame_forming.h"
@@ -63,99 +66,236 @@ const FrameSkeleton::Frame* FrameSkeleton::Find(int32_t id) const {
 
 // [SECTION] Forming
 
+// Forming runs in two steps: a scan that reads lines into records (the pre-pass, trimming and
+// tokenizing, which look at one line at a time and may run on several threads for a large file),
+// then forming in order, which makes frames and writes every log line in the engine's order.
+
+namespace {
+
+enum class ScanStatus : uint8_t { Empty, Dialogue, Token, Failed };
+
+struct ScanRecord {
+    std::string_view trimmed;
+    int32_t source = 0;    // line index within the scanned range
+    int32_t payload = -1;  // token or error index
+    ScanStatus status = ScanStatus::Empty;
+    bool hasText = false;
+};
+
+struct ScanChunk {
+    std::vector<ScanRecord> records;
+    std::vector<tokenEntry> tokens;
+    std::vector<std::string> errors;
+    int32_t lines = 0;  // source lines in the range
+
+    void ScanPart(std::string_view part, int32_t source) {
+        ScanRecord r;
+        r.trimmed = TrimView(part);
+        r.source = source;
+        if (r.trimmed.empty()) {
+            records.push_back(r);
+            return;
+        }
+        if (LineKind(r.trimmed) == Tokens::PURETEXT) {
+            // Dialogue, most of a script: only whether speaker or text is empty matters here.
+            size_t colon = r.trimmed.find(':');
+            if (colon != std::string_view::npos) {
+                r.status = ScanStatus::Dialogue;
+                r.hasText = !TrimView(r.trimmed.substr(0, colon)).empty() || !TrimView(r.trimmed.substr(colon + 1)).empty();
+                records.push_back(r);
+                return;
+            }
+        }
+        try {
+            tokens.push_back(TokenizeLine(r.trimmed));
+            r.status = ScanStatus::Token;
+            r.payload = int32_t(tokens.size() - 1);
+        } catch (const std::exception& e) {
+            errors.emplace_back(e.what());
+            r.status = ScanStatus::Failed;
+            r.payload = int32_t(errors.size() - 1);
+        }
+        records.push_back(r);
+    }
+
+    void ScanLine(std::string_view line, int32_t source) {
+        const PrePassFacts facts = ExaminePrePass(line);
+        if (facts.empty) return;
+        if (facts.endMarker) {
+            ScanPart(line, source);
+            ScanPart(kEndLine, source);
+        } else if (facts.split) {
+            size_t split = line.rfind('#');
+            ScanPart(line.substr(split), source);
+            ScanPart(line.substr(0, split), source);
+        } else {
+            ScanPart(line, source);
+        }
+    }
+
+    void Clear() {
+        records.clear();
+        tokens.clear();
+        errors.clear();
+        lines = 0;
+    }
+
+    void ScanText(std::string_view text) {
+        records.reserve(text.size() / 24 + 8);
+        size_t start = 0;
+        while (true) {
+            size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) {
+                ScanLine(text.substr(start), lines++);
+                return;
+            }
+            ScanLine(text.substr(start, end - start), lines++);
+            start = end + 1;
+        }
+    }
+};
+
+}  // namespace
+
+struct FrameSkeleton::Scanned {
+    std::vector<ScanChunk> chunks;
+};
+
 void FrameSkeleton::Form(const std::vector<std::string_view>& lines,
                          const std::function<void(const tokenEntry&, int)>& onToken) {
-    frames_.reserve(lines.size() + lines.size() / 4 + 16);
-    list_.reserve(frames_.capacity());
-    processedSource_.reserve(lines.size() + 8);
-    processedText_.reserve(lines.size() + 8);
-    tokenLine_.reserve(lines.size());
-    for (size_t n = 0; n < lines.size(); ++n) FormPrePassed(lines[n], int(n), onToken);
-    phase = Phase::Idle;
-    currentLine = -1;
-    currentToken = -1;
+    Scanned scanned;
+    scanned.chunks.resize(1);
+    ScanChunk& chunk = scanned.chunks[0];
+    chunk.records.reserve(lines.size() + 8);
+    for (size_t n = 0; n < lines.size(); ++n) chunk.ScanLine(lines[n], int32_t(n));
+    chunk.lines = int32_t(lines.size());
+    FormScanned(scanned, 0, onToken);
 }
 
 void FrameSkeleton::Form(std::string_view text, const std::function<void(const tokenEntry&, int)>& onToken) {
-    const size_t estimate = text.size() / 24 + 16;
+    size_t estimate = text.size() / 24 + 16;
     frames_.reserve(estimate + estimate / 4);
     list_.reserve(frames_.capacity());
     processedSource_.reserve(estimate);
     processedText_.reserve(estimate);
     tokenLine_.reserve(estimate);
-    size_t start = 0;
-    for (int n = 0;; ++n) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            FormPrePassed(text.substr(start), n, onToken);
+    size_t workers = 0;
+    if (text.size() >= parallelScanBytes) {
+        size_t threads = scanThreads ? scanThreads : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+        workers = threads > 1 ? threads - 1 : 0;
+    }
+    if (workers == 0) {
+        Scanned scanned;
+        scanned.chunks.resize(1);
+        scanned.chunks[0].ScanText(text);
+        FormScanned(scanned, 0, onToken);
+        return;
+    }
+    // Blocks of lines are scanned by the workers into a ring of reused slots and formed here in
+    // order, so the scan runs ahead of the forming and memory stays bounded.
+    const size_t kBlockBytes = std::max<size_t>(scanBlockBytes, 1);
+    std::vector<std::string_view> blocks;
+    for (size_t start = 0; start <= text.size();) {
+        size_t cut = start + kBlockBytes >= text.size() ? std::string_view::npos : text.find('\n', start + kBlockBytes);
+        if (cut == std::string_view::npos) {
+            blocks.push_back(text.substr(start));
             break;
         }
-        FormPrePassed(text.substr(start, end - start), n, onToken);
-        start = end + 1;
+        blocks.push_back(text.substr(start, cut - start));
+        start = cut + 1;
+    }
+    const size_t slots = 2 * (workers + 1);
+    Scanned scanned;
+    scanned.chunks.resize(slots);
+    std::vector<int64_t> slotBlock(slots, -1);  // block held by a slot once scanned, -1 while free
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextBlock = 0;     // next block to hand to a worker
+    size_t formedBlocks = 0;  // blocks formed so far
+    auto work = [&] {
+        while (true) {
+            size_t b;
+            {
+                std::unique_lock lock(mutex);
+                if (nextBlock >= blocks.size()) return;
+                b = nextBlock++;
+                // The slot is free once the block that used it before has been formed.
+                changed.wait(lock, [&] { return formedBlocks + slots > b; });
+            }
+            ScanChunk& chunk = scanned.chunks[b % slots];
+            chunk.Clear();
+            chunk.ScanText(blocks[b]);
+            {
+                std::lock_guard lock(mutex);
+                slotBlock[b % slots] = int64_t(b);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+    int32_t firstSource = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return slotBlock[b % slots] == int64_t(b); });
+        }
+        FormScanned(scanned, b % slots, onToken, firstSource);
+        firstSource += scanned.chunks[b % slots].lines;
+        {
+            std::lock_guard lock(mutex);
+            slotBlock[b % slots] = -1;
+            ++formedBlocks;
+        }
+        changed.notify_all();
+    }
+    for (auto& t : threads) t.join();
+}
+
+void FrameSkeleton::FormScanned(Scanned& scanned, size_t chunkIndex,
+                                const std::function<void(const tokenEntry&, int)>& onToken, int32_t firstSource) {
+    ScanChunk& chunk = scanned.chunks[chunkIndex];
+    processedSource_.reserve(processedSource_.size() + chunk.records.size());
+    processedText_.reserve(processedText_.size() + chunk.records.size());
+    for (const ScanRecord& r : chunk.records) {
+        const int i = int(processedSource_.size());
+        processedSource_.push_back(firstSource + r.source);
+        processedText_.push_back(r.trimmed);
+        if (r.status == ScanStatus::Empty) continue;
+        phase = Phase::Tokenize;
+        currentLine = i;
+        if (r.status == ScanStatus::Failed) {
+            DebugLog::Error(TokenizeErrorText(r.trimmed, size_t(i), chunk.errors[size_t(r.payload)]));
+            continue;
+        }
+        const int k = tokenCount_++;
+        tokenLine_.push_back(i);
+        if (r.status == ScanStatus::Dialogue) {
+            if (onToken) {
+                tokenEntry token;
+                token.token = Tokens::PURETEXT;
+                onToken(token, k);
+            }
+            phase = Phase::Construct;
+            currentToken = k;
+            int32_t f = CreateFrame();
+            frames_[size_t(f)].hasText = r.hasText;
+            frames_[size_t(f)].type = FrameType::TEXT;
+            continue;
+        }
+        const tokenEntry& token = chunk.tokens[size_t(r.payload)];
+        if (onToken) onToken(token, k);
+        phase = Phase::Construct;
+        currentToken = k;
+        try {
+            FormToken(token, k);
+        } catch (const std::exception& e) {
+            DebugLog::Error(forming::FormErrorText(token, size_t(k), e.what()));
+        }
     }
     phase = Phase::Idle;
     currentLine = -1;
     currentToken = -1;
-}
-
-void FrameSkeleton::FormPrePassed(std::string_view line, int source,
-                                  const std::function<void(const tokenEntry&, int)>& onToken) {
-    const PrePassFacts facts = ExaminePrePass(line);
-    if (facts.empty) return;
-    if (facts.endMarker) {
-        FormLine(line, source, onToken);
-        FormLine(kEndLine, source, onToken);
-    } else if (facts.split) {
-        size_t split = line.rfind('#');
-        FormLine(line.substr(split), source, onToken);
-        FormLine(line.substr(0, split), source, onToken);
-    } else {
-        FormLine(line, source, onToken);
-    }
-}
-
-void FrameSkeleton::FormLine(std::string_view line, int source,
-                             const std::function<void(const tokenEntry&, int)>& onToken) {
-    const int i = int(processedSource_.size());
-    std::string_view trimmed = TrimView(line);
-    processedSource_.push_back(source);
-    processedText_.push_back(trimmed);
-    if (trimmed.empty()) return;
-    phase = Phase::Tokenize;
-    currentLine = i;
-    tokenEntry token;
-    if (LineKind(trimmed) == Tokens::PURETEXT) {
-        // Dialogue, most of a script: only whether speaker or text is empty matters here.
-        size_t colon = trimmed.find(':');
-        if (colon != std::string_view::npos) {
-            const int k = tokenCount_++;
-            tokenLine_.push_back(i);
-            token.token = Tokens::PURETEXT;
-            if (onToken) onToken(token, k);
-            phase = Phase::Construct;
-            currentToken = k;
-            int32_t f = CreateFrame();
-            frames_[size_t(f)].hasText = !TrimView(trimmed.substr(0, colon)).empty() || !TrimView(trimmed.substr(colon + 1)).empty();
-            frames_[size_t(f)].type = FrameType::TEXT;
-            return;
-        }
-    }
-    try {
-        token = TokenizeLine(trimmed);
-    } catch (const std::exception& e) {
-        DebugLog::Error(TokenizeErrorText(trimmed, size_t(i), e.what()));
-        return;
-    }
-    const int k = tokenCount_++;
-    tokenLine_.push_back(i);
-    if (onToken) onToken(token, k);
-    phase = Phase::Construct;
-    currentToken = k;
-    try {
-        FormToken(token, k);
-    } catch (const std::exception& e) {
-        DebugLog::Error(forming::FormErrorText(token, size_t(k), e.what()));
-    }
 }
 
 void FrameSkeleton::FormToken(const tokenEntry& token, int k) {
@@ -422,35 +562,28 @@ void FrameSkeleton::PruneUnusedFrames() {
     if (n == 0) return;
     std::vector<int32_t> position(frames_.size(), -1);
     for (size_t i = 0; i < n; ++i) position[size_t(list_[i])] = int32_t(i);
-    auto positionOf = [&](int32_t id) { return id >= 0 && size_t(id) < position.size() ? position[size_t(id)] : -1; };
-    std::vector<uint32_t> edgeStart(n + 1, 0);
-    std::vector<uint32_t> edges;
-    edges.reserve(n + n / 2);
-    std::vector<uint32_t> referrers(n, 0);
-    auto addEdge = [&](int32_t id) {
-        int32_t p = positionOf(id);
-        if (p < 0) return;
-        edges.push_back(uint32_t(p));
-        ++referrers[size_t(p)];
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const Frame& f = frames_[size_t(list_[i])];
-        edgeStart[i] = uint32_t(edges.size());
+    // The positions a frame refers to, by its kind.
+    auto forEachTarget = [&](const Frame& f, auto&& visit) {
+        auto at = [&](int32_t id) {
+            int32_t p = id >= 0 && size_t(id) < position.size() ? position[size_t(id)] : -1;
+            if (p >= 0) visit(uint32_t(p));
+        };
         switch (f.type) {
             case FrameType::NON_CONTSRUCTED:
-            case FrameType::TEXT: addEdge(f.exitFrame); break;
+            case FrameType::TEXT: at(f.exitFrame); break;
             case FrameType::CHOICE:
                 if (f.choiceList >= 0) {
-                    for (int32_t c : choiceLists_[size_t(f.choiceList)]) addEdge(choiceExits_[size_t(c)]);
+                    for (int32_t c : choiceLists_[size_t(f.choiceList)]) at(choiceExits_[size_t(c)]);
                 }
                 break;
             case FrameType::BRANCH:
-                addEdge(f.exitFrame);
-                addEdge(f.negativeBranchFrame);
+                at(f.exitFrame);
+                at(f.negativeBranchFrame);
                 break;
         }
-    }
-    edgeStart[n] = uint32_t(edges.size());
+    };
+    std::vector<uint32_t> referrers(n, 0);
+    for (size_t i = 0; i < n; ++i) forEachTarget(frames_[size_t(list_[i])], [&](uint32_t t) { ++referrers[t]; });
     std::vector<uint8_t> level(n, 0);
     std::vector<uint32_t> current, next;
     for (size_t i = 1; i < n; ++i) {
@@ -461,20 +594,20 @@ void FrameSkeleton::PruneUnusedFrames() {
         next.clear();
         for (uint32_t i : current) {
             level[i] = uint8_t(rep);
-            for (uint32_t e = edgeStart[i]; e < edgeStart[i + 1]; ++e) {
-                uint32_t t = edges[e];
+            forEachTarget(frames_[size_t(list_[i])], [&](uint32_t t) {
                 if (--referrers[t] == 0 && t != 0) next.push_back(t);
-            }
+            });
         }
         current.swap(next);
     }
-    std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
-    for (size_t i = 0; i < n; ++i) {
-        if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
-    }
-    for (int rep = 1; rep <= kRepetitions; ++rep) {
-        if (!logHousekeeping) break;
-        for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(list_[i]));
+    if (logHousekeeping) {
+        std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
+        for (size_t i = 0; i < n; ++i) {
+            if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
+        }
+        for (int rep = 1; rep <= kRepetitions; ++rep) {
+            for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(list_[i]));
+        }
     }
     for (size_t i = 0; i < n; ++i) {
         if (level[i] > 0) frames_[size_t(list_[i])].alive = false;

@@ -69,6 +69,14 @@ public:
     /// frame former does; a caller that ignores them may turn them off.
     bool logHousekeeping = true;
 
+    /// Threads that scan a large text (0: up to four, as the machine has cores; 1: none besides
+    /// the caller's). The result does not depend on it.
+    unsigned scanThreads = 0;
+    /// Texts shorter than this are scanned by the caller alone.
+    size_t parallelScanBytes = size_t(1) << 20;
+    /// Bytes of text per block handed to a scanning thread.
+    size_t scanBlockBytes = size_t(64) * 1024;
+
     /// Where the skeleton is, for a log sink that wants to place the lines it receives.
     Phase phase = Phase::Idle;
     int currentLine = -1;   // pre-processed line being tokenized
@@ -97,9 +105,10 @@ private:
     int32_t Intern(std::string_view name);
     int32_t CreateFrame();
     Frame* Live(int32_t id);
-    void FormLine(std::string_view line, int source, const std::function<void(const tokenEntry&, int)>& onToken);
+    struct Scanned;
+    void FormScanned(Scanned& scanned, size_t chunk, const std::function<void(const tokenEntry&, int)>& onToken,
+                     int32_t firstSource = 0);
     void FormToken(const tokenEntry& token, int k);
-    void FormPrePassed(std::string_view line, int source, const std::function<void(const tokenEntry&, int)>& onToken);
     void AddChoice(int32_t frame, int32_t exit);
     void MakeMacro(const tokenEntry& token, int32_t frame, int k);
     void MakeOption(const tokenEntry& token, int32_t exit, bool once);

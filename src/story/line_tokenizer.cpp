@@ -1,5 +1,7 @@
 #include "story/line_tokenizer.h"
 
+#include <cstring>
+
 #include "story/text_utils.h"
 
 namespace lumen {
@@ -55,15 +57,15 @@ tokenEntry MakeChoice(std::string_view trimmed, Tokens kind) {
     return entry;
 }
 
-// The first `count` characters of the squeezed form (fewer when it is shorter).
-std::string SqueezedHead(std::string_view trimmed, size_t count) {
-    std::string head;
+// The first `count` (at most 3) characters of the squeezed form (fewer when it is shorter).
+std::string_view SqueezedHead(std::string_view trimmed, size_t count, char (&buffer)[3]) {
+    size_t n = 0;
     for (char c : trimmed) {
         if (c == ' ' || c == '\t' || c == '\n') continue;
-        head += c;
-        if (head.size() == count) break;
+        buffer[n++] = c;
+        if (n == count) break;
     }
-    return head;
+    return std::string_view(buffer, n);
 }
 
 tokenEntry MakeEntry(std::string_view trimmed) {
@@ -159,15 +161,18 @@ Tokens LineKind(std::string_view trimmed) {
         case '~': return Tokens::SETVAR;
         case '#': return Tokens::MACROS;
         case '-': {
-            const std::string head = SqueezedHead(trimmed, 2);
+            char buffer[3];
+            const std::string_view head = SqueezedHead(trimmed, 2, buffer);
             if (head.size() == 1) return Tokens::GATHER;
             if (head[1] == '>') return Tokens::DIVERT;
             if (head[1] == 'e') return Tokens::LOGICELSE;
             return Tokens::GATHER;
         }
-        case 'V':
+        case 'V': {
             // Any squeezed form beginning with "VAR" (three characters, more than two) declares.
-            return SqueezedHead(trimmed, 3) == "VAR" ? Tokens::CREATEVAR : Tokens::PURETEXT;
+            char buffer[3];
+            return SqueezedHead(trimmed, 3, buffer) == "VAR" ? Tokens::CREATEVAR : Tokens::PURETEXT;
+        }
         default: return Tokens::PURETEXT;
     }
 }
@@ -175,8 +180,14 @@ Tokens LineKind(std::string_view trimmed) {
 PrePassFacts ExaminePrePass(std::string_view line) {
     PrePassFacts facts;
     // Most lines hold neither '#' nor '/': then only whether anything but white space is left.
-    if (line.find_first_of("#/") == std::string_view::npos) {
-        facts.empty = line.find_first_not_of(" \t\n") == std::string_view::npos;
+    if (!std::memchr(line.data(), '#', line.size()) && !std::memchr(line.data(), '/', line.size())) {
+        facts.empty = true;
+        for (char c : line) {
+            if (c != ' ' && c != '\t' && c != '\n') {
+                facts.empty = false;
+                break;
+            }
+        }
         return facts;
     }
     char head[4] = {0, 0, 0, 0};

@@ -68,11 +68,12 @@ std::string TrimEndChar(std::string_view text, char c) {
 }
 
 std::string SqueezeText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    size_t n = 0;
     for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n') out += c;
+        if (c != ' ' && c != '\t' && c != '\n') out[n++] = c;
     }
+    out.resize(n);
     return out;
 }
 

@@ -61,8 +61,11 @@ Shape EngineShape(const std::string& script) {
     return shape;
 }
 
-Shape SkeletonShape(const std::string& script) {
+Shape SkeletonShape(const std::string& script, unsigned threads = 1) {
     FrameSkeleton skeleton;
+    skeleton.scanThreads = threads;
+    skeleton.parallelScanBytes = 0;
+    skeleton.scanBlockBytes = 97;  // many blocks, cut inside the script's sections
     auto sink = std::make_shared<PhaseSink>(skeleton);
     DebugLog::AddSink(sink);
     skeleton.Form(std::string_view(script));
@@ -115,6 +118,17 @@ TEST(FrameSkeleton, MatchesEngineOnEdgeShapes) {
         "VAR a = 1\nVAR b = x\n~ c\n~ d = 1 + 2\nno colon\n#Fon, x\n#F\n#E, a, b",
     };
     for (const char* script : scripts) ExpectSameShape(script);
+}
+
+TEST(FrameSkeleton, ScanningOnThreadsChangesNothing) {
+    for (uint32_t seed = 200; seed < 215; ++seed) {
+        const std::string script = reference::GenerateScript(seed, 200);
+        Shape alone = SkeletonShape(script, 1);
+        Shape together = SkeletonShape(script, 4);
+        ASSERT_EQ(together.log, alone.log) << seed;
+        ASSERT_EQ(together.frames, alone.frames) << seed;
+        ASSERT_EQ(alone.log, EngineShape(script).log) << seed;
+    }
 }
 
 TEST(FrameSkeleton, PositionsForPlacingLines) {
