@@ -174,3 +174,27 @@ TEST(TextAutoSize, ShrinksUntilTheTextFits) {
 
 }  // namespace
 }  // namespace lumen
+
+namespace lumen {
+namespace {
+
+TEST(GlyphAtlas, TextAnimatedThroughManySizesKeepsTheAtlasBounded) {
+    auto font = Font::Load(FontLibrary::kDefaultFontPath);
+    ASSERT_TRUE(font.ok());
+    size_t most = 0;
+    for (int size = 8; size < 400; size += 2) {
+        for (uint32_t cp : {uint32_t(0x416), uint32_t('W'), uint32_t(0x44F)}) {  // Ж W я
+            const GlyphBitmap* g = (*font)->Glyph(cp, size);
+            ASSERT_NE(g, nullptr);
+            EXPECT_LE(g->source.XMax(), float(g->page->width));
+            most = std::max(most, (*font)->PageCount());
+        }
+    }
+    EXPECT_EQ(most, 8u);  // filled up to the limit, then started over
+    const GlyphBitmap* again = (*font)->Glyph('W', 40);
+    ASSERT_NE(again, nullptr);
+    EXPECT_GT(again->source.width, 10.0f);
+}
+
+}  // namespace
+}  // namespace lumen

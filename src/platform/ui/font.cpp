@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kPageSize = 1024;
 constexpr int kPadding = 1;
+constexpr size_t kMaxPages = 8;  // 32 MiB of glyphs
 
 FT_Library Library() {
     static FT_Library library = [] {
@@ -101,6 +102,13 @@ bool Font::Pack(int w, int h, int& pageIndex, int& x, int& y) {
     if (!pages_.empty() && fits(*pages_.back())) {
         pageIndex = int(pages_.size()) - 1;
         return true;
+    }
+    if (pages_.size() >= kMaxPages) {
+        // Text animated through many sizes would otherwise grow the atlas without end: start
+        // over. Quads already made keep their pages alive until they are drawn.
+        glyphs_.clear();
+        emptyGlyphs_.clear();
+        pages_.clear();
     }
     auto page = std::make_unique<Page>();
     page->image = std::make_shared<Image>();

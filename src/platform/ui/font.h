@@ -42,7 +42,10 @@ public:
     bool HasGlyph(uint32_t codepoint) const;
 
     /// The glyph rasterized at an integer pixel size; nullptr for an empty glyph (space).
+    /// The pointer is good until the next call (the atlas may start over when full).
     const GlyphBitmap* Glyph(uint32_t codepoint, int pixelSize);
+    /// Atlas pages in use.
+    size_t PageCount() const { return pages_.size(); }
 
 private:
     Font() = default;
