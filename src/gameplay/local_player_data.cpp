@@ -1,18 +1,30 @@
 #include "gameplay/local_player_data.h"
 
+#include <algorithm>
+
 #include "platform/debug_log.h"
 #include "server/logs_manager.h"
 #include "state/time_text.h"
 
 namespace lumen {
 
-LocalPlayerData::LocalPlayerData() { PlayerDataAccess::Install(this); }
-LocalPlayerData::~LocalPlayerData() { PlayerDataAccess::Uninstall(this); }
-
-UserSaveData& LocalPlayerData::CurrentSlot(const std::string& storyTag) {
-    const int32_t slot = clientData.GetStoryMetaInfo(storyTag).selectedSlot;
-    return clientData.GetUserSaveData(storyTag, slot);
+LocalPlayerData::LocalPlayerData() {
+    PlayerDataAccess::Install(this);
+    StoryRuntime::InstallPlayerData(this);
 }
+
+LocalPlayerData::~LocalPlayerData() {
+    StoryRuntime::UninstallPlayerData(this);
+    PlayerDataAccess::Uninstall(this);
+}
+
+bool LocalPlayerData::HasPaidChoice(int32_t pricedID) const {
+    if (!hasServerData) return false;
+    return std::find(serverData.paidChoicesMade.begin(), serverData.paidChoicesMade.end(), pricedID) !=
+           serverData.paidChoicesMade.end();
+}
+
+UserSaveData& LocalPlayerData::CurrentSlot(const std::string& storyTag) { return clientData.CurrentSlot(storyTag); }
 
 SaveFile* LocalPlayerData::GetCurrentEpisodeSaveFile(const std::string& storyTag) {
     return CurrentSlot(storyTag).CurrentSave();

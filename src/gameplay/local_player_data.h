@@ -8,10 +8,11 @@
 
 #include "gameplay/scene_player_data.h"
 #include "state/player_data_access.h"
+#include "story/story_runtime.h"
 
 namespace lumen {
 
-class LocalPlayerData : public IScenePlayerData, public PlayerDataAccess {
+class LocalPlayerData : public IScenePlayerData, public PlayerDataAccess, public StoryPlayerData {
 public:
     GameClientData clientData;
     GameServerData serverData = GameServerData::ForNewAccount();
@@ -25,7 +26,7 @@ public:
     std::function<void(const GameClientData&)> onWrite;
     int32_t writeCount = 0;
 
-    /// Installs itself as the story state's player data while it lives.
+    /// Installs itself as the story state's and the story engine's player data while it lives.
     LocalPlayerData();
     ~LocalPlayerData() override;
 
@@ -46,6 +47,9 @@ public:
 
     // PlayerDataAccess
     GameClientData& ClientData() override { return clientData; }
+
+    // StoryPlayerData
+    bool HasPaidChoice(int32_t pricedID) const override;
 
     /// The story's selected slot (made when missing).
     UserSaveData& CurrentSlot(const std::string& storyTag);

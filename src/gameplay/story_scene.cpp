@@ -133,7 +133,7 @@ void StoryScene::Build(Scene& scene) {
         // A background named like an effect carries it.
         backgroundView->backgroundData.push_back({name, name});
     }
-    backgroundView->bgVideo = env.videoPlayer;
+    backgroundView->bgVideo = env.backgroundVideoPlayer;
 
     auto& heroes = stage.Add<Element>("Heroes");
     heroes.Stretch();

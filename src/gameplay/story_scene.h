@@ -69,7 +69,9 @@ struct StorySceneEnvironment {
     IEpisodeResetPanel* episodeReset = nullptr;
     IScenePopup* noTicketPanel = nullptr;
     IScenePopup* noMoneyPanel = nullptr;
+    /// The story's videos, and a second player of its own for animated backgrounds.
     IVideoPlayer* videoPlayer = nullptr;
+    IVideoPlayer* backgroundVideoPlayer = nullptr;
     ICutscenePlayer* cutscenePlayer = nullptr;
     ICutsceneSaveController* cutsceneSaveController = nullptr;
     std::vector<MiniGameScene> miniGameScenes;

@@ -92,7 +92,15 @@ void WritePng(const std::filesystem::path& file, const Image& image) {
 
 }  // namespace art
 
-StoryHarness::StoryHarness(bool render) : app(HeadlessOptions{1080, 1920, render, false, 1.0 / 60.0}) {
+namespace {
+HeadlessOptions Options() {
+    HeadlessOptions options;
+    options.keepAudioOutput = false;
+    return options;
+}
+}  // namespace
+
+StoryHarness::StoryHarness() : app(Options()) {
     static std::atomic<int> counter{0};
     content_ = std::filesystem::temp_directory_path() /
                ("lumen-gameplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));

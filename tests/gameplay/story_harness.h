@@ -38,7 +38,7 @@ public:
     static constexpr const char* kStoryTag = "tale";
     static constexpr const char* kStoryFolder = "Tale";
 
-    explicit StoryHarness(bool render = false);
+    StoryHarness();
     ~StoryHarness();
 
     /// The story's folder under the content root (where heroes.json and text/ go).

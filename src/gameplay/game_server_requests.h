@@ -1,0 +1,15 @@
+// The story scene's requests sent to the game server through the request layer.
+#pragma once
+
+#include "gameplay/scene_server.h"
+
+namespace lumen {
+
+class GameServerRequests : public ISceneServer {
+public:
+    void MakeChoice(int32_t pricedID, RequestCallbacks callbacks) override;
+    void MakeTicket(RequestCallbacks callbacks) override;
+    void FetchGameServer(std::function<void()> onDone = {}) override;
+};
+
+}  // namespace lumen
