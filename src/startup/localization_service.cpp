@@ -1,8 +1,9 @@
 #include "startup/localization_service.h"
 
-#include <cstdlib>
+#include <unordered_set>
 
 #include "platform/debug_log.h"
+#include "platform/device_info.h"
 #include "startup/tsv_format.h"
 #include "story/story_runtime.h"
 #include "story/text_utils.h"
@@ -13,6 +14,17 @@ namespace {
 std::string& CurrentLanguageStorage() {
     static std::string language = "ru";
     return language;
+}
+
+// Screens look their texts up every frame; a missing translation is worth one warning per
+// language and key until the sheets or the language change, not sixty a second.
+std::unordered_set<std::string>& WarnedKeys() {
+    static std::unordered_set<std::string> warned;
+    return warned;
+}
+
+void WarnOnce(const std::string& language, const std::string& key, std::string text) {
+    if (WarnedKeys().insert(language + '\n' + key).second) DebugLog::Warning(std::move(text));
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -44,40 +56,53 @@ std::string LocalizationService::GetText(std::string_view _Key) {
         }
         if (it == column->data.end()) continue;
         if (!it->second.empty()) return it->second;
-        DebugLog::Warning("Язык " + language + " имеет пустой ключ " + key);
+        WarnOnce(language, key, "Язык " + language + " имеет пустой ключ " + key);
         return key;
     }
-    if (!EqualsIgnoreCase(language, "ru")) DebugLog::Warning("Потерян ключ " + key);
+    if (!EqualsIgnoreCase(language, "ru")) WarnOnce(language, key, "Потерян ключ " + key);
     return key;
 }
 
 void LocalizationService::AddSheet(std::string locSheet, std::string sheetID) {
     sheets.push_back(LanguageSheet::Parse(std::move(locSheet), std::move(sheetID)));
+    WarnedKeys().clear();
 }
 
 void LocalizationService::RemoveSheet(std::string_view sheetID) {
     for (auto it = sheets.begin(); it != sheets.end(); ++it) {
         if (it->id == sheetID) {
             sheets.erase(it);
+            WarnedKeys().clear();
             return;
         }
     }
 }
 
-void LocalizationService::ClearSheets() { sheets.clear(); }
+void LocalizationService::ReplaceSheet(std::string locSheet, std::string sheetID) {
+    for (LanguageSheet& sheet : sheets) {
+        if (sheet.id == sheetID) {
+            sheet = LanguageSheet::Parse(std::move(locSheet), std::move(sheetID));
+            WarnedKeys().clear();
+            return;
+        }
+    }
+    AddSheet(std::move(locSheet), std::move(sheetID));
+}
+
+void LocalizationService::ClearSheets() {
+    sheets.clear();
+    WarnedKeys().clear();
+}
 
 const std::string& LocalizationService::CurrentLanguage() { return CurrentLanguageStorage(); }
 
 void LocalizationService::SetCurrentLanguage(std::string code) {
     CurrentLanguageStorage() = std::move(code);
+    WarnedKeys().clear();
 }
 
 std::string LocalizationService::GetSystemLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return LanguageFromLocale(value);
-    }
-    return "en";
+    return LanguageFromLocale(DeviceInfo::SystemLanguageFromEnvironment());
 }
 
 std::string LocalizationService::LanguageFromLocale(std::string_view locale) {

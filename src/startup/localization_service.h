@@ -19,13 +19,19 @@ public:
     /// The loaded sheets, in the order they were added.
     static std::vector<LanguageSheet> sheets;
 
-    /// The translation of the key into the current language, or the trimmed key itself.
+    /// The translation of the key into the current language, or the trimmed key itself. The
+    /// warnings of a missing or empty translation come once per language and key until the
+    /// sheets or the language change.
     static std::string GetText(std::string_view _Key);
 
     /// Parses a sheet and appends it (an existing sheet of the same id stays).
     static void AddSheet(std::string locSheet, std::string sheetID);
     /// Removes the first sheet with exactly this id; nothing when there is none.
     static void RemoveSheet(std::string_view sheetID);
+    /// Puts a sheet in place of the first sheet with this id (keeping its place in the
+    /// search order), or appends it when there is none. Start-up uses it so that a restart
+    /// reads the freshly downloaded sheet instead of piling up copies behind the old one.
+    static void ReplaceSheet(std::string locSheet, std::string sheetID);
     static void ClearSheets();
 
     /// The current language code ("ru" until the settings set one).

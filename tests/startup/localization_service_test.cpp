@@ -74,6 +74,31 @@ TEST_F(LocalizationServiceTest, EmptyAndMissingTranslationsWarnVerbatim) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
 }
 
+TEST_F(LocalizationServiceTest, ScreensAskingEveryFrameWarnOncePerKeyUntilSomethingChanges) {
+    LocalizationService::AddSheet(kMenuSheet, "menu");
+    LogCapture log;
+    for (int frame = 0; frame < 60; ++frame) {
+        LocalizationService::GetText("Нет такого");
+        LocalizationService::GetText("Пусто");
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2u);
+    LocalizationService::SetCurrentLanguage("de");  // another language: worth its own warning
+    LocalizationService::GetText("Нет такого");
+    LocalizationService::ReplaceSheet(kMenuSheet, "menu");  // new sheets: maybe fixed, maybe not
+    LocalizationService::GetText("Нет такого");
+    EXPECT_EQ(log.Count(LogLevel::Warning), 4u);
+}
+
+TEST_F(LocalizationServiceTest, ReplacingASheetKeepsItsPlaceInTheSearchOrder) {
+    LocalizationService::AddSheet("Key\ten\nДа\told menu\n", "menu");
+    LocalizationService::AddSheet("Key\ten\nДа\tprofile\n", "profile");
+    LocalizationService::ReplaceSheet("Key\ten\nДа\tnew menu\n", "menu");
+    ASSERT_EQ(LocalizationService::sheets.size(), 2u);
+    EXPECT_EQ(LocalizationService::GetText("Да"), "new menu");
+    LocalizationService::ReplaceSheet("Key\ten\nНет\tNo\n", "wardrobe");  // none yet: appended
+    EXPECT_EQ(LocalizationService::sheets.back().id, "wardrobe");
+}
+
 TEST_F(LocalizationServiceTest, SheetsAreSearchedInOrderAndRemovedOldestFirst) {
     LocalizationService::AddSheet("Key\ten\nДа\tYes (menu)\n", "menu");
     LocalizationService::AddSheet("Key\ten\nДа\tYes (episode)\nНет\tNo\n", "currentEpisode");

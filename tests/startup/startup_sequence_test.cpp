@@ -1,0 +1,523 @@
+// The whole start-up sequence against the real lumen-backend on loopback (and, for the update
+// answer and a dead server, against tiny servers of the test's own), driven frame by frame.
+#include "startup/initialization_manager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include "../backend/backend_process.h"
+#include "account/client_data_service.h"
+#include "account/user_data_manager.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/debug_log.h"
+#include "platform/frame_loop.h"
+#include "platform/file_credential_store.h"
+#include "platform/file_settings_store.h"
+#include "platform/files.h"
+#include "server/account_credentials.h"
+#include "server/stored_account_credentials.h"
+#include "server/link_manager.h"
+#include "server/logs_manager.h"
+#include "server/server_environment.h"
+#include "server/server_log_transport.h"
+#include "startup/loading_view.h"
+#include "startup/localization_service.h"
+
+namespace lumen {
+namespace {
+namespace fs = std::filesystem;
+using testing::BackendOptions;
+using testing::BackendProcess;
+using testing::TempDir;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// One query on the backend's database; each row's columns joined with "|".
+std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return rows;
+    }
+    sqlite3_busy_timeout(handle, 2000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                if (c) row += "|";
+                const unsigned char* text = sqlite3_column_text(statement, c);
+                row += text ? reinterpret_cast<const char*>(text) : "";
+            }
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return rows;
+}
+
+// A loopback port nothing listens on: bound, read back, closed.
+int DeadPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// A loopback port that takes connections and never answers: listening, never accepting.
+class SilentPort {
+public:
+    SilentPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 64) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~SilentPort() { close(fd_); }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class StartupSequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Files::SetDataFolder(data.path());
+        ClientDataService::SetDataFolder(data.path());
+        http = std::make_shared<CurlHttpClient>(loop.queue());
+        ServerEnvironment::InstallHttpClient(http);
+        ServerEnvironment::SetClientWord(BackendProcess::kClientWord);
+        OpenStores();
+        LinkManager::serverLink.clear();
+        LinkManager::timeoutSeconds = 3;
+        LogsManager::Install(std::make_shared<ServerLogTransport>());
+        LocalizationService::ClearSheets();
+        LocalizationService::SetCurrentLanguage("en");
+        view.Attach(loop);
+        NewOwner();
+    }
+
+    void TearDown() override {
+        manager.reset();
+        ClientDataService::WaitForPendingWrites();
+        owner.reset();
+        LogsManager::Uninstall();
+        LinkManager::InstallSettings(nullptr);
+        AccountCredentials::Install(nullptr);
+        LinkManager::serverLink.clear();
+        LinkManager::possibleServerLinks.clear();
+        LinkManager::timeoutSeconds = 3;
+        LocalizationService::ClearSheets();
+        LocalizationService::SetCurrentLanguage("ru");
+        ServerEnvironment::Reset();
+        http.reset();
+    }
+
+    void StartBackend() {
+        BackendOptions options;
+        options.defaultContent = false;
+        backend = std::make_unique<BackendProcess>(std::vector<std::string>{}, options);
+        ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
+        fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "startup_content", backend->ContentDir(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        LinkManager::possibleServerLinks = {backend->BaseUrl(), "http://127.0.0.1:" + std::to_string(DeadPort())};
+    }
+
+    // The settings and credential stores of the data folder, read afresh as a new start of
+    // the program does.
+    void OpenStores() {
+        AccountCredentials::Install(nullptr);
+        LinkManager::InstallSettings(nullptr);
+        settings = std::make_unique<FileSettingsStore>();
+        secrets = std::make_unique<FileCredentialStore>();
+        AccountCredentials::Install(std::make_shared<StoredAccountCredentials>(*settings, *secrets));
+        LinkManager::InstallSettings(settings.get());
+    }
+
+    void RememberServer(const std::string& link) {
+        settings->SetString(LinkManager::SERVER_KEY, link);
+        ASSERT_TRUE(settings->Save());
+    }
+
+    // A new start of the program: the stores read again from their files, a new owner.
+    void NewStart() {
+        manager.reset();
+        ClientDataService::WaitForPendingWrites();
+        owner.reset();
+        OpenStores();
+        owner = std::make_unique<UserDataManager>();
+    }
+    void NewOwner() { owner = std::make_unique<UserDataManager>(); }
+
+    InitializationManager::Environment MakeEnvironment() {
+        InitializationManager::Environment env;
+        env.loop = &loop;
+        env.http = http;
+        env.persistentDataPath = data.path();
+        env.downloader.retryDelay = std::chrono::milliseconds(1);
+        env.loadingView = &view;
+        env.onNewComerPromo = [this](const std::string& text) { newcomer = text; };
+        env.onProfileCatalogue = [this](const std::string& text) { profileCatalogue = text; };
+        // A scene comes in at the start of the next frame.
+        env.loadScene = [this](const std::string& scene, std::function<void()> loaded) {
+            scenes.push_back(scene);
+            sceneLoads.push_back(std::move(loaded));
+        };
+        env.specialNotification = [this](const SpecialNotification& n) { notification = n.prefsID; };
+        return env;
+    }
+
+    InitializationManager& StartManager() {
+        manager.reset();
+        manager = std::make_unique<InitializationManager>(MakeEnvironment());
+        manager->Initialize();
+        return *manager;
+    }
+
+    // Steps frames of `dt` seconds, waiting up to 5 ms of real time for worker results before
+    // each (so with the default, game time runs at most twice as fast as real time). False when
+    // the real-time limit ran out first.
+    bool PumpUntil(const std::function<bool()>& done, double realSeconds = 30, double dt = 0.01) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            loop.queue().WaitAndRun(5);
+            auto loads = std::move(sceneLoads);
+            sceneLoads.clear();
+            for (auto& loaded : loads) loaded();
+            loop.Step(dt);
+            if (manager && (statuses.empty() || statuses.back() != manager->loadingStatusText)) {
+                statuses.push_back(manager->loadingStatusText);
+            }
+        }
+        return true;
+    }
+
+    bool RunToEnd() {
+        return PumpUntil([this] { return !manager->IsRunning(); });
+    }
+
+    /// Whether `wanted` appear in `statuses` in this order (others may come between).
+    bool StatusesInOrder(const std::vector<std::string>& wanted) const {
+        size_t next = 0;
+        for (const std::string& s : statuses) {
+            if (next < wanted.size() && s == wanted[next]) ++next;
+        }
+        return next == wanted.size();
+    }
+
+    GameClientData ServerClientData(int32_t uid) {
+        auto rows = Query(backend->DbPath(), "SELECT client_data FROM accounts WHERE uid = " + std::to_string(uid));
+        return rows.empty() ? GameClientData{} : RecordFromJsonText<GameClientData>(rows[0]).value_or(GameClientData{});
+    }
+
+    TempDir data;
+    FrameLoop loop;
+    std::shared_ptr<CurlHttpClient> http;
+    std::unique_ptr<FileSettingsStore> settings;
+    std::unique_ptr<FileCredentialStore> secrets;
+    std::unique_ptr<BackendProcess> backend;
+    LoadingView view;
+    std::unique_ptr<UserDataManager> owner;
+    std::unique_ptr<InitializationManager> manager;
+
+    std::vector<std::string> statuses;
+    std::vector<std::string> scenes;
+    std::vector<std::function<void()>> sceneLoads;
+    std::string newcomer, profileCatalogue, notification;
+};
+
+TEST_F(StartupSequenceTest, FirstRunRegistersAndRestoresThenLaterRunsReuseTheAccount) {
+    StartBackend();
+    LogCapture log;
+    InitializationManager& first = StartManager();
+    EXPECT_TRUE(view.shown);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(first.outcome(), InitializationManager::Outcome::MenuOpened) << ::testing::PrintToString(statuses);
+    EXPECT_EQ(first.restartCount(), 0);
+
+    // Registered: the stored uid is the server's only account.
+    auto accounts = Query(backend->DbPath(), "SELECT uid FROM accounts");
+    ASSERT_EQ(accounts.size(), 1u);
+    const int32_t uid = AccountCredentials::Current().Uid();
+    EXPECT_EQ(FileSettingsStore().GetInt("uid", -1), uid);  // in the settings file, not just in memory
+    EXPECT_EQ(std::to_string(uid), accounts[0]);
+    EXPECT_EQ(owner->LastUid, uid);
+    EXPECT_EQ(owner->gameServerData.moneyOnAccount, 100);
+    EXPECT_EQ(owner->gameServerData.ticketsOnAccount, 3);
+    EXPECT_EQ(owner->profilePublicData.username, "LumenFan");
+
+    EXPECT_TRUE(StatusesInOrder({"...", "Получаем информацию о меню...", "Получаем информацию о версиях...",
+                                 "Получаем информацию о бонусах...", "Получаем информацию об акциях...",
+                                 "Получаем информацию о профиле...", "Получаем информацию об игроке...",
+                                 "Получаем привязки игрока...", "Получаем данные игрока...", "Получаем профиль игрока...",
+                                 "Восстанавливаем игровые данные...", "Загружаем меню...", "Запускаем меню..."}))
+        << ::testing::PrintToString(statuses);
+    EXPECT_EQ(scenes, std::vector<std::string>{"Menu"});
+    EXPECT_FLOAT_EQ(first.loadingPercent, 0.95f);
+    EXPECT_FALSE(view.shown);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "[Latency] Selected " + backend->BaseUrl()));
+    EXPECT_EQ(FileSettingsStore().GetString(LinkManager::SERVER_KEY), backend->BaseUrl());  // saved to its file
+
+    // The global files: sheets, menu, catalogues.
+    ASSERT_EQ(LocalizationService::sheets.size(), 2u);
+    EXPECT_EQ(LocalizationService::sheets[0].id, "menu");
+    EXPECT_EQ(LocalizationService::sheets[1].id, "profile");
+    EXPECT_EQ(LocalizationService::GetText("Загружаем меню..."), "Loading the menu...");
+    EXPECT_EQ(first.MenuData.StoryData.size(), 2u);
+    EXPECT_EQ(notification, "spring");
+    EXPECT_NE(newcomer.find("END_STORY"), std::string::npos);
+    EXPECT_NE(profileCatalogue.find("UserAchievements"), std::string::npos);
+
+    // The client data came from the server and were written as the local file.
+    ClientDataService::WaitForPendingWrites();
+    ASSERT_TRUE(ClientDataService::HasClientData());
+    EXPECT_TRUE(RecordFromJsonText<GameClientData>(ReadFile(ClientDataService::FilePath())).has_value());
+
+    // LOGIN reached the server's event log with the login data.
+    const std::string loginQuery = "SELECT data FROM events WHERE type = 100 AND uid = " + std::to_string(uid);
+    ASSERT_TRUE(PumpUntil([&] { return Query(backend->DbPath(), loginQuery).size() == 1; }, 10));
+    auto login = ParseJson(Query(backend->DbPath(), loginQuery)[0]);
+    ASSERT_TRUE(login);
+    EXPECT_EQ((*login)["gameLanguage"], "en");
+    EXPECT_EQ((*login)["serverLink"], backend->BaseUrl());
+    EXPECT_EQ((*login)["assetsLink"], backend->BaseUrl() + "/assets");
+    EXPECT_EQ(login->begin().key(), "gameLanguage");
+
+    // Second start: the same account, the remembered server, and the local file (as new as
+    // the server's copy) goes up.
+    GameClientData local = ClientDataService::LoadSaveData();
+    local.likedStories = std::vector<std::string>{"farshore"};
+    ASSERT_TRUE(ClientDataService::SaveDataNow(RecordToJsonText(local)));
+    NewStart();
+    log.Clear();
+    statuses.clear();
+    InitializationManager& second = StartManager();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(second.outcome(), InitializationManager::Outcome::MenuOpened);
+    EXPECT_EQ(Query(backend->DbPath(), "SELECT uid FROM accounts").size(), 1u);
+    EXPECT_EQ(owner->LastUid, uid);
+    EXPECT_FALSE(log.Contains(LogLevel::Info, "[Latency]"));  // no measuring with a remembered link
+    EXPECT_TRUE(StatusesInOrder({"Получаем профиль игрока...", "Загружаем меню..."}));
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Восстанавливаем игровые данные..."), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !ServerClientData(uid).likedStories.empty(); }, 10));
+    EXPECT_EQ(ServerClientData(uid).likedStories, local.likedStories);
+    EXPECT_EQ(Query(backend->DbPath(), "SELECT sync_version FROM accounts")[0], "1");
+
+    // Third start: the server's copy is newer now; the local file is used but not sent.
+    local = ClientDataService::LoadSaveData();
+    local.likedStories = std::vector<std::string>{"farshore", "threadfall"};
+    ASSERT_TRUE(ClientDataService::SaveDataNow(RecordToJsonText(local)));
+    NewStart();
+    InitializationManager& third = StartManager();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(third.outcome(), InitializationManager::Outcome::MenuOpened);
+    EXPECT_EQ(owner->gameClientData.likedStories, local.likedStories);
+    ASSERT_TRUE(PumpUntil([&] { return Query(backend->DbPath(), loginQuery).size() == 3; }, 10));
+    PumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(ServerClientData(uid).likedStories, (std::vector<std::string>{"farshore"}));
+}
+
+TEST_F(StartupSequenceTest, ChangedVersionsDeleteExactlyTheChangedCacheFolders) {
+    StartBackend();
+    const fs::path cache = data.path() / "game_cache";
+    WriteFile(cache / "version.json",
+              R"({"StoryVersionData": [
+                   {"path": "Farshore", "background": 1, "characters": 1, "items": 1, "music": 1, "sound": 1, "text": 1, "video": 1},
+                   {"path": "Threadfall", "background": 1, "characters": 1, "items": 1, "music": 1, "sound": 1, "text": 1, "video": 1}]})");
+    const fs::path kept[] = {cache / "Farshore/background/sea_d512.png", cache / "Farshore/text/s1e1.ink",
+                             cache / "Threadfall/characters/mia/body.png"};
+    for (const fs::path& file : kept) WriteFile(file, "cached bytes");
+    WriteFile(cache / "Farshore/characters/alex/body_d512.png", "old picture");
+
+    StartManager();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(manager->outcome(), InitializationManager::Outcome::MenuOpened);
+    EXPECT_FALSE(fs::exists(cache / "Farshore/characters"));
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    // The downloaded copy is the cached one now: the next start compares against it.
+    EXPECT_NE(ReadFile(cache / "version.json").find("\"characters\": 2"), std::string::npos);
+}
+
+// A game server that knows only registration and answers the private-profile fetch with
+// "UPDATE_APP"; its asset folder is empty.
+class UpdateAppServer {
+public:
+    UpdateAppServer() {
+        server_.Get("/api/health.php", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        server_.Get(R"(/assets/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server_.Post(R"(/api/(\w+)\.php)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string endpoint = req.matches[1];
+            {
+                std::lock_guard lock(mutex_);
+                endpoints_.push_back(endpoint);
+            }
+            if (endpoint == "register") {
+                res.set_content(R"({"answer":"41","error":""})", "application/json");
+            } else if (endpoint == "privateProfileData") {
+                res.set_content(R"({"answer":"","error":"UPDATE_APP"})", "application/json");
+            } else {
+                res.set_content(R"({"answer":"ok","error":""})", "application/json");
+            }
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~UpdateAppServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> Endpoints() {
+        std::lock_guard lock(mutex_);
+        return endpoints_;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> endpoints_;
+};
+
+TEST_F(StartupSequenceTest, UpdateAppAnswerStopsAtTheUpdateScreen) {
+    UpdateAppServer server;
+    RememberServer(server.BaseUrl());
+    LogCapture log;
+    StartManager();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(manager->outcome(), InitializationManager::Outcome::UpdateRequired);
+    EXPECT_TRUE(owner->updateScreen.shown);
+    EXPECT_TRUE(log.Has(LogLevel::Info, "Version missmatch"));
+    EXPECT_EQ(AccountCredentials::Current().Uid(), 41);
+    EXPECT_EQ(server.Endpoints(), (std::vector<std::string>{"register", "privateProfileData"}));
+    EXPECT_TRUE(scenes.empty());
+    EXPECT_EQ(manager->restartCount(), 0);
+    // Files missing on the server change nothing and do not stop the sequence.
+    EXPECT_TRUE(LocalizationService::sheets.empty());
+    EXPECT_TRUE(manager->MenuData.StoryData.empty());
+}
+
+TEST_F(StartupSequenceTest, DeadRememberedServerRestartsAgainAndAgain) {
+    RememberServer("http://127.0.0.1:" + std::to_string(DeadPort()));
+    LogCapture log;
+    StartManager();
+    ASSERT_TRUE(PumpUntil([this] { return manager->restartCount() >= 3; }, 20, 0.1));
+    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_EQ(manager->outcome(), InitializationManager::Outcome::Running);
+    EXPECT_TRUE(StatusesInOrder({"...", "Error while loading...", "...", "Error while loading..."}));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Server can not be reached more than 5 times"));
+    EXPECT_EQ(AccountCredentials::Current().Uid(), AccountCredentials::kNone);
+    EXPECT_TRUE(scenes.empty());
+    EXPECT_TRUE(view.shown);
+
+    // Each restart waits 3 seconds of the clock: without time passing nothing starts again.
+    const int32_t restarts = manager->restartCount();
+    for (int i = 0; i < 50; ++i) {
+        loop.queue().WaitAndRun(5);
+        loop.Step(0.0);
+    }
+    EXPECT_LE(manager->restartCount(), restarts + 1);
+}
+
+TEST_F(StartupSequenceTest, FirstRequestThatHangsTimesOutAndRestarts) {
+    SilentPort silent;
+    RememberServer(silent.BaseUrl());
+    LogCapture log;
+    StartManager();
+    // Quarter-second frames: the 15-second race and the 3-second pause pass in a few dozen.
+    ASSERT_TRUE(PumpUntil([this] { return manager->restartCount() >= 1; }, 10, 0.25));
+    const double restartedAt = loop.clock().unscaledTime();
+    EXPECT_GE(restartedAt, 15.0 + 3.0);
+    EXPECT_LT(restartedAt, 15.0 + 3.0 + 1.0);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Timeout with server on first request"));
+    EXPECT_TRUE(StatusesInOrder({"...", "Timeout with server on first request...", "..."}));
+    EXPECT_EQ(manager->connectionStage, 1);
+    EXPECT_EQ(manager->loadingStatus(), "...\nServer - r1");
+}
+
+TEST_F(StartupSequenceTest, StartSceneKeepsTheRunningManagerUnlessAFullReloadIsAsked) {
+    RememberServer("http://127.0.0.1:" + std::to_string(DeadPort()));
+    InitializationManager& running = InitializationManager::CreateInStartScene(MakeEnvironment());
+    EXPECT_EQ(InitializationManager::singleton, &running);
+    EXPECT_TRUE(running.IsRunning());  // started once, at creation
+    EXPECT_EQ(&InitializationManager::CreateInStartScene(MakeEnvironment()), &running);
+
+    InitializationManager::fullReload = true;
+    InitializationManager& fresh = InitializationManager::CreateInStartScene(MakeEnvironment());
+    EXPECT_FALSE(InitializationManager::fullReload);
+    EXPECT_EQ(InitializationManager::singleton, &fresh);
+    EXPECT_TRUE(fresh.IsRunning());
+    InitializationManager::DestroyManager();
+    EXPECT_EQ(InitializationManager::singleton, nullptr);
+    EXPECT_EQ(view.m_provider, nullptr);  // the screen no longer asks a manager that is gone
+}
+
+TEST_F(StartupSequenceTest, NoReachableCandidateKeepsSearchingEverySecond) {
+    LinkManager::possibleServerLinks = {"http://127.0.0.1:" + std::to_string(DeadPort()),
+                                        "http://127.0.0.1:" + std::to_string(DeadPort())};
+    LogCapture log;
+    StartManager();
+    auto measurements = [&log] {
+        size_t n = 0;
+        for (const LogLine& line : log.Lines()) n += line.text.rfind("[Latency] Selected ", 0) == 0;
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return measurements() >= 3; }, 20, 0.1));
+    EXPECT_EQ(manager->loadingStatusText, "Bad server. Finding new server...");
+    EXPECT_EQ(manager->connectionStage, 0);
+    EXPECT_EQ(manager->restartCount(), 0);
+    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_GE(LinkManager::timeoutSeconds, 5);  // one second more per failed search
+    EXPECT_EQ(manager->loadingStatus(), "Bad server. Finding new server...");
+}
+
+}  // namespace
+}  // namespace lumen
