@@ -193,6 +193,7 @@ TEST(SystemLanguageTest, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
 
 TEST_F(LocalizationServiceTest, StoryTitlesGoThroughTheLookupOnlyWhileInstalled) {
     LocalizationService::AddSheet("Key\ten\nГлава первая\tChapter one\n", "currentEpisode");
+    LocalizationService::UninstallStoryTextLookup();
     EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Глава первая");
     LocalizationService::InstallStoryTextLookup();
     EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Chapter one");
