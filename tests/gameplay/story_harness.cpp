@@ -1,6 +1,9 @@
 #include "story_harness.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <fstream>
 
 #include "content/content_settings.h"
@@ -195,10 +198,26 @@ StoryScene* StoryHarness::Load(double maxSeconds) {
     return scene_;
 }
 
+void StoryHarness::Step(double dt) {
+    if (scene_ && scene_->loader) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!scene_->loader->downloadingSet().empty() && app.GetEngine().Queue().PendingCount() == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    app.Step(dt);
+}
+
+void StoryHarness::StepSeconds(double seconds, double dt) {
+    const int frames = int(std::ceil(seconds / dt - 1e-9));
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
 bool StoryHarness::StepUntil(const std::function<bool()>& condition, double maxSeconds, double dt) {
     for (double t = 0; t < maxSeconds; t += dt) {
         if (condition()) return true;
-        app.Step(dt);
+        Step(dt);
     }
     return condition();
 }

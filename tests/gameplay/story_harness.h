@@ -58,8 +58,10 @@ public:
     /// (a frame after the `mark`-th one; by default after the frames shown so far).
     bool StepUntilReady(double maxSeconds = 20.0, int mark = -1);
     bool StepUntil(const std::function<bool()>& condition, double maxSeconds = 20.0, double dt = 0.1);
-    void Step(double dt = 0.1) { app.Step(dt); }
-    void StepSeconds(double seconds, double dt = 0.1) { app.StepSeconds(seconds, dt); }
+    /// One frame, after the downloads under way (missing files asked of the server) have
+    /// answered, so that game time does not run ahead of the worker threads.
+    void Step(double dt = 0.1);
+    void StepSeconds(double seconds, double dt = 0.1);
     /// A tap on the story (not on a button).
     void TapStory();
     /// Completes typing and moves on until the next frame is ready.
