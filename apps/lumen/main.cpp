@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         }
         config = std::move(*loaded);
     }
-    for (const std::string& problem : config.Problems()) lumen::DebugLog::Warning("config: " + problem);
+    for (const std::string& problem : config.Problems()) lumen::DebugLog::Warning(problem);
     if (!dataDir.empty()) lumen::Files::SetDataFolder(dataDir);
 
     RegisterScenes(config);

@@ -81,6 +81,7 @@ Status SdlApplication::Init() {
 
     audio_ = std::make_unique<SdlAudioDevice>(engine_->Audio());
     audio_->Open();
+    engine_->PauseChanged.Subscribe([this](bool paused) { audio_->SetPaused(paused); });
 
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer_, &info);

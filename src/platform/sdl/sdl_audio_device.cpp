@@ -40,8 +40,13 @@ void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
     dev->mixer_.Mix(reinterpret_cast<float*>(stream), frames);
 }
 
+void SdlAudioDevice::SetPaused(bool paused) {
+    paused_ = paused;
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void SdlAudioDevice::Pump(double seconds) {
-    if (device_) return;
+    if (device_ || paused_) return;
     debt_ += seconds * mixer_.DeviceRate();
     const size_t frames = size_t(debt_);
     debt_ -= double(frames);

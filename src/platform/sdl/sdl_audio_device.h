@@ -20,6 +20,8 @@ public:
     /// Opens the device; false (and a log line) when there is none.
     bool Open();
     bool IsOpen() const { return device_ != 0; }
+    /// Holds the sound while the program is in the background.
+    void SetPaused(bool paused);
     /// Main thread, once per frame: advances the mixer by real time when no device plays.
     void Pump(double seconds);
 
@@ -29,6 +31,7 @@ private:
     AudioMixer& mixer_;
     uint32_t device_ = 0;
     double debt_ = 0.0;
+    bool paused_ = false;
     std::vector<float> scratch_;
 };
 
