@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "content/loading_service.h"
+#include "gameplay/local_story_server.h"
+#include "gameplay/views/achievement_notification_view.h"
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/background_view.h"
 #include "gameplay/views/black_fade_view.h"
@@ -225,6 +227,32 @@ TEST(StorySceneShowing, StatChangesShowNotices) {
     EXPECT_EQ(texts, (std::vector<std::string>{"<sprite name=Strength> +1 Strength",
                                                 "<sprite name=Strength> +2 Strength",
                                                 "<sprite name=Strength> -1 Strength"}));
+}
+
+TEST(StorySceneShowing, AchievementsShowABannerOrTheProposalCard) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    LocalStoryServer server(h.data);
+    h.env->server = &server;
+    h.data.achievements[12] = AchievementCard{12, "Explorer", "explorer"};
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "#A, 5, Great job\nAlex: One.\n#AP, 12\nAlex: Two.\n#AP, 99\nAlex: Three.\n");
+    ASSERT_TRUE(h.Load());
+    EXPECT_EQ(h.scene().addInfoView->shownTexts, std::vector<std::string>{"Great job"});
+    EXPECT_EQ(h.data.serverData.achievements, std::vector<int32_t>{5});
+    h.Advance();
+    AchievementNotificationView& card = *h.scene().achievementView;
+    ASSERT_TRUE(card.IsShowing());
+    EXPECT_EQ(card._nameText->Text(), "Explorer");
+    int closed = 0;
+    card.Closed.Subscribe([&] { ++closed; });
+    h.StepSeconds(1.0);
+    card._backgroundButton->Click();
+    h.StepSeconds(1.0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(card.IsShowing());
+    h.Advance();  // an achievement the profile does not hold shows nothing
+    EXPECT_FALSE(card.IsShowing());
 }
 
 }  // namespace
