@@ -94,6 +94,7 @@ RecordingServer::RecordingServer(Handler handler) : handler_(std::move(handler))
             res.set_content(Envelope("ok", ""), "application/json");
         }
     };
+    server_.set_tcp_nodelay(true);
     server_.Post(".*", serve);
     server_.Get(".*", serve);
     port_ = server_.bind_to_any_port("127.0.0.1");

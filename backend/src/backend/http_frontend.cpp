@@ -140,6 +140,8 @@ public:
         // A worker serves one connection at a time, so idle keep-alive connections are let go
         // soon: otherwise a few hundred idle clients hold every worker.
         server_.set_keep_alive_timeout(1);
+        // Answers are small: send them at once instead of waiting for the client's ACK.
+        server_.set_tcp_nodelay(true);
         // The listening socket is kept so its backlog can be raised after the bind: the
         // library's own backlog of 5 drops connections when many clients connect at once.
         server_.set_socket_options([this](socket_t sock) {
