@@ -10,6 +10,11 @@
 //
 // Parameters are copied into the routine; references (and lambda captures) must outlive it.
 // Scheduler::Start(callable) keeps a capturing lambda alive for as long as its routine runs.
+//
+// Compiler trap (GCC 12): a lambda that captures a local by copy, written inside the co_await
+// expression itself (`co_await WaitUntil([state] { ... })`), has that captured copy destroyed
+// when the wait ends, freeing what the routine still uses. Build the predicate first
+// (`auto ready = [state] { ... }; co_await WaitUntil(ready);`) or capture by reference.
 #pragma once
 
 #include <coroutine>
