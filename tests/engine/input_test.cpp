@@ -192,3 +192,72 @@ TEST(TouchAreas, ReportTapsAndSwipes) {
 
 }  // namespace
 }  // namespace lumen
+
+#include "platform/ui/dropdown.h"
+#include "platform/ui/text_input_field.h"
+
+namespace lumen {
+namespace {
+
+TEST(TextEntry, TypingBackspaceSubmitAndFocus) {
+    HeadlessApp app;
+    TextInputField* field = nullptr;
+    app.LoadScene([&](Scene& s) {
+        field = &s.Root().Add<TextInputField>(44);
+        field->Place({0.5f, 0.5f}, {0, 0}, {600, 90});
+        field->SetPlaceholder("Промокод");
+        field->SetMaxLength(8);
+    }, "settings");
+    std::vector<std::string> changes, submitted;
+    std::vector<bool> entry;
+    field->ValueChanged.Subscribe([&](const std::string& t) { changes.push_back(t); });
+    field->Submitted.Subscribe([&](const std::string& t) { submitted.push_back(t); });
+    app.Input().TextEntryWanted.Subscribe([&](bool on) { entry.push_back(on); });
+
+    app.TypeText("ignored");  // nothing has the focus yet
+    app.Step();
+    EXPECT_TRUE(field->Text().empty());
+    app.Tap({540, 960});
+    EXPECT_TRUE(field->IsFocused());
+    app.TypeText("Лето2024");
+    app.TypeText("xyz");  // past the limit of eight characters
+    app.PressKey(Key::Backspace);
+    app.PressKey(Key::Enter);
+    app.StepFrames(4);
+    EXPECT_EQ(field->Text(), "Лето202");
+    EXPECT_EQ(changes, (std::vector<std::string>{"Лето2024", "Лето202"}));
+    EXPECT_EQ(submitted, std::vector<std::string>{"Лето202"});
+    EXPECT_FALSE(field->Placeholder().Visible());
+    app.Tap({100, 100});  // elsewhere: the focus goes
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_EQ(entry, (std::vector<bool>{true, false}));
+}
+
+TEST(DropdownList, OpensChoosesAndClosesOnATapOutside) {
+    HeadlessApp app;
+    Dropdown* dropdown = nullptr;
+    app.LoadScene([&](Scene& s) {
+        dropdown = &s.Root().Add<Dropdown>(40);
+        dropdown->Place({0.5f, 0.5f}, {0, 300}, {500, 80});
+        dropdown->SetOptions({"Русский", "English", "Deutsch"});
+    }, "languages");
+    std::vector<int> chosen;
+    dropdown->ValueChanged.Subscribe([&](int i) { chosen.push_back(i); });
+    EXPECT_EQ(dropdown->Caption().Text(), "Русский");
+    const Vec2 at = dropdown->WorldBounds().Center();
+    app.Tap(at);
+    ASSERT_TRUE(dropdown->IsOpen());
+    ASSERT_EQ(dropdown->OptionButtons().size(), 3u);
+    app.Tap(dropdown->OptionButtons()[2]->WorldBounds().Center());
+    EXPECT_FALSE(dropdown->IsOpen());
+    EXPECT_EQ(dropdown->Value(), 2);
+    EXPECT_EQ(dropdown->Caption().Text(), "Deutsch");
+    app.Tap(at);
+    ASSERT_TRUE(dropdown->IsOpen());
+    app.Tap({50, 50});
+    EXPECT_FALSE(dropdown->IsOpen());
+    EXPECT_EQ(chosen, std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace lumen

@@ -57,15 +57,27 @@ Vec2 HeadlessApp::CanvasToScreen(Vec2 canvas) const {
 }
 
 void HeadlessApp::PressAt(Vec2 canvas, int id) {
-    script_.push_back({{ScriptEvent::Kind::Down, id, CanvasToScreen(canvas)}});
+    script_.push_back({{ScriptEvent::Kind::Down, id, CanvasToScreen(canvas), {}, Key::Other}});
 }
 
 void HeadlessApp::MoveTo(Vec2 canvas, int id) {
-    script_.push_back({{ScriptEvent::Kind::Move, id, CanvasToScreen(canvas)}});
+    script_.push_back({{ScriptEvent::Kind::Move, id, CanvasToScreen(canvas), {}, Key::Other}});
 }
 
 void HeadlessApp::ReleaseAt(Vec2 canvas, int id) {
-    script_.push_back({{ScriptEvent::Kind::Up, id, CanvasToScreen(canvas)}});
+    script_.push_back({{ScriptEvent::Kind::Up, id, CanvasToScreen(canvas), {}, Key::Other}});
+}
+
+void HeadlessApp::TypeText(std::string utf8) {
+    ScriptEvent e{ScriptEvent::Kind::Text};
+    e.text = std::move(utf8);
+    script_.push_back({std::move(e)});
+}
+
+void HeadlessApp::PressKey(Key key) {
+    ScriptEvent e{ScriptEvent::Kind::KeyPress};
+    e.key = key;
+    script_.push_back({std::move(e)});
 }
 
 void HeadlessApp::Tap(Vec2 canvas, int id) {
@@ -92,6 +104,8 @@ void HeadlessApp::DeliverScript() {
             case ScriptEvent::Kind::Down: in.PointerDown(e.pointerId, e.screen); break;
             case ScriptEvent::Kind::Move: in.PointerMove(e.pointerId, e.screen); break;
             case ScriptEvent::Kind::Up: in.PointerUp(e.pointerId, e.screen); break;
+            case ScriptEvent::Kind::Text: in.TextInput(e.text); break;
+            case ScriptEvent::Kind::KeyPress: in.KeyDown(e.key); break;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "platform/ui/engine.h"
@@ -56,6 +57,9 @@ public:
     void Tap(Vec2 canvas, int pointerId = InputSystem::kMousePointer);
     /// Press, `frames` moves evenly from `from` to `to` one per frame, release.
     void Drag(Vec2 from, Vec2 to, int frames, double dt = -1.0, int pointerId = InputSystem::kMousePointer);
+    /// Typed text and keys for the focused element, in the next frame.
+    void TypeText(std::string utf8);
+    void PressKey(Key key);
     Vec2 CanvasToScreen(Vec2 canvas) const;
 
     /// The last frame's pixels. Frames are rasterized only when asked for, so stepping many
@@ -70,9 +74,11 @@ public:
 
 private:
     struct ScriptEvent {
-        enum class Kind { Down, Move, Up } kind;
-        int pointerId;
+        enum class Kind { Down, Move, Up, Text, KeyPress } kind;
+        int pointerId = 0;
         Vec2 screen;
+        std::string text;
+        Key key = Key::Other;
     };
     void DeliverScript();
     void MixAudio(double seconds);

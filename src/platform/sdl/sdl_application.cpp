@@ -77,6 +77,13 @@ Status SdlApplication::Init() {
     engine_->SetLinks(std::make_unique<DesktopLinkOpener>());
     engine_->SetNotifications(MakeDesktopNotifications());
     engine_->Screen().Changed.Subscribe([this] { ApplyScreenSettings(); });
+    // The system's text entry (and an on-screen keyboard where there is one) only while a
+    // field has the focus.
+    SDL_StopTextInput();
+    engine_->Input().TextEntryWanted.Subscribe([](bool on) {
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    });
     ApplyScreenSettings();
 
     audio_ = std::make_unique<SdlAudioDevice>(engine_->Audio());
@@ -160,6 +167,27 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
                 in.PointerUp(id, p);
                 fingers_[size_t(id)] = kFreeFinger;  // the slot can be taken again
             }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            in.TextInput(e.text.text);
+            break;
+        case SDL_KEYDOWN: {
+            Key key = Key::Other;
+            switch (e.key.keysym.sym) {
+                case SDLK_BACKSPACE: key = Key::Backspace; break;
+                case SDLK_DELETE: key = Key::Delete; break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: key = Key::Enter; break;
+                case SDLK_ESCAPE: key = Key::Escape; break;
+                case SDLK_TAB: key = Key::Tab; break;
+                case SDLK_LEFT: key = Key::Left; break;
+                case SDLK_RIGHT: key = Key::Right; break;
+                case SDLK_HOME: key = Key::Home; break;
+                case SDLK_END: key = Key::End; break;
+                default: break;
+            }
+            in.KeyDown(key);
             break;
         }
         case SDL_WINDOWEVENT:

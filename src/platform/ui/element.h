@@ -29,6 +29,7 @@ namespace lumen {
 
 class DrawContext;
 class Canvas;
+enum class Key;
 struct PointerEventData;
 struct FrameTime;
 
@@ -191,6 +192,12 @@ public:
     virtual void OnDrag(PointerEventData&) {}
     virtual void OnEndDrag(PointerEventData&) {}
     virtual void OnScroll(PointerEventData&) {}
+    /// Keyboard focus: a press on an element that accepts it (or inside one) gives it the
+    /// focus; a press anywhere else takes it away.
+    virtual bool AcceptsFocus() const { return false; }
+    virtual void OnFocusChanged(bool focused) {}
+    virtual void OnTextInput(const std::string& utf8) {}
+    virtual void OnKeyDown(Key key) {}
 
     // --- [Per frame] ----------------------------------------------------------------------
     /// Called once per frame, top-down, for elements visible in the hierarchy.

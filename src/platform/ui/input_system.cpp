@@ -77,6 +77,7 @@ void InputSystem::PointerDown(int id, Vec2 screenPx, int button) {
     p.hit = hr.element;
     auto press = NearestUp(hr.element, [](Element& e) { return e.HandlesPress(); });
     auto drag = NearestUp(hr.element, [](Element& e) { return e.HandlesDrag(); });
+    SetFocus(NearestUp(hr.element, [](Element& e) { return e.AcceptsFocus() && e.InteractableInHierarchy(); }));
     p.pressTarget = press;
     p.dragTarget = drag;
     pointers_[id] = p;
@@ -179,6 +180,34 @@ void InputSystem::CancelAll() {
     for (const auto& [id, p] : pointers_) ids.push_back(id);
     for (int id : ids) Release(id, pointers_[id].screenPosition, false);
     for (bool& b : mouseButtons_) b = false;
+}
+
+Element* InputSystem::Focused() const {
+    auto f = focused_.lock();
+    return f && f->VisibleInHierarchy() ? f.get() : nullptr;
+}
+
+void InputSystem::SetFocus(const std::shared_ptr<Element>& element) {
+    auto old = focused_.lock();
+    if (old == element) return;
+    focused_ = element;
+    if (old) old->OnFocusChanged(false);
+    if (element) element->OnFocusChanged(true);
+    if (bool(old) != bool(element)) TextEntryWanted.Raise(bool(element));
+}
+
+void InputSystem::TextInput(const std::string& utf8) {
+    if (Element* f = Focused()) {
+        auto keep = f->weak_from_this().lock();
+        f->OnTextInput(utf8);
+    }
+}
+
+void InputSystem::KeyDown(Key key) {
+    if (Element* f = Focused()) {
+        auto keep = f->weak_from_this().lock();
+        f->OnKeyDown(key);
+    }
 }
 
 bool InputSystem::IsTouching() const {

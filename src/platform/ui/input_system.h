@@ -17,6 +17,9 @@ namespace lumen {
 class Canvas;
 class Element;
 
+/// The keys text entry needs; everything else is Other.
+enum class Key { Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End, Other };
+
 struct PointerEventData {
     int pointerId = 0;
     int button = 0;            // mouse button (0 left, 1 right, 2 middle); 0 for touches
@@ -44,6 +47,17 @@ public:
     void Scroll(Vec2 screenPx, Vec2 notches);
     /// Ends every pointer without clicks (window lost focus, scene change).
     void CancelAll();
+    /// Typed text (UTF-8) and keys go to the focused element.
+    void TextInput(const std::string& utf8);
+    void KeyDown(Key key);
+
+    /// The element with the keyboard focus, if any.
+    Element* Focused() const;
+    void SetFocus(const std::shared_ptr<Element>& element);
+    void ClearFocus() { SetFocus(nullptr); }
+    /// Raised with true when an element takes the focus and false when none has it (the back
+    /// end starts and stops the system's text entry).
+    Event<bool> TextEntryWanted;
 
     /// Any of the three mouse buttons held, or at least one touch.
     bool IsTouching() const;
@@ -85,6 +99,7 @@ private:
     PointerEventData MakeData(int id, const Pointer& p, Vec2 screenPx, Vec2 previousPx) const;
     void Release(int id, Vec2 screenPx, bool allowClick);
 
+    std::weak_ptr<Element> focused_;
     std::function<std::vector<Canvas*>()> canvasSource_;
     std::map<int, Pointer> pointers_;
     bool mouseButtons_[3] = {false, false, false};
