@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/memory_credential_store.h"
 #include "platform/memory_settings_store.h"
+#include "server/choose_server_view_model.h"
 #include "server/link_manager.h"
 #include "server/server_environment.h"
 #include "server/stored_account_credentials.h"
@@ -140,6 +141,39 @@ TEST_F(LinkManagerTest, ShardLettersAndIds) {
     }
     LinkManager::serverLink = "https://x";
     EXPECT_EQ(LinkManager::assetsLink(), "https://x/assets");
+}
+
+TEST_F(LinkManagerTest, TheServerPanelShowsPingsAndSwitches) {
+    LinkManager::possibleServerLinks = {healthy.BaseUrl(), failing.BaseUrl()};
+    LinkManager::serverLink = healthy.BaseUrl();
+    ChooseServerViewModel panel({"Primary", "Global"}, [](const std::string& key) { return "<" + key + ">"; });
+    panel.Start();
+    panel.Update(1);
+    EXPECT_NE(panel.chooseServerView.descriptionText.find("<Primary> - ∞ ms\n"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] { return panel.pingToServers[0] < 1e9f && panel.pingToServers[1] < 1e9f; }));
+    EXPECT_LT(panel.pingToServers[0], ChooseServerViewModel::kFailedPing);
+    EXPECT_EQ(panel.pingToServers[1], ChooseServerViewModel::kFailedPing);
+
+    panel.Update(2);
+    std::string expected = "<Текущий сервер:> <Primary>\n\n<Статус:>\n<Primary> - " +
+                           std::to_string(int64_t(panel.pingToServers[0])) + " ms\n<Global> - 9999 ms\n\n" +
+                           "<Внимание. Смена сервера может привести к потере прогресса.>";
+    EXPECT_EQ(panel.chooseServerView.descriptionText, expected);
+    ASSERT_EQ(panel.chooseServerView.serverButtons.size(), 2u);
+    EXPECT_FALSE(panel.chooseServerView.serverButtons[0].active);
+    EXPECT_TRUE(panel.chooseServerView.serverButtons[1].active);
+    EXPECT_EQ(panel.chooseServerView.serverButtons[1].label, "<Подключится к> <Global>");
+
+    size_t asked = healthy.Count();
+    panel.Update(250);
+    ASSERT_TRUE(PumpUntil([&] { return healthy.Count() > asked; }));
+
+    panel.SelectServer(1);
+    EXPECT_EQ(LinkManager::serverLink, failing.BaseUrl());
+    EXPECT_EQ(owner.removals, 1);
+    EXPECT_EQ(panel.CurrentServerName(), "Global");
+    LinkManager::serverLink = "https://elsewhere.example";
+    EXPECT_EQ(panel.CurrentServerName(), "https://elsewhere.example");
 }
 
 TEST(StoredAccountCredentials, KeepsTheNumberInSettingsAndThePasswordAsASecret) {
