@@ -138,10 +138,11 @@ Vec2 ParticleEffect::EmitPosition() {
     const Rect r = LocalRect();
     const std::string& s = desc_.shape;
     if (s == "rect") return {RandomRange(r.XMin(), r.XMax()), RandomRange(r.YMin(), r.YMax())};
-    if (s == "top_edge") return {RandomRange(r.XMin(), r.XMax()), r.YMax()};
-    if (s == "bottom_edge") return {RandomRange(r.XMin(), r.XMax()), r.YMin()};
-    if (s == "left_edge") return {r.XMin(), RandomRange(r.YMin(), r.YMax())};
-    if (s == "right_edge") return {r.XMax(), RandomRange(r.YMin(), r.YMax())};
+    const float m = desc_.margin;
+    if (s == "top_edge") return {RandomRange(r.XMin() - m, r.XMax() + m), r.YMax()};
+    if (s == "bottom_edge") return {RandomRange(r.XMin() - m, r.XMax() + m), r.YMin()};
+    if (s == "left_edge") return {r.XMin(), RandomRange(r.YMin() - m, r.YMax() + m)};
+    if (s == "right_edge") return {r.XMax(), RandomRange(r.YMin() - m, r.YMax() + m)};
     if (s == "circle") {
         const float a = RandomRange(0.0f, 2.0f * std::numbers::pi_v<float>);
         const float d = desc_.radius * std::sqrt(RandomUnit());

@@ -25,6 +25,7 @@ struct ParticleEffectDescription {
     int32_t maxParticles = 300;
     std::string shape = "point";  // point, circle, rect, top_edge, bottom_edge, left_edge, right_edge
     float radius = 0.0f;          // for point and circle
+    float margin = 0.0f;          // edges reach this far past the rectangle's corners (slanted rain)
     float lifetimeMin = 2.0f, lifetimeMax = 3.0f;
     float speedMin = 50.0f, speedMax = 100.0f;  // units per second
     float direction = 90.0f;    // degrees, counter-clockwise from +x
@@ -46,7 +47,7 @@ struct ParticleEffectDescription {
 };
 
 LUMEN_RECORD(ParticleEffectDescription, name, looping, duration, prewarm, emissionRate, burst, maxParticles, shape,
-             radius, lifetimeMin, lifetimeMax, speedMin, speedMax, direction, spread, sizeMin, sizeMax, endSize, aspect,
+             radius, margin, lifetimeMin, lifetimeMax, speedMin, speedMax, direction, spread, sizeMin, sizeMax, endSize, aspect,
              rotationMin, rotationMax, spinMin, spinMax, gravityX, gravityY, drag, swayAmplitude, swayFrequency,
              startColor, endColor, fadeIn, fadeOut, texture, stretch, additive)
 
