@@ -115,6 +115,9 @@ TEST(BackendCli, GrantAndShowWorkOnTheServersDatabase) {
     CommandResult noDb = RunCommand({BackendProgram(), "show", "--db", db + ".none", "--uid", "1"});
     EXPECT_EQ(noDb.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(db + ".none"));
+
+    // SIGTERM ends the server cleanly.
+    EXPECT_EQ(backend.Stop(), 0);
 }
 
 }  // namespace

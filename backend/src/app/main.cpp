@@ -79,6 +79,8 @@ int Serve(BackendConfig config) {
     std::thread signalWaiter([&frontend, signals] {
         int received = 0;
         sigwait(&signals, &received);
+        // A signal that comes before the server loop runs would otherwise be lost.
+        while (!frontend.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         frontend.Stop();
     });
     signalWaiter.detach();

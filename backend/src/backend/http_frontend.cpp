@@ -254,4 +254,6 @@ bool HttpFrontend::Listen() { return impl_->server_.listen_after_bind(); }
 
 void HttpFrontend::Stop() { impl_->server_.stop(); }
 
+bool HttpFrontend::Running() const { return impl_->server_.is_running(); }
+
 }  // namespace lumen::backend

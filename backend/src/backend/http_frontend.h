@@ -34,6 +34,7 @@ public:
     bool Listen();
     /// Safe from any thread.
     void Stop();
+    bool Running() const;
 
     /// The file that /assets/{relative} serves, if any: inside the content folder (links
     /// followed), not in its private "server" folder, a regular file. Components that do not
