@@ -268,3 +268,38 @@ TEST(AnimatorTriggers, PlayNamedClipsAndAlternateDirections) {
 
 }  // namespace
 }  // namespace lumen
+
+namespace lumen {
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    int32_t width, height;
+    float scale;
+    Vec2 canvasSize;
+};
+
+class CanvasFit : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(CanvasFit, KeepsTheReferenceAreaAndGrowsAlongTheLongerSide) {
+    const ScreenCase& c = GetParam();
+    Canvas canvas;
+    canvas.SetScreenSize(c.width, c.height);
+    EXPECT_NEAR(canvas.ScaleFactor(), c.scale, 1e-4);
+    EXPECT_NEAR(canvas.Size().x, c.canvasSize.x, 0.01);
+    EXPECT_NEAR(canvas.Size().y, c.canvasSize.y, 0.01);
+    // Screen pixels (y down) and canvas units (y up) map both ways.
+    const Vec2 topLeftPx{0, 0};
+    ExpectNear(canvas.ScreenToCanvas(topLeftPx), {0, c.canvasSize.y});
+    ExpectNear(canvas.CanvasToScreen(canvas.ScreenToCanvas({37, 81})), {37, 81});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
+                         ::testing::Values(ScreenCase{"reference", 1080, 1920, 1.0f, {1080, 1920}},
+                                           ScreenCase{"smallPortrait", 720, 1280, 2.0f / 3.0f, {1080, 1920}},
+                                           ScreenCase{"tallPhone", 1080, 2400, 1.0f, {1080, 2400}},
+                                           ScreenCase{"landscape", 1920, 1080, 0.5625f, {3413.33f, 1920}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lumen

@@ -261,3 +261,35 @@ TEST(DropdownList, OpensChoosesAndClosesOnATapOutside) {
 
 }  // namespace
 }  // namespace lumen
+
+namespace lumen {
+namespace {
+
+TEST(MultiTouch, TwoFingersPressTwoButtonsAtOnce) {
+    HeadlessApp app;
+    Button* left = nullptr;
+    Button* right = nullptr;
+    app.LoadScene([&](Scene& s) {
+        left = &s.Root().Add<Button>();
+        left->Place({0, 0.5f}, {100, 0}, {300, 300});
+        right = &s.Root().Add<Button>();
+        right->Place({1, 0.5f}, {-100, 0}, {300, 300});
+    }, "two");
+    int l = 0, r = 0;
+    left->AddListener([&] { ++l; });
+    right->AddListener([&] { ++r; });
+    app.PressAt({250, 960}, 0);
+    app.PressAt({830, 960}, 1);
+    app.StepFrames(2);
+    EXPECT_EQ(app.Input().TouchCount(), 2);
+    EXPECT_TRUE(left->IsPressed() && right->IsPressed());
+    app.ReleaseAt({830, 960}, 1);
+    app.ReleaseAt({250, 960}, 0);
+    app.StepFrames(2);
+    EXPECT_EQ(l, 1);
+    EXPECT_EQ(r, 1);
+    EXPECT_FALSE(app.Input().IsTouching());
+}
+
+}  // namespace
+}  // namespace lumen
