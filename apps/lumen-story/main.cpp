@@ -4,6 +4,7 @@
 //   eval EXPR [NAME=VALUE ...]  one branch condition against the given variables, as JSON
 //   check FILE...          diagnostics for writers: FILE:LINE: error|warning: TEXT
 //   dot FILE               the frame graph as Graphviz DOT
+//   play FILE [--heroes F] [--content DIR] [--choose 1,2]  the episode played, one JSON line per frame
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "play_command.h"
 #include "platform/debug_log.h"
 #include "platform/json_record.h"
 #include "platform/random.h"
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
     dot->add_option("FILE", file, "episode script (.ink)")->required();
     dot->add_option("--seed", seed, "seed for the RAND tags");
 
+    lumen::PlayCommand play(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -203,6 +207,7 @@ int main(int argc, char** argv) {
     else if (*eval) code = RunEval(expr, assignments);
     else if (*check) code = RunCheck(files);
     else if (*dot) code = RunDot(file, seed);
+    else if (play.Chosen()) code = play.Run();
     // A large episode's graph is many small objects: the process ends without taking it apart.
     std::cout.flush();
     std::fflush(stdout);

@@ -313,7 +313,11 @@ void StoryScene::Start() {
     // Taps wait until the first frame has been shown.
     gameStateViewModel->isClickBlocked = true;
     tapArea->SetInputTarget(false);
-    gameBuilder->LoadGame();
+    if (env_->loadEpisode) {
+        env_->loadEpisode(*this);
+    } else {
+        gameBuilder->LoadGame();
+    }
 }
 
 void StoryScene::FixedUpdate() { endPanel->FixedUpdate(); }

@@ -86,6 +86,9 @@ struct StorySceneEnvironment {
     std::function<Rect()> safeArea;
     /// Told once the scene is built (tools follow the controller from here).
     std::function<void(class StoryScene&)> onBuilt;
+    /// Loads the episode on the scene's first frame in place of the loader's sequence (tools
+    /// that read the script and characters from files of their own).
+    std::function<void(class StoryScene&)> loadEpisode;
 };
 
 /// Registers the story scene under `sceneName`; the story tag comes from the scene parameter
