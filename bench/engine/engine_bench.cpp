@@ -30,14 +30,20 @@ void SoftwareFrame(benchmark::State& state) {
 }
 BENCHMARK(SoftwareFrame)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// One frame of the demo: input, updates, particles, routines, the draw list, and (with
+/// pixels) the software rasterizing at 1080 x 1920.
 void WholeFrame(benchmark::State& state) {
     RegisterUiDemoScene();
     HeadlessApp app;
     app.LoadScene("ui-demo");
     app.StepFrames(5);
-    for (auto _ : state) app.Step();
+    const bool pixels = state.range(0) != 0;
+    for (auto _ : state) {
+        app.Step();
+        if (pixels) benchmark::DoNotOptimize(app.Frame().pixels.data());
+    }
 }
-BENCHMARK(WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeFrame)->ArgName("pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RichTextLayout(benchmark::State& state) {
     TextElement text("Добро пожаловать в <b>Люмен</b>! У вас <color=#FFD54A>250</color> <sprite name=\"coins\"> монет. "
