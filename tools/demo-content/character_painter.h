@@ -1,0 +1,50 @@
+// The layered pictures of the story's characters: every layer is a full transparent picture of
+// the same size (2:3, a bust), so the layers stack into one figure in any combination.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "demo-content/canvas.h"
+#include "demo-content/picture_spec.h"
+
+namespace lumen::demo {
+
+/// The colours that make one character.
+struct CharacterPalette {
+    Rgba skin;
+    Rgba skinShade;
+    Rgba lips;
+    Rgba iris;
+    Rgba brows;
+    Rgba hair;
+    Rgba hairLight;
+};
+
+enum class Emotion { Normal, Smile, Angry, Sad };
+
+class CharacterPainter {
+public:
+    static constexpr int kWidth = 683;
+    static constexpr int kHeight = 1024;
+
+    /// Every layer of the three drawn characters (the narrator has none), under
+    /// "{storyFolder}/characters/{path}/...".
+    static std::vector<PictureSpec> Pictures(const std::string& storyFolder);
+
+    static void Body(Canvas& c, const CharacterPalette& p);
+    static void Face(Canvas& c, const CharacterPalette& p, Emotion emotion);
+
+    static void HairLongLoose(Canvas& c, const CharacterPalette& p);
+    static void HairLongBraid(Canvas& c, const CharacterPalette& p);
+    static void HairShort(Canvas& c, const CharacterPalette& p);
+    static void HairCurlyBun(Canvas& c, const CharacterPalette& p);
+
+    static void Sweater(Canvas& c);
+    static void Dress(Canvas& c);
+    static void Jacket(Canvas& c);
+    static void Coat(Canvas& c);
+    static void Pendant(Canvas& c);
+};
+
+}  // namespace lumen::demo

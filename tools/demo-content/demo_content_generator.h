@@ -1,0 +1,32 @@
+// Writes the demo story's whole content folder: the text sources copied into the asset
+// server's layout, and every picture, sound and video drawn or synthesized here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "demo-content/content_writer.h"
+
+namespace lumen::demo {
+
+struct GeneratorOptions {
+    std::filesystem::path source;  // the text sources (tools/demo-content/story)
+    std::filesystem::path output;
+    int threads = 1;
+};
+
+class DemoContentGenerator {
+public:
+    /// The global asset root inside the folder (the client asks for "/assets/release/lumenhall/...").
+    static constexpr const char* kAssetRoot = "release/lumenhall";
+    /// The story's folder: its `storyPathName` in lower case, as URLs name it.
+    static constexpr const char* kStoryFolder = "release/lumenhall/nightchime";
+    static constexpr int kVideoFrames = 45;  // 2.5 seconds at the player's 18 frames a second
+    static constexpr int kVideoWidth = 288;
+    static constexpr int kVideoHeight = 512;
+
+    /// False with the reasons in `error` (one per line) when anything could not be made.
+    static bool Run(const GeneratorOptions& options, ContentWriter& writer, std::string& error);
+};
+
+}  // namespace lumen::demo

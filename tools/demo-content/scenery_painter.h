@@ -1,0 +1,30 @@
+// The story's backgrounds, title pictures, cut-scene pictures and the frames of its video.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "demo-content/canvas.h"
+#include "demo-content/picture_spec.h"
+
+namespace lumen::demo {
+
+class SceneryPainter {
+public:
+    /// Backgrounds are portrait 768 x 1024 at full size; the rooftop panorama is 2048 x 1024.
+    static std::vector<PictureSpec> Pictures(const std::string& storyFolder);
+
+    static void Room(Canvas& c);
+    static void StreetNight(Canvas& c);
+    static void Park(Canvas& c);
+    static void Tower(Canvas& c);
+    static void TitleNight(Canvas& c);
+    static void TitleDawn(Canvas& c);
+    static void Skyline(Canvas& c);
+    static void Belfry(Canvas& c);
+
+    /// One frame of the bell video at `seconds` from its start.
+    static void VideoFrame(Canvas& c, float seconds);
+};
+
+}  // namespace lumen::demo
