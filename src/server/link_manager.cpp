@@ -68,6 +68,11 @@ std::optional<size_t> LinkManager::BestCandidate(const std::vector<Sample>& medi
 }
 
 std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::string>& possibleLinks, bool hasHealth) {
+    return Measure(possibleLinks, hasHealth, timeoutSeconds);
+}
+
+std::optional<std::string> LinkManager::Measure(const std::vector<std::string>& possibleLinks, bool hasHealth,
+                                                int32_t timeout) {
     std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
     std::vector<Sample> medians;
     for (const std::string& link : possibleLinks) {
@@ -78,7 +83,7 @@ std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::stri
                 HttpRequest request;
                 request.method = HttpMethod::Head;
                 request.url = hasHealth ? link + "/api/health.php" : link;
-                request.timeout = std::chrono::seconds(timeoutSeconds);
+                request.timeout = std::chrono::seconds(timeout);
                 auto start = std::chrono::steady_clock::now();
                 HttpResponse response = http->SendBlocking(request);
                 auto elapsed = std::chrono::steady_clock::now() - start;
@@ -105,8 +110,16 @@ std::optional<std::string> LinkManager::CheckLatency(const std::vector<std::stri
     return bestLink;
 }
 
-bool LinkManager::InitializeLinks() {
-    auto best = CheckLatency(possibleServerLinks, true);
+bool LinkManager::InitializeLinks() { return ApplyFirstChoice(CheckLatency(possibleServerLinks, true)); }
+
+BackgroundTask<std::optional<std::string>> LinkManager::MeasureInBackground() {
+    std::vector<std::string> links = possibleServerLinks;
+    int32_t timeout = timeoutSeconds;
+    return BackgroundTask<std::optional<std::string>>::Run(
+        [links, timeout](std::stop_token) { return Measure(links, true, timeout); });
+}
+
+bool LinkManager::ApplyFirstChoice(const std::optional<std::string>& best) {
     if (best) {
         serverLink = *best;
         timeoutSeconds = 1;

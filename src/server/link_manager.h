@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "server/background_task.h"
+
 namespace lumen {
 
 class SettingsStore;
@@ -36,6 +38,15 @@ public:
     /// "/api/health.php" when hasHealth); ties keep the earlier one; none when all fail.
     /// Blocks the caller.
     static std::optional<std::string> CheckLatency(const std::vector<std::string>& possibleLinks, bool hasHealth);
+
+    /// InitializeLinks for a routine: the measurement runs on a worker thread,
+    ///   auto measuring = LinkManager::MeasureInBackground();
+    ///   co_await measuring.Wait();
+    ///   bool found = LinkManager::ApplyFirstChoice(measuring.Result());
+    static BackgroundTask<std::optional<std::string>> MeasureInBackground();
+    /// The second half of InitializeLinks: takes the measured server (limit 1 s) or, with
+    /// none, allows one second more next time.
+    static bool ApplyFirstChoice(const std::optional<std::string>& best);
     static void SaveLinks();
     static void DeleteLinks();
 
@@ -67,6 +78,10 @@ public:
     static std::optional<size_t> BestCandidate(const std::vector<Sample>& medians);
     /// "40", or "∞" for a failed sample.
     static std::string FormatSample(const Sample& sample);
+
+private:
+    static std::optional<std::string> Measure(const std::vector<std::string>& possibleLinks, bool hasHealth,
+                                              int32_t timeout);
 };
 
 }  // namespace lumen

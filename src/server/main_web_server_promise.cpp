@@ -147,19 +147,23 @@ void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, con
 // [SECTION] Awaited path
 
 std::string MainWebServerPromise::SendWebRequestHttpClient(std::stop_token stop) {
-    AppendCommonFields();
-    return AwaitedExchange(std::move(stop));
+    return AwaitedExchange(AwaitedRequest(), std::move(stop));
 }
 
-std::string MainWebServerPromise::AwaitedExchange(std::stop_token stop) {
+HttpRequest MainWebServerPromise::AwaitedRequest() {
+    AppendCommonFields();
+    HttpRequest request;
+    request.method = HttpMethod::Post;
+    request.url = url() + apiLink;
+    request.form = form;
+    request.timeout = kAwaitedAttemptTimeout;
+    return request;
+}
+
+std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, std::stop_token stop) const {
     try {
         std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
         if (!http) throw std::runtime_error("no HTTP client installed");
-        HttpRequest request;
-        request.method = HttpMethod::Post;
-        request.url = url() + apiLink;
-        request.form = form;
-        request.timeout = kAwaitedAttemptTimeout;
 
         std::mutex mutex;
         std::condition_variable_any wake;
@@ -193,46 +197,11 @@ std::string MainWebServerPromise::AwaitedExchange(std::stop_token stop) {
     }
 }
 
-struct AwaitedAnswer::State {
-    mutable std::mutex mutex;
-    bool ready = false;
-    std::string text;
-    std::stop_source stop;
-};
-
-AwaitedAnswer MainWebServerPromise::AwaitAnswer() {
-    auto state = std::make_shared<AwaitedAnswer::State>();
+BackgroundTask<std::string> MainWebServerPromise::AwaitAnswer() {
+    HttpRequest request = AwaitedRequest();
     auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
-    // The credentials are read here, on the main thread; only the exchange runs on the worker.
-    AppendCommonFields();
-    std::thread([self, state] {
-        std::string text = self->AwaitedExchange(state->stop.get_token());
-        std::lock_guard lock(state->mutex);
-        state->text = std::move(text);
-        state->ready = true;
-    }).detach();
-    return AwaitedAnswer(std::move(state));
-}
-
-AwaitedAnswer::~AwaitedAnswer() {
-    if (state_) state_->stop.request_stop();
-}
-
-bool AwaitedAnswer::Ready() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->ready;
-}
-
-std::string AwaitedAnswer::Text() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->text;
-}
-
-routine_detail::PredicateAwaiter AwaitedAnswer::Wait() const {
-    std::shared_ptr<State> state = state_;
-    return WaitUntil([state] {
-        std::lock_guard lock(state->mutex);
-        return state->ready;
+    return BackgroundTask<std::string>::Run([self, request = std::move(request)](std::stop_token stop) {
+        return self->AwaitedExchange(request, stop);
     });
 }
 

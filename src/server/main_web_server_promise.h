@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/http_client.h"
-#include "platform/routine.h"
 #include "platform/json_record.h"
+#include "server/background_task.h"
 #include "server/promise.h"
 
 namespace lumen {
@@ -62,9 +62,9 @@ public:
     /// The awaited path on a worker thread, for a routine of the main loop:
     ///   AwaitedAnswer answer = request->AwaitAnswer();
     ///   co_await answer.Wait();
-    ///   std::string text = answer.Text();
+    ///   std::string text = answer.Result();
     /// Dropping the AwaitedAnswer (the routine stopped with its scene) ends the attempts.
-    class AwaitedAnswer AwaitAnswer();
+    BackgroundTask<std::string> AwaitAnswer();
 
     virtual void ParseSuccess(const std::string& answer) { Success(answer); }
     virtual void ParseFail(const std::string& answer) { Fail(answer); }
@@ -99,31 +99,15 @@ private:
     void HandleTransfer(const std::shared_ptr<Host>& host, const HttpResponse& response);
     bool RetryIfAllowed(const std::shared_ptr<Host>& host);
     void AppendCommonFields();
-    std::string AwaitedExchange(std::stop_token stop);
+    /// Built on the calling thread: the URL and the credentials are read there.
+    HttpRequest AwaitedRequest();
+    std::string AwaitedExchange(const HttpRequest& request, std::stop_token stop) const;
 };
 
 LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
 
-/// The text of an awaited-path request once it is there.
-class AwaitedAnswer {
-public:
-    AwaitedAnswer(AwaitedAnswer&&) = default;
-    AwaitedAnswer& operator=(AwaitedAnswer&&) = default;
-    /// Stops the attempts still running.
-    ~AwaitedAnswer();
-
-    bool Ready() const;
-    /// Empty until Ready.
-    std::string Text() const;
-    /// Goes on in the first routine step where the text is there.
-    routine_detail::PredicateAwaiter Wait() const;
-
-private:
-    friend class MainWebServerPromise;
-    struct State;
-    explicit AwaitedAnswer(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    std::shared_ptr<State> state_;
-};
+/// The text of an awaited-path request, once it is there (Result()).
+using AwaitedAnswer = BackgroundTask<std::string>;
 
 /// Makes a request; one whose constructor asked for it is sent at once on the callback path.
 /// Callbacks attached right after still run: outcomes are delivered in a later frame.

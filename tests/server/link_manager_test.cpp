@@ -95,6 +95,15 @@ TEST_F(LinkManagerTest, FirstChoiceWidensTheLimitUntilAServerAnswers) {
     EXPECT_TRUE(LinkManager::InitializeLinks());
     EXPECT_EQ(LinkManager::serverLink, healthy.BaseUrl());
     EXPECT_EQ(LinkManager::timeoutSeconds, 1);
+
+    // The same from a routine: measured on a worker, taken on the main thread.
+    LinkManager::serverLink.clear();
+    LinkManager::possibleServerLinks = {failing.BaseUrl(), healthy.BaseUrl()};
+    auto measuring = LinkManager::MeasureInBackground();
+    ASSERT_TRUE(PumpUntil([&] { return measuring.Ready(); }));
+    EXPECT_TRUE(LinkManager::serverLink.empty());
+    EXPECT_TRUE(LinkManager::ApplyFirstChoice(measuring.Result()));
+    EXPECT_EQ(LinkManager::serverLink, healthy.BaseUrl());
 }
 
 TEST_F(LinkManagerTest, TheChosenLinkIsRememberedAndForgotten) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_log.h"
+#include "platform/frame_loop.h"
+#include "platform/scheduler.h"
 #include "server/link_manager.h"
 #include "server_test_support.h"
 #include "state/game_state_model.h"
@@ -253,9 +255,30 @@ TEST_F(RequestLayerTest, AwaitedPathKeepsTryingUntilTheServerAnswers) {
     ASSERT_TRUE(late.bind_to_port("127.0.0.1", port));
     std::thread serving([&] { late.listen_after_bind(); });
     EXPECT_TRUE(PumpUntil([&] { return answer.Ready(); }));
-    EXPECT_EQ(answer.Text(), "at last");
+    EXPECT_EQ(answer.Result(), "at last");
     late.stop();
     serving.join();
+}
+
+TEST_F(RequestLayerTest, StartUpAwaitsTheAnswerFromARoutine) {
+    Serve(AnswerReply("42"));
+    FrameLoop loop(queue);
+    Scheduler scheduler(loop);
+    std::string text;
+    int framesWaited = 0;
+    scheduler.Start([&]() -> Routine {
+        AwaitedAnswer answer = NewRequest<ProbeRequest>(false, false, false)->AwaitAnswer();
+        co_await answer.Wait();
+        text = answer.Result();
+    });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (text.empty() && std::chrono::steady_clock::now() < deadline) {
+        loop.Step(1.0 / 60);
+        ++framesWaited;
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(text, "42");
+    EXPECT_GT(framesWaited, 0);
 }
 
 TEST_F(RequestLayerTest, AwaitedPathStopsWhenAsked) {
