@@ -198,3 +198,30 @@ TEST(GlyphAtlas, TextAnimatedThroughManySizesKeepsTheAtlasBounded) {
 
 }  // namespace
 }  // namespace lumen
+
+namespace lumen {
+namespace {
+
+TEST(Fonts, AMissingFontFileLogsOnceAndDrawsNoText) {
+    LogCapture log;
+    auto canvas = std::make_shared<Canvas>();
+    auto& live = canvas->Add<TextElement>("Живой текст", 40);
+    live.SetSizeDelta({800, 100});
+    ASSERT_FALSE(live.Layout().glyphs.empty());
+    FontLibrary::SetDefaultFontPath("/nonexistent/NoSuchFont.ttf");
+    DrawList list;
+    canvas->BuildDrawList(list);  // a text laid out with the old font lays itself out again
+    EXPECT_EQ(list.QuadCount(), 0u);
+    TextElement text("Привет", 40);
+    EXPECT_TRUE(text.Layout().glyphs.empty());
+    TextElement other("Ещё", 40);
+    EXPECT_TRUE(other.Layout().glyphs.empty());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "/nonexistent/NoSuchFont.ttf"));
+    FontLibrary::SetDefaultFontPath(FontLibrary::kDefaultFontPath);
+    TextElement back("Привет", 40);
+    EXPECT_EQ(back.Layout().glyphs.size(), 6u);
+}
+
+}  // namespace
+}  // namespace lumen

@@ -1,6 +1,7 @@
 #include "platform/ui/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -185,6 +186,7 @@ struct DefaultFonts {
     std::string path = FontLibrary::kDefaultFontPath;
     bool loaded = false;
     FontSet set;
+    std::atomic<uint64_t> generation{1};
 };
 
 DefaultFonts& Defaults() {
@@ -208,7 +210,10 @@ void FontLibrary::SetDefaultFontPath(std::string path) {
     d.path = std::move(path);
     d.loaded = false;
     d.set = {};
+    ++d.generation;
 }
+
+uint64_t FontLibrary::Generation() { return Defaults().generation.load(); }
 
 const std::string& FontLibrary::DefaultFontPath() { return Defaults().path; }
 

@@ -89,6 +89,8 @@ public:
     /// The default set; empty (and an error logged once) when the font cannot be opened.
     static const FontSet& Default();
     static FontSet LoadSet(const std::string& regularPath);
+    /// Grows whenever the default font changes, so texts know to lay themselves out again.
+    static uint64_t Generation();
 };
 
 }  // namespace lumen

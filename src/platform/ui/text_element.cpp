@@ -37,13 +37,16 @@ const FontSet& TextElement::Fonts() const { return fonts_.Empty() ? FontLibrary:
 
 const TextLayoutResult& TextElement::Layout() const {
     const Rect box = LocalRect();
-    if (!dirty_ && box == layoutBox_) return layout_;
+    const uint64_t generation = FontLibrary::Generation();
+    if (!dirty_ && box == layoutBox_ && generation == fontGeneration_) return layout_;
+    fontGeneration_ = generation;
+    layoutFonts_ = Fonts();
     if (itemsDirty_) {
         items_ = RichText::Parse(text_, markup_);
         itemsDirty_ = false;
     }
     const SpriteSetPtr sprites = sprites_ ? sprites_ : SpriteSet::Default();
-    layout_ = TextLayout::Layout(items_, Fonts(), sprites.get(), settings_, box);
+    layout_ = TextLayout::Layout(items_, layoutFonts_, sprites.get(), settings_, box);
     shownSize_ = settings_.fontSize;
     if (autoSizeMin_ > 0.0f && autoSizeMin_ < settings_.fontSize) {
         auto fits = [&](const TextLayoutResult& l) {
@@ -58,10 +61,10 @@ const TextLayoutResult& TextElement::Layout() const {
             float lo = autoSizeMin_, hi = settings_.fontSize;
             TextLayoutSettings s = settings_;
             s.fontSize = lo;
-            TextLayoutResult best = TextLayout::Layout(items_, Fonts(), sprites.get(), s, box);
+            TextLayoutResult best = TextLayout::Layout(items_, layoutFonts_, sprites.get(), s, box);
             for (int i = 0; i < 8 && hi - lo > 0.5f; ++i) {
                 s.fontSize = (lo + hi) * 0.5f;
-                TextLayoutResult attempt = TextLayout::Layout(items_, Fonts(), sprites.get(), s, box);
+                TextLayoutResult attempt = TextLayout::Layout(items_, layoutFonts_, sprites.get(), s, box);
                 if (fits(attempt)) {
                     lo = s.fontSize;
                     best = std::move(attempt);

@@ -69,6 +69,8 @@ private:
     mutable std::vector<RichTextItem> items_;
     mutable TextLayoutResult layout_;
     mutable Rect layoutBox_;
+    mutable FontSet layoutFonts_;      // keeps the fonts the layout points into alive
+    mutable uint64_t fontGeneration_ = 0;
     mutable std::vector<std::string> reportedMissing_;
 };
 
