@@ -40,7 +40,9 @@ TEST_F(LogAndSignInTest, AReportCarriesItsFourFieldsOnly) {
     LogsManager::SendLog(LogType::SLOT_CREATED, data);
     ASSERT_TRUE(PumpUntil([&] { return server.Count() == 2; }));
 
+    // Both are under way at once: put them back in the order they were sent.
     auto requests = server.Requests();
+    if (FieldValue(requests[0].form, "type") != "108") std::swap(requests[0], requests[1]);
     EXPECT_EQ(requests[0].path, "/api/log.php");
     FormFields expected = {{"uid", "-1"}, {"timestamp", "2024_05_17_08_03_09"}, {"type", "108"}, {"data", "{}"}};
     EXPECT_EQ(requests[0].form, expected);
@@ -92,7 +94,9 @@ TEST_F(LogAndSignInTest, OnlyTheMatchingKindLinksItsIdentity) {
     ASSERT_TRUE(PumpUntil([&] { return server.Count() == 2; }));
     EXPECT_EQ(owner.profilePrivate.vk_id, "V1");
     EXPECT_EQ(owner.profilePrivate.gp_id, "G1");
+    // Both are under way at once, so they may arrive in either order.
     auto requests = server.Requests();
+    if (requests[0].path != "/api/addVkLogin.php") std::swap(requests[0], requests[1]);
     EXPECT_EQ(requests[0].path, "/api/addVkLogin.php");
     EXPECT_EQ(FieldValue(requests[0].form, "vk_id"), "V1");
     EXPECT_EQ(requests[1].path, "/api/addGplayLogin.php");
