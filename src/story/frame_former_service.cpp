@@ -40,12 +40,10 @@ class IdTable {
 public:
     IdTable(T absent, size_t denseSize) : absent_(absent), dense_(denseSize, absent) {}
 
-    /// A table sized for the ids of `list`.
+    /// A table for the ids given so far (ids others put in the list beyond them go to the map).
     static IdTable For(const FrameList& list, T absent) {
-        int64_t maxId = -1;
-        for (const auto& f : list) maxId = std::max<int64_t>(maxId, f->id);
         size_t limit = list.size() * 4 + 1024;
-        return IdTable(absent, size_t(std::min<int64_t>(maxId + 1, int64_t(limit))));
+        return IdTable(absent, std::min(size_t(std::max(FrameFormerService::frameCount, 0)), limit));
     }
 
     T Get(int32_t id) const {
@@ -352,23 +350,36 @@ void FrameFormerService::ConstructFrames(const std::vector<tokenEntry>& tokens) 
 // [SECTION] Passes
 
 void FrameFormerService::ConnectExitSections() {
-    // Only the names some frame jumps to are looked up; for each, the first two holders in
-    // list order are enough to skip the jumping frame itself.
+    // One walk reads every frame's section and finds the jumps; only the names some frame jumps
+    // to are looked up, and for each, the first two holders in list order are enough to skip the
+    // jumping frame itself.
     struct Holders {
         size_t pos[2];
         int count = 0;
     };
+    const size_t n = frames.size();
+    std::vector<std::string_view> sections(n);
+    std::vector<int32_t> ids(n);
+    std::vector<size_t> jumps;
+    for (size_t i = 0; i < n; ++i) {
+        const StoryFrame& f = *frames[i];
+        sections[i] = f.section;
+        ids[i] = f.id;
+        if (f.exitSection != kNoExitSection) jumps.push_back(i);
+    }
+    if (jumps.empty()) return;
     std::unordered_map<std::string_view, Holders> wanted;
-    for (const auto& f : frames) {
-        const std::string& exit = f->exitSection;
-        if (exit == kNoExitSection) continue;
+    for (size_t j : jumps) {
+        std::string_view exit = frames[j]->exitSection;
         wanted.try_emplace(exit);
         size_t dot = exit.rfind('.');
-        if (dot != std::string::npos) wanted.try_emplace(std::string_view(exit).substr(dot + 1));
+        if (dot != std::string_view::npos) wanted.try_emplace(exit.substr(dot + 1));
     }
-    if (wanted.empty()) return;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        auto it = wanted.find(frames[i]->section);
+    const std::string_view noSection = "NoSection";
+    const bool noSectionWanted = wanted.count(noSection) > 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!noSectionWanted && sections[i] == noSection) continue;
+        auto it = wanted.find(sections[i]);
         if (it == wanted.end()) continue;
         Holders& h = it->second;
         if (h.count < 2) h.pos[h.count++] = i;
@@ -378,20 +389,20 @@ void FrameFormerService::ConnectExitSections() {
         if (it == wanted.end()) return SIZE_MAX;
         for (int k = 0; k < it->second.count; ++k) {
             size_t p = it->second.pos[k];
-            if (frames[p]->id != selfId) return p;
+            if (ids[p] != selfId) return p;
         }
         return SIZE_MAX;
     };
-    for (const auto& f : frames) {
-        const std::string& exit = f->exitSection;
-        if (exit == kNoExitSection) continue;
-        size_t best = firstOther(exit, f->id);
+    for (size_t j : jumps) {
+        StoryFrame& f = *frames[j];
+        std::string_view exit = f.exitSection;
+        size_t best = firstOther(exit, f.id);
         size_t dot = exit.rfind('.');
-        if (dot != std::string::npos) best = std::min(best, firstOther(std::string_view(exit).substr(dot + 1), f->id));
+        if (dot != std::string_view::npos) best = std::min(best, firstOther(exit.substr(dot + 1), f.id));
         if (best == SIZE_MAX) {
-            DebugLog::Warning("Unconnected Frame " + std::to_string(f->id));
+            DebugLog::Warning("Unconnected Frame " + std::to_string(f.id));
         } else {
-            f->exitFrame = frames[best]->id;
+            f.exitFrame = ids[best];
         }
     }
 }
@@ -399,30 +410,37 @@ void FrameFormerService::ConnectExitSections() {
 void FrameFormerService::PruneUnusedFrames() {
     // A frame goes in the repetition after the last of the frames that refer to it; so the
     // repetition of every removal is known from one walk, and the 100 repetitions need not run.
+    // Every frame is read once, into the ids and references this works on.
     const size_t n = frames.size();
     if (n == 0) return;
-    IdTable<int32_t> position = IdTable<int32_t>::For(frames, -1);
-    for (size_t i = 0; i < n; ++i) position.Set(frames[i]->id, int32_t(i));
-    // The positions a frame refers to, by its kind.
-    auto forEachTarget = [&](const StoryFrame& f, auto&& visit) {
-        auto at = [&](int32_t id) {
-            int32_t p = position.Get(id);
-            if (p >= 0) visit(uint32_t(p));
-        };
+    std::vector<int32_t> ids(n);
+    std::vector<uint32_t> edgeStart(n + 1, 0);
+    std::vector<int32_t> edges;  // referenced ids, then positions
+    edges.reserve(n + n / 4);
+    for (size_t i = 0; i < n; ++i) {
+        const StoryFrame& f = *frames[i];
+        ids[i] = f.id;
+        edgeStart[i] = uint32_t(edges.size());
         switch (f.type) {
             case FrameType::NON_CONTSRUCTED:
-            case FrameType::TEXT: at(f.exitFrame); break;
+            case FrameType::TEXT: edges.push_back(f.exitFrame); break;
             case FrameType::CHOICE:
-                for (const auto& c : f.choices) at(c->exitFrame);
+                for (const auto& c : f.choices) edges.push_back(c->exitFrame);
                 break;
             case FrameType::BRANCH:
-                at(f.exitFrame);
-                at(f.negativeBranchFrame);
+                edges.push_back(f.exitFrame);
+                edges.push_back(f.negativeBranchFrame);
                 break;
         }
-    };
+    }
+    edgeStart[n] = uint32_t(edges.size());
+    IdTable<int32_t> position = IdTable<int32_t>::For(frames, -1);
+    for (size_t i = 0; i < n; ++i) position.Set(ids[i], int32_t(i));
     std::vector<uint32_t> referrers(n, 0);
-    for (size_t i = 0; i < n; ++i) forEachTarget(*frames[i], [&](uint32_t t) { ++referrers[t]; });
+    for (int32_t& e : edges) {
+        e = position.Get(e);
+        if (e >= 0) ++referrers[size_t(e)];
+    }
     std::vector<uint8_t> level(n, 0);  // 0: stays
     std::vector<uint32_t> current, next;
     for (size_t i = 1; i < n; ++i) {
@@ -433,9 +451,10 @@ void FrameFormerService::PruneUnusedFrames() {
         next.clear();
         for (uint32_t i : current) {
             level[i] = uint8_t(rep);
-            forEachTarget(*frames[i], [&](uint32_t t) {
-                if (--referrers[t] == 0 && t != 0) next.push_back(t);
-            });
+            for (uint32_t e = edgeStart[i]; e < edgeStart[i + 1]; ++e) {
+                int32_t t = edges[e];
+                if (t >= 0 && --referrers[size_t(t)] == 0 && t != 0) next.push_back(uint32_t(t));
+            }
         }
         current.swap(next);
     }
@@ -445,13 +464,13 @@ void FrameFormerService::PruneUnusedFrames() {
         if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
     }
     for (int rep = 1; rep <= kRepetitions; ++rep) {
-        for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(frames[i]->id));
+        for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(ids[i]));
     }
     auto& index = Index();
     size_t out = 0;
     for (size_t i = 0; i < n; ++i) {
         if (level[i] > 0) {
-            index.Erase(frames[i]->id);
+            index.Erase(ids[i]);
         } else {
             if (out != i) frames[out] = std::move(frames[i]);
             ++out;
@@ -480,29 +499,44 @@ void FrameFormerService::ConnectNCForward() {
     };
     long long total = 0;
     std::vector<uint8_t> removed;
-    for (int pass = 0; pass < kRepetitions; ++pass) {
+    // Only data-only frames act, and a pass never makes one: after the first pass only those that
+    // stayed are walked again (in list order, as the whole walk would meet them).
+    std::vector<size_t> candidates;  // positions
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const StoryFrame& f = *frames[i];
+        if (f.type == FrameType::NON_CONTSRUCTED && f.exitSection == kNoExitSection) candidates.push_back(i);
+    }
+    for (int pass = 0; pass < kRepetitions && !candidates.empty(); ++pass) {
         long long merges = 0;
         removed.assign(frames.size(), 0);
-        for (size_t i = 0; i < frames.size(); ++i) {
+        size_t keep = 0;
+        for (size_t i : candidates) {
             StoryFrame& f = *frames[i];
-            if (f.type != FrameType::NON_CONTSRUCTED || f.exitSection != kNoExitSection) continue;
             StoryFrame* g = index.Get(resolve(f.exitFrame));
-            if (!g) continue;
+            if (!g) {
+                candidates[keep++] = i;
+                continue;
+            }
             g->AddFrameData(f);
             if (g != &f) forward.Set(f.id, g->id);
             removed[i] = 1;
             index.Erase(f.id);
             ++merges;
         }
+        candidates.resize(keep);
         if (merges == 0) break;
         total += merges;
+        // Compact the list; the frames that stayed candidates move with it.
+        std::vector<size_t> moved(frames.size());
         size_t out = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
             if (removed[i]) continue;
+            moved[i] = out;
             if (out != i) frames[out] = std::move(frames[i]);
             ++out;
         }
         frames.resize(out);
+        for (size_t& c : candidates) c = moved[c];
         for (const auto& f : frames) {
             f->exitFrame = resolve(f->exitFrame);
             f->negativeBranchFrame = resolve(f->negativeBranchFrame);

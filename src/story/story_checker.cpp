@@ -7,10 +7,12 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/debug_log.h"
 #include "story/condition_evaluator.h"
 #include "story/frame_skeleton.h"
+#include "story/text_utils.h"
 
 namespace lumen {
 namespace {
@@ -109,8 +111,32 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     std::vector<Tokens> kinds;
     std::vector<int> openBlocks;
     std::unordered_map<std::string, std::string> syntaxMemo;  // expression -> error, "" when fine
+    // Variables this episode sets, and the names its conditions and changes read, with lines.
+    std::unordered_set<std::string> setNames;
+    std::vector<std::pair<std::string, int>> readNames;
+    auto readOperand = [&](const std::string& operand, int line) {
+        if (!ParseInt32(operand)) readNames.emplace_back(operand, line);
+    };
     auto onToken = [&](const tokenEntry& t, int k) {
         kinds.push_back(t.token);
+        const auto& p = t.parameters;
+        if (t.token == Tokens::CREATEVAR && !p.empty()) setNames.insert(p[0]);
+        if (t.token == Tokens::MACROS && p.size() >= 2 && p[0] == "RAND") setNames.insert(ToLowerText(p[1]));
+        if (t.token == Tokens::SETVAR && !p.empty()) {
+            setNames.insert(p[0]);
+            if (p.size() == 2) {
+                readOperand(p[1], tokenLine(k));
+            } else if (p.size() == 4) {
+                if (p[1].empty()) {
+                    add(tokenLine(k), DiagnosticSeverity::Warning,
+                        "'" + p[0] + " = -" + p[2] + "' has nothing before the minus, which is reported each time the line "
+                        "runs: write '" + p[0] + " = 0 - " + p[2] + "'");
+                } else {
+                    readOperand(p[1], tokenLine(k));
+                }
+                readOperand(p[2], tokenLine(k));
+            }
+        }
         if (t.token == Tokens::LOGICIF) {
             openBlocks.push_back(k);
             const std::string expr = t.parameters.empty() ? std::string() : t.parameters[0];
@@ -127,6 +153,12 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             }
             if (!memo->second.empty()) {
                 add(tokenLine(k), DiagnosticSeverity::Error, "unparsable condition '" + expr + "': " + memo->second);
+            } else {
+                for (const auto& token : Conditions::ConditionEvaluator::Tokenize(expr)) {
+                    if (token.Type == Conditions::ConditionEvaluator::TokenType::Identifier) {
+                        readNames.emplace_back(token.Text, tokenLine(k));
+                    }
+                }
             }
         } else if (t.token == Tokens::LOGICEND) {
             if (openBlocks.empty()) {
@@ -235,6 +267,23 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             add(line, DiagnosticSeverity::Warning,
                 "timer's default option " + std::to_string(timer.defaultChoice + 1) + " is not one of the " +
                     std::to_string(skeleton.ChoiceCount(f)) + " options");
+        }
+    }
+
+    // Names read but never set here count as 0 unless an earlier episode set them: worth a look.
+    {
+        std::unordered_map<std::string, std::string> lowerSet;
+        for (const auto& name : setNames) lowerSet.emplace(ToLowerText(name), name);
+        std::set<std::pair<int, std::string>> reported;
+        for (const auto& [name, line] : readNames) {
+            if (setNames.count(name)) continue;
+            size_t dot = name.rfind('.');
+            if (dot != std::string::npos && setNames.count(name.substr(dot + 1))) continue;
+            if (!reported.insert({line, name}).second) continue;
+            std::string text = "'" + name + "' is not set in this episode: it counts as 0 unless an earlier episode set it";
+            auto similar = lowerSet.find(ToLowerText(name));
+            if (similar != lowerSet.end()) text += " (names are case-sensitive: did you mean '" + similar->second + "'?)";
+            add(line, DiagnosticSeverity::Warning, std::move(text));
         }
     }
 

@@ -198,6 +198,7 @@ TEST(LumenStoryTool, CheckPointsAtSourceLines) {
         file + ":14: error: jump loop: the diverts lead round in a circle with no line, option or condition between (Jump loop at frame 10)",
         file + ":15: warning: unreachable: no line, option or divert leads here",
         file + ":17: error: the conditional block is never closed with '}'",
+        file + ":17: warning: 'x' is not set in this episode: it counts as 0 unless an earlier episode set it",
     };
     EXPECT_EQ(Lines(run.out), expected);  // the sample adds nothing
 }
