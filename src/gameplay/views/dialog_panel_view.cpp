@@ -10,7 +10,7 @@ DialogPanelView::DialogPanelView(const ViewContext& context, Element& parent, Na
     blob.SetName("TextBlob");
     blob.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     blob.SetPivot({0.5f, 0.0f});
-    blob.SetOffsets({40.0f, 60.0f}, {-40.0f, 460.0f});
+    blob.SetOffsets({40.0f, 60.0f}, {-40.0f, 400.0f});
     blob.SetColor(Color::FromRgba8(20, 16, 34, 225));
     blob.SetVisible(false);
     TextBlob = &blob;

@@ -10,7 +10,7 @@ HeroView::HeroView(const ViewContext& context, Element& parent, std::string name
     auto& root = parent.Add<Element>(std::move(name));
     root.SetAnchor({0.0f, 0.0f});
     root.SetPivot({0.5f, 0.0f});
-    root.SetSizeDelta({1000.0f, 1500.0f});
+    root.SetSizeDelta({820.0f, 1230.0f});
     cLayersRoot = &root;
     auto& graphics = root.Add<Element>("graphicsRoot");
     graphics.Stretch();
