@@ -197,12 +197,12 @@ std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, st
     }
 }
 
-BackgroundTask<std::string> MainWebServerPromise::AwaitAnswer() {
+AwaitedAnswer MainWebServerPromise::AwaitAnswer() {
     HttpRequest request = AwaitedRequest();
     auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
-    return BackgroundTask<std::string>::Run([self, request = std::move(request)](std::stop_token stop) {
+    return AwaitedAnswer(BackgroundTask<std::string>::Run([self, request = std::move(request)](std::stop_token stop) {
         return self->AwaitedExchange(request, stop);
-    });
+    }));
 }
 
 // [SECTION] Status texts

@@ -23,6 +23,7 @@
 namespace lumen {
 
 class AccountCredentials;
+class AwaitedAnswer;
 
 class MainWebServerPromise : public Promise {
 public:
@@ -62,9 +63,9 @@ public:
     /// The awaited path on a worker thread, for a routine of the main loop:
     ///   AwaitedAnswer answer = request->AwaitAnswer();
     ///   co_await answer.Wait();
-    ///   std::string text = answer.Result();
+    ///   std::string text = answer.Text();
     /// Dropping the AwaitedAnswer (the routine stopped with its scene) ends the attempts.
-    BackgroundTask<std::string> AwaitAnswer();
+    AwaitedAnswer AwaitAnswer();
 
     virtual void ParseSuccess(const std::string& answer) { Success(answer); }
     virtual void ParseFail(const std::string& answer) { Fail(answer); }
@@ -106,8 +107,13 @@ private:
 
 LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
 
-/// The text of an awaited-path request, once it is there (Result()).
-using AwaitedAnswer = BackgroundTask<std::string>;
+/// The text of an awaited-path request, once it is there.
+class AwaitedAnswer : public BackgroundTask<std::string> {
+public:
+    explicit AwaitedAnswer(BackgroundTask<std::string>&& task) : BackgroundTask<std::string>(std::move(task)) {}
+    /// Empty until Ready.
+    std::string Text() const { return Result(); }
+};
 
 /// Makes a request; one whose constructor asked for it is sent at once on the callback path.
 /// Callbacks attached right after still run: outcomes are delivered in a later frame.

@@ -255,7 +255,7 @@ TEST_F(RequestLayerTest, AwaitedPathKeepsTryingUntilTheServerAnswers) {
     ASSERT_TRUE(late.bind_to_port("127.0.0.1", port));
     std::thread serving([&] { late.listen_after_bind(); });
     EXPECT_TRUE(PumpUntil([&] { return answer.Ready(); }));
-    EXPECT_EQ(answer.Result(), "at last");
+    EXPECT_EQ(answer.Text(), "at last");
     late.stop();
     serving.join();
 }
@@ -269,7 +269,7 @@ TEST_F(RequestLayerTest, StartUpAwaitsTheAnswerFromARoutine) {
     scheduler.Start([&]() -> Routine {
         AwaitedAnswer answer = NewRequest<ProbeRequest>(false, false, false)->AwaitAnswer();
         co_await answer.Wait();
-        text = answer.Result();
+        text = answer.Text();
     });
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (text.empty() && std::chrono::steady_clock::now() < deadline) {
