@@ -1,0 +1,126 @@
+// The demo's translation sheets read through the localization service: every text a player can
+// see in English has a translation, and the sheets have the column layout the builder writes.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "demo_fixture.h"
+#include "platform/debug_log.h"
+#include "startup/localization_creator.h"
+#include "startup/localization_service.h"
+#include "startup/tsv_format.h"
+#include "story/macros.h"
+#include "story/text_utils.h"
+
+namespace lumen::demo_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoSheets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationService::ClearSheets();
+        Add(GlobalDir() / "menu_loc_sheet.tsv", "menu");
+        Add(GlobalDir() / "profile" / "profile_loc.tsv", "profile");
+        Add(StoryDir() / "text" / "wardrobe.tsv", "wardrobe");
+        LocalizationService::SetCurrentLanguage("en");
+    }
+    void TearDown() override {
+        LocalizationService::UninstallStoryTextLookup();
+        LocalizationService::ClearSheets();
+        LocalizationService::SetCurrentLanguage("ru");
+    }
+    void Add(const fs::path& file, const std::string& id) {
+        auto text = ReadText(file);
+        ASSERT_TRUE(text) << file;
+        // The header the sheet builder writes: the key column, then the five translations.
+        std::string header = TsvFormat::SplitLines(*text).at(0);
+        EXPECT_EQ(TsvFormat::SplitCells(header), (std::vector<std::string>{"Key", "en", "de", "es", "tr", "pt"})) << file;
+        LocalizationService::AddSheet(*text, id);
+    }
+    /// The English text, with a failure naming the key when there is none.
+    void ExpectTranslated(const std::string& key) {
+        if (key.empty()) return;
+        LogCapture log;
+        std::string text = LocalizationService::GetText(key);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << key;
+        if (key != "...") {
+            EXPECT_NE(text, key);
+        }
+    }
+};
+
+TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
+    for (const std::string& tag : EpisodeTags()) {
+        SCOPED_TRACE(tag);
+        Add(StoryDir() / "text" / (ToLowerText(tag) + ".tsv"), "currentEpisode");
+        // What the sheet builder collects: speakers, lines, notices and options.
+        OrderedTextSet wardrobe;
+        OrderedTextSet texts = LocalizationCreator::CollectTexts(SplitText(EpisodeScript(tag), '\n'), wardrobe);
+        EXPECT_GT(texts.Size(), 40u);
+        for (const std::string& text : texts.Items()) ExpectTranslated(text);
+        for (const std::string& name : wardrobe.Items()) ExpectTranslated(name);
+        // What it does not: the achievement notices and the titles, which are looked up when
+        // the frames are built, so the sheet must be loaded first.
+        LocalizationService::InstallStoryTextLookup();
+        for (const auto& frame : BuildEpisode(EpisodeScript(tag))) {
+            for (const auto& macro : frame->macroses) {
+                if (auto* a = dynamic_cast<AchievementMacros*>(macro.get()); a && a->achievementText) ExpectTranslated(*a->achievementText);
+                if (auto* title = dynamic_cast<TitleMacros*>(macro.get())) {
+                    EXPECT_EQ(title->text.rfind("Episode ", 0), 0u) << title->text;
+                }
+            }
+        }
+        LocalizationService::UninstallStoryTextLookup();
+        LocalizationService::RemoveSheet("currentEpisode");
+    }
+}
+
+TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
+    Json menu = ReadJson(GlobalDir() / "menu.json");
+    int keys = 0;
+    for (const Json& story : menu["StoryData"]) {
+        for (const char* field : {"storyShowName", "currentPromotionStatus", "storyGenre", "storyDescription"}) {
+            ExpectTranslated(story.value(field, ""));
+            ++keys;
+        }
+        for (const Json& stat : story["StoryStats"]) {
+            ExpectTranslated(stat.value("showName", ""));
+            ExpectTranslated(stat.value("descriptions", ""));
+            keys += 2;
+        }
+        for (const Json& episode : story["StoryEpisodes"]) {
+            for (const char* field : {"episodeName", "episodeStats", "episodeDescription"}) {
+                ExpectTranslated(episode.value(field, ""));
+                ++keys;
+            }
+        }
+    }
+    Json newcomer = ReadJson(GlobalDir() / "promo" / "newcomer.json");
+    for (const Json& day : newcomer["days"]) {
+        ExpectTranslated(day.value("description", ""));
+        ++keys;
+    }
+    Json profile = ReadJson(GlobalDir() / "profile" / "profile.json");
+    for (const char* list : {"Icons", "Borders", "Tickets"}) {
+        for (const Json& element : profile[list]) {
+            ExpectTranslated(element.value("showName", ""));
+            ExpectTranslated(element.value("UnlockDescription", ""));
+            keys += 2;
+        }
+    }
+    for (const Json& category : profile["UserAchievements"]) {
+        ExpectTranslated(category.value("Category", ""));
+        for (const Json& a : category["Achievements"]) {
+            ExpectTranslated(a.value("Name", ""));
+            ExpectTranslated(a.value("Description", ""));
+            keys += 2;
+        }
+    }
+    EXPECT_GT(keys, 50);
+}
+
+}  // namespace
+}  // namespace lumen::demo_test
