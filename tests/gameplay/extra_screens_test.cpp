@@ -199,6 +199,32 @@ TEST_F(ExtraScreensTest, WaysOutWriteTheSaveAndNameTheSceneLeft) {
     UnregisterScene("Wardrobe");
 }
 
+class RecordingResetPanel : public IEpisodeResetPanel {
+public:
+    std::string story, episode, pass;
+    std::function<void(int32_t, int32_t)> onRestart;
+    void Show(const std::string& storyTag, const std::string& currentEpisodeTag, const std::string& passKeyword,
+              std::function<void(int32_t, int32_t)> restart) override {
+        story = storyTag;
+        episode = currentEpisodeTag;
+        pass = passKeyword;
+        onRestart = std::move(restart);
+    }
+};
+
+TEST_F(ExtraScreensTest, TheResetButtonOpensThePanelWithTheStoryAndItsPass) {
+    RecordingResetPanel panel;
+    h.env->episodeReset = &panel;
+    h.data.menuData.StoryData[0].passKeyword = "tale_pass";
+    h.WriteScript("S1E1", "Alex: One.\n");
+    ASSERT_TRUE(h.Load());
+    h.controller().EpisodeResetButtonPressed();
+    EXPECT_EQ(panel.story, "tale");
+    EXPECT_EQ(panel.episode, "S1E1");
+    EXPECT_EQ(panel.pass, "tale_pass");
+    ASSERT_TRUE(panel.onRestart);
+}
+
 TEST_F(ExtraScreensTest, RestartIntoAnEpisodeCutsTheSlotBackAndReloads) {
     h.WriteScript("S1E1", "Alex: Start of one.\n");
     h.WriteScript("S1E2", "Alex: Start of two.\n");

@@ -13,6 +13,7 @@
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/title_view.h"
 #include "platform/debug_log.h"
+#include "startup/loading_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scene_registry.h"
 #include "story_harness.h"
@@ -48,6 +49,23 @@ TEST(StorySceneLoading, ProgressStaysAtOrAboveHalfAndReachesOne) {
     }
     EXPECT_GE(lowest, 0.5f);
     EXPECT_FLOAT_EQ(h.scene().gameBuilder->loadingProgress(), 1.0f);
+}
+
+TEST(StorySceneLoading, TheLoadingScreenShowsTheStepsAndClosesForTheFirstFrame) {
+    StoryHarness h;
+    LoadingView loading;
+    h.env->loadingView = &loading;
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "Alex: Hello.\n");
+    h.app.LoadScene("Story", {{"story", StoryHarness::kStoryTag}});
+    std::vector<std::string> statuses;
+    h.StepUntil([&] {
+        loading.Update();
+        if (loading.shown && (statuses.empty() || statuses.back() != loading.statusText)) statuses.push_back(loading.statusText);
+        return h.readyCount > 0;
+    });
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Подготавливаем сценарий...", "Подготавливаем персонажей..."}));
+    EXPECT_FALSE(loading.shown);
 }
 
 TEST(StorySceneLoading, MissingCharacterListOrScriptEndsWithTheErrorScreen) {
@@ -227,6 +245,43 @@ TEST(StorySceneShowing, StatChangesShowNotices) {
     EXPECT_EQ(texts, (std::vector<std::string>{"<sprite name=Strength> +1 Strength",
                                                 "<sprite name=Strength> +2 Strength",
                                                 "<sprite name=Strength> -1 Strength"}));
+}
+
+TEST(StorySceneShowing, FrameInformationMusicAndSoundPlayWhenTheyChange) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    {
+        // A short silent mono WAV.
+        std::string wav = "RIFF";
+        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF)); };
+        auto u16 = [&](uint16_t v) { wav.push_back(char(v & 0xFF)); wav.push_back(char(v >> 8)); };
+        const uint32_t samples = 800;
+        u32(36 + samples * 2);
+        wav += "WAVEfmt ";
+        u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+        wav += "data";
+        u32(samples * 2);
+        wav.append(samples * 2, '\0');
+        h.WriteFile("music/theme.wav", wav);
+        h.WriteFile("sound/door.wav", wav);
+    }
+    h.WriteScript("S1E1", "#V, Hello, world\n#M, theme\nAlex: One.\n#Z, door\nAlex: Two.\nAlex: Three.\n");
+    ASSERT_TRUE(h.Load());
+    EXPECT_EQ(h.scene().addInfoView->shownTexts, std::vector<std::string>{"Hello, world"});
+    h.StepSeconds(10.0);  // the music fades in over 80 frames
+    auto played = [&](const std::string& output) {
+        std::vector<std::string> clips;
+        for (const AudioPlayRecord& r : h.app.AudioPlays()) {
+            if (r.output == output) clips.push_back(r.clip);
+        }
+        return clips;
+    };
+    EXPECT_EQ(played("music"), std::vector<std::string>{"music/theme.wav"});
+    h.Advance();
+    h.Advance();
+    EXPECT_EQ(played("sound").size(), 1u);
+    EXPECT_EQ(played("music").size(), 1u);  // unchanged music is not switched again
 }
 
 TEST(StorySceneShowing, AchievementsShowABannerOrTheProposalCard) {
