@@ -102,6 +102,8 @@ RecordingServer::RecordingServer(Handler handler) : handler_(std::move(handler))
 }
 
 RecordingServer::~RecordingServer() {
+    // A stop before the serving loop runs would be lost, and the join would wait forever.
+    while (port_ > 0 && !server_.is_running()) std::this_thread::yield();
     server_.stop();
     if (thread_.joinable()) thread_.join();
 }
