@@ -81,6 +81,31 @@ TEST(BackendCli, RelativePathsOfTheConfigFileAreTakenFromItsFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "conf/data.db"));
 }
 
+TEST(BackendCli, TheKeptSecretIsPrivateAndAccountsSurviveARestart) {
+    TempDir dir;
+    std::string db = (dir.path() / "data.db").string();
+    BackendOptions options;
+    options.ownArguments = false;
+    std::vector<std::string> args = {"--port", "0", "--db", db, "--client-word", BackendProcess::kClientWord};
+    int uid = 0;
+    {
+        BackendProcess first(args, options);
+        ASSERT_TRUE(first.Running()) << first.ErrorOutput();
+        uid = Register(first, 777);
+        ASSERT_GT(uid, 0);
+    }
+    auto perms = std::filesystem::status(db + ".secret").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    BackendProcess second(args, options);
+    ASSERT_TRUE(second.Running());
+    httplib::Client client("127.0.0.1", second.port());
+    FormFields form = {{"syncmess", BackendProcess::kClientWord}, {"uid", std::to_string(uid)}, {"password", "777"}};
+    auto res = client.Post("/api/gameServerData.php", EncodeForm(form), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(ParseJson(res->body).value_or(Json())["error"], "");
+}
+
 TEST(BackendCli, GrantAndShowWorkOnTheServersDatabase) {
     BackendProcess backend;
     ASSERT_TRUE(backend.Running());

@@ -120,7 +120,7 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
         args.insert(args.end(), {"--port", "0", "--db", DbPath().string(), "--content", ContentDir().string(),
-                                 "--client-word", kClientWord, "--server-secret", "test-secret"});
+                                 "--client-word", kClientWord});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;

@@ -169,7 +169,11 @@ int main(int argc, char** argv) {
     serve->add_option("--config", configFile,
                       "JSON file with any of: host, port, db, content, clientWord, serverSecret, assetRoot, "
                       "threads, signInTokenLifetimeSeconds, deepLinkScheme. Command-line options win; relative "
-                      "db and content paths are taken from the file's folder.");
+                      "db and content paths are taken from the file's folder. serverSecret keys the stored "
+                      "credential digests and the sign-in tokens; without it the server keeps one in "
+                      "\"{db}.secret\" (made on first start, readable by its owner only). It is not a "
+                      "command-line option, so it never shows in the process list. Changing it invalidates "
+                      "every stored password.");
     auto* hostOpt = serve->add_option("--host", cli.host, "Address to listen on; loopback unless said otherwise.")
                         ->capture_default_str();
     auto* portOpt =
@@ -185,10 +189,6 @@ int main(int argc, char** argv) {
     auto* wordOpt = serve->add_option("--client-word", cli.clientWord,
                                       "The shared client word: every request must carry it, and it keys the "
                                       "signature of earn requests. Required.");
-    auto* secretOpt = serve->add_option("--server-secret", cli.serverSecret,
-                                        "Secret that keys the stored credential digests and the sign-in tokens. "
-                                        "Default: kept in \"{db}.secret\", made on first start. Changing it "
-                                        "invalidates every stored password.");
     auto* rootOpt = serve->add_option("--asset-root", cli.assetRoot,
                                       "Global asset root inside the content folder, where profile/profile.json "
                                       "(achievement rewards) and promo/daily_reward.json (daily tiers) are read.")
@@ -237,7 +237,6 @@ int main(int argc, char** argv) {
         if (dbOpt->count()) config.db = cli.db;
         if (contentOpt->count()) config.content = cli.content;
         if (wordOpt->count()) config.clientWord = cli.clientWord;
-        if (secretOpt->count()) config.serverSecret = cli.serverSecret;
         if (rootOpt->count()) config.assetRoot = cli.assetRoot;
         if (threadsOpt->count()) config.threads = cli.threads;
         if (lifetimeOpt->count()) config.signInTokenLifetimeSeconds = cli.signInTokenLifetimeSeconds;
