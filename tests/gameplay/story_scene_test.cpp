@@ -207,6 +207,29 @@ TEST(StorySceneShowing, SpeakerPlacesAndBackgroundSteps) {
     EXPECT_EQ(s.leftDialog->tName->Text(), "Mira the Bold");
 }
 
+TEST(StorySceneShowing, TheCameraTagMovesTheBackgroundAndLostConnectionsHoldTaps) {
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    h.WriteDefaultArt();
+    h.WriteScript("S1E1", "#F, room\nAlex: Here.\n#MOVECAM, left\nAlex: Look left.\n#MOVECAM, middle\nAlex: Back.\n");
+    ASSERT_TRUE(h.Load());
+    h.StepSeconds(1.0);
+    // A new background recentres both steps; the speaker's entrance with it takes no step.
+    EXPECT_FLOAT_EQ(h.scene().backgroundView->Offset().x, 0.0f);
+    h.data.connectionErrorsCount = 4;  // the connection screen may show: taps wait
+    const int32_t frame = h.scene().gameState->currentFrameId;
+    h.controller().ProceedClick();
+    EXPECT_EQ(h.scene().gameState->currentFrameId, frame);
+    h.data.connectionErrorsCount = 3;
+    h.Advance();
+    h.StepSeconds(1.0);
+    EXPECT_FLOAT_EQ(h.scene().backgroundView->Offset().x, 80.0f);
+    h.Advance();
+    h.StepSeconds(1.0);
+    EXPECT_FLOAT_EQ(h.scene().backgroundView->Offset().x, 0.0f);
+}
+
 TEST(StorySceneShowing, BranchWithoutLineIsDecidedAtOnceOneWithALineOnTheNextTap) {
     StoryHarness h;
     h.settings.textTyping = false;
