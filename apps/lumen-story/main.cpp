@@ -36,12 +36,15 @@ using namespace lumen;
 constexpr int kExitBadInput = 2;
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
+    // Read in one go into a buffer of the file's size (large episodes are megabytes).
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string text(size_t(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(text.data(), size)) return std::nullopt;
+    return text;
 }
 
 std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
@@ -129,7 +132,7 @@ int RunEval(const std::string& expr, const std::vector<std::string>& assignments
     return 0;
 }
 
-int RunCheck(const std::vector<std::string>& paths) {
+int RunCheck(const std::vector<std::string>& paths, unsigned jobs) {
     bool anyError = false;
     bool anyMissing = false;
     for (const auto& path : paths) {
@@ -139,7 +142,7 @@ int RunCheck(const std::vector<std::string>& paths) {
             anyMissing = true;
             continue;
         }
-        for (const auto& d : StoryChecker::Check(*text)) {
+        for (const auto& d : StoryChecker::Check(*text, jobs)) {
             std::cout << StoryChecker::Format(path, d) << '\n';
             if (d.severity == DiagnosticSeverity::Error) anyError = true;
         }
@@ -183,6 +186,8 @@ int main(int argc, char** argv) {
         "check", "Report errors and warnings as FILE:LINE: error|warning: TEXT with real line numbers. "
                  "Exit 1 when there is any error.");
     check->add_option("FILE", files, "episode scripts")->required();
+    unsigned jobs = 0;
+    check->add_option("-j,--jobs", jobs, "threads that read a large file (default: up to 4; 1: none besides the main one)");
 
     auto* dot = app.add_subcommand("dot", "Print the frame graph as Graphviz DOT (render with: dot -Tsvg).");
     dot->add_option("FILE", file, "episode script (.ink)")->required();
@@ -205,7 +210,7 @@ int main(int argc, char** argv) {
     if (*tokens) code = RunTokens(file);
     else if (*graph) code = RunGraph(file, seed);
     else if (*eval) code = RunEval(expr, assignments);
-    else if (*check) code = RunCheck(files);
+    else if (*check) code = RunCheck(files, jobs);
     else if (*dot) code = RunDot(file, seed);
     else if (play.Chosen()) code = play.Run();
     // A large episode's graph is many small objects: the process ends without taking it apart.

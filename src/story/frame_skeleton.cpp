@@ -177,22 +177,15 @@ void FrameSkeleton::Form(std::string_view text, const std::function<void(const t
     frames_.reserve(estimate + estimate / 4);
     list_.reserve(frames_.capacity());
     processedSource_.reserve(estimate);
-    processedText_.reserve(estimate);
     tokenLine_.reserve(estimate);
     size_t workers = 0;
     if (text.size() >= parallelScanBytes) {
         size_t threads = scanThreads ? scanThreads : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
         workers = threads > 1 ? threads - 1 : 0;
     }
-    if (workers == 0) {
-        Scanned scanned;
-        scanned.chunks.resize(1);
-        scanned.chunks[0].ScanText(text);
-        FormScanned(scanned, 0, onToken);
-        return;
-    }
-    // Blocks of lines are scanned by the workers into a ring of reused slots and formed here in
-    // order, so the scan runs ahead of the forming and memory stays bounded.
+    // The text is read in blocks of lines, so that memory stays bounded: scanned and formed in
+    // turn when alone, or scanned by the workers into a ring of reused slots while this thread
+    // forms them in order.
     const size_t kBlockBytes = std::max<size_t>(scanBlockBytes, 1);
     std::vector<std::string_view> blocks;
     for (size_t start = 0; start <= text.size();) {
@@ -203,6 +196,20 @@ void FrameSkeleton::Form(std::string_view text, const std::function<void(const t
         }
         blocks.push_back(text.substr(start, cut - start));
         start = cut + 1;
+    }
+    if (workers == 0) {
+        // Alone: scan a block, form it, reuse its buffers for the next.
+        Scanned scanned;
+        scanned.chunks.resize(1);
+        int32_t firstSource = 0;
+        for (std::string_view block : blocks) {
+            ScanChunk& chunk = scanned.chunks[0];
+            chunk.Clear();
+            chunk.ScanText(block);
+            FormScanned(scanned, 0, onToken, firstSource);
+            firstSource += chunk.lines;
+        }
+        return;
     }
     const size_t slots = 2 * (workers + 1);
     Scanned scanned;
@@ -256,14 +263,13 @@ void FrameSkeleton::FormScanned(Scanned& scanned, size_t chunkIndex,
                                 const std::function<void(const tokenEntry&, int)>& onToken, int32_t firstSource) {
     ScanChunk& chunk = scanned.chunks[chunkIndex];
     processedSource_.reserve(processedSource_.size() + chunk.records.size());
-    processedText_.reserve(processedText_.size() + chunk.records.size());
     for (const ScanRecord& r : chunk.records) {
         const int i = int(processedSource_.size());
         processedSource_.push_back(firstSource + r.source);
-        processedText_.push_back(r.trimmed);
         if (r.status == ScanStatus::Empty) continue;
         phase = Phase::Tokenize;
         currentLine = i;
+        currentText = r.trimmed;
         if (r.status == ScanStatus::Failed) {
             DebugLog::Error(TokenizeErrorText(r.trimmed, size_t(i), chunk.errors[size_t(r.payload)]));
             continue;
@@ -296,6 +302,7 @@ void FrameSkeleton::FormScanned(Scanned& scanned, size_t chunkIndex,
     phase = Phase::Idle;
     currentLine = -1;
     currentToken = -1;
+    currentText = {};
 }
 
 void FrameSkeleton::FormToken(const tokenEntry& token, int k) {

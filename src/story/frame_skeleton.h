@@ -81,6 +81,7 @@ public:
     Phase phase = Phase::Idle;
     int currentLine = -1;   // pre-processed line being tokenized
     int currentToken = -1;  // token being formed
+    std::string_view currentText;  // trimmed text of that line
 
     const std::vector<Frame>& frames() const { return frames_; }  // by id, removed ones included
     const std::vector<int32_t>& list() const { return list_; }     // ids in list order
@@ -94,8 +95,6 @@ public:
     /// Per pre-processed line, its source line (from 0); per token, its pre-processed line.
     const std::vector<int>& processedSourceLines() const { return processedSource_; }
     const std::vector<int>& tokenLines() const { return tokenLine_; }
-    /// The trimmed text of a pre-processed line.
-    std::string_view ProcessedText(int index) const { return processedText_[size_t(index)]; }
 
 private:
     struct NameHash {
@@ -133,7 +132,6 @@ private:
     std::unordered_map<std::string, Outcome, NameHash, std::equal_to<>> macroMemo_;
     std::vector<Timer> timers_;
     std::vector<int> processedSource_;
-    std::vector<std::string_view> processedText_;
     std::vector<int> tokenLine_;
     int32_t construction_ = -1;
     int32_t choiceSection_ = -1;

@@ -24,6 +24,7 @@ struct CapturedLine {
     Phase phase = Phase::Idle;
     int processedLine = -1;
     int token = -1;
+    std::string lineText;  // the trimmed line being formed
 };
 
 // Records every engine line together with where the skeleton was when it was written.
@@ -32,7 +33,8 @@ public:
     explicit PositionSink(const FrameSkeleton& skeleton) : skeleton_(skeleton) {}
     void Write(const LogLine& line) override {
         std::lock_guard lock(mutex_);
-        lines_.push_back({line, skeleton_.phase, skeleton_.currentLine, skeleton_.currentToken});
+        lines_.push_back({line, skeleton_.phase, skeleton_.currentLine, skeleton_.currentToken,
+                          std::string(skeleton_.currentText)});
     }
     std::vector<CapturedLine> Take() {
         std::lock_guard lock(mutex_);
@@ -82,12 +84,14 @@ int TrailingNumber(const std::string& text, const std::string& prefix) {
 struct Source {
     const std::vector<std::string_view>* lines = nullptr;
     std::string_view text;
+    unsigned threads = 0;
 };
 
 std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     std::vector<StoryDiagnostic> out;
     FrameSkeleton skeleton;
     skeleton.logHousekeeping = false;  // pruning and totals are not for writers
+    skeleton.scanThreads = source.threads;
     auto sink = std::make_shared<PositionSink>(skeleton);
     DebugLog::AddSink(sink);
 
@@ -108,17 +112,25 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     };
 
     // Token by token: each condition's syntax, and the blocks the engine does not complain about.
-    std::vector<Tokens> kinds;
+    std::vector<uint8_t> kinds;
     std::vector<int> openBlocks;
     std::unordered_map<std::string, std::string> syntaxMemo;  // expression -> error, "" when fine
     // Variables this episode sets, and the names its conditions and changes read, with lines.
     std::unordered_set<std::string> setNames;
-    std::vector<std::pair<std::string, int>> readNames;
+    // Names in the order first read, each with the lines that read it.
+    std::vector<std::pair<std::string, std::vector<int>>> readNames;
+    std::unordered_map<std::string, size_t> readIndex;
+    auto read = [&](const std::string& name, int line) {
+        auto [it, added] = readIndex.try_emplace(name, readNames.size());
+        if (added) readNames.emplace_back(name, std::vector<int>());
+        auto& lines = readNames[it->second].second;
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+    };
     auto readOperand = [&](const std::string& operand, int line) {
-        if (!ParseInt32(operand)) readNames.emplace_back(operand, line);
+        if (!ParseInt32(operand)) read(operand, line);
     };
     auto onToken = [&](const tokenEntry& t, int k) {
-        kinds.push_back(t.token);
+        kinds.push_back(uint8_t(t.token));
         const auto& p = t.parameters;
         if (t.token == Tokens::CREATEVAR && !p.empty()) setNames.insert(p[0]);
         if (t.token == Tokens::MACROS && p.size() >= 2 && p[0] == "RAND") setNames.insert(ToLowerText(p[1]));
@@ -156,7 +168,7 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             } else {
                 for (const auto& token : Conditions::ConditionEvaluator::Tokenize(expr)) {
                     if (token.Type == Conditions::ConditionEvaluator::TokenType::Identifier) {
-                        readNames.emplace_back(token.Text, tokenLine(k));
+                        read(token.Text, tokenLine(k));
                     }
                 }
             }
@@ -174,10 +186,9 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         if (c.line.level == LogLevel::Info) continue;
         DiagnosticSeverity severity = c.line.level == LogLevel::Error ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning;
         if (c.phase == Phase::Tokenize) {
-            add(processedLine(c.processedLine), severity, CleanEngineText(c.line.text, skeleton.ProcessedText(c.processedLine)));
+            add(processedLine(c.processedLine), severity, CleanEngineText(c.line.text, c.lineText));
         } else {
-            int i = c.token >= 0 && size_t(c.token) < skeleton.tokenLines().size() ? skeleton.tokenLines()[size_t(c.token)] : -1;
-            add(tokenLine(c.token), severity, CleanEngineText(c.line.text, i >= 0 ? skeleton.ProcessedText(i) : std::string_view()));
+            add(tokenLine(c.token), severity, CleanEngineText(c.line.text, c.lineText));
         }
     }
 
@@ -203,7 +214,7 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             const FrameSkeleton::Frame& f = skeleton.frames()[size_t(id)];
             if (f.alive || f.token < 0) continue;
             bool content = f.type != FrameType::NON_CONTSRUCTED || f.hasData || f.section != FrameSkeleton::kNoSection ||
-                           kinds[size_t(f.token)] == Tokens::DIVERT;
+                           Tokens(kinds[size_t(f.token)]) == Tokens::DIVERT;
             if (!content) continue;
             deadTokens.insert(f.token);
             if (f.section != FrameSkeleton::kNoSection) deadSections[f.token] = f.section;
@@ -274,16 +285,15 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     {
         std::unordered_map<std::string, std::string> lowerSet;
         for (const auto& name : setNames) lowerSet.emplace(ToLowerText(name), name);
-        std::set<std::pair<int, std::string>> reported;
-        for (const auto& [name, line] : readNames) {
+        for (const auto& [name, lines] : readNames) {
             if (setNames.count(name)) continue;
             size_t dot = name.rfind('.');
             if (dot != std::string::npos && setNames.count(name.substr(dot + 1))) continue;
-            if (!reported.insert({line, name}).second) continue;
             std::string text = "'" + name + "' is not set in this episode: it counts as 0 unless an earlier episode set it";
             auto similar = lowerSet.find(ToLowerText(name));
             if (similar != lowerSet.end()) text += " (names are case-sensitive: did you mean '" + similar->second + "'?)";
-            add(line, DiagnosticSeverity::Warning, std::move(text));
+            std::set<int> unique(lines.begin(), lines.end());
+            for (int line : unique) add(line, DiagnosticSeverity::Warning, text);
         }
     }
 
@@ -300,9 +310,10 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
 
 }  // namespace
 
-std::vector<StoryDiagnostic> StoryChecker::Check(std::string_view text) {
+std::vector<StoryDiagnostic> StoryChecker::Check(std::string_view text, unsigned threads) {
     Source source;
     source.text = text;
+    source.threads = threads;
     return CheckSource(source);
 }
 

@@ -22,7 +22,8 @@ class StoryChecker {
 public:
     /// The whole file; it is split at every line feed. Diagnostics are ordered by line, errors
     /// before warnings on one line, otherwise in the order they were found.
-    static std::vector<StoryDiagnostic> Check(std::string_view text);
+    /// `threads` that read a large file (0: as many as useful, up to four).
+    static std::vector<StoryDiagnostic> Check(std::string_view text, unsigned threads = 0);
     /// The lines of one file.
     static std::vector<StoryDiagnostic> Check(const std::vector<std::string>& lines);
     /// "FILE:LINE: error: TEXT".

@@ -29,6 +29,9 @@ std::string Label(const StoryFrame& f) {
     if (f.type == FrameType::BRANCH) {
         for (const auto& b : f.branchConditions) label += "\n{" + b->rawExpression + "}";
     }
+    if (f.type == FrameType::CHOICE) {
+        for (const auto& c : f.choices) label += std::string("\n") + (c->isOnceChoice ? "+ " : "* ") + c->choiceText;
+    }
     if (f.type == FrameType::NON_CONTSRUCTED && f.exitSection != "NoExitSection") label += "\n-> " + f.exitSection;
     return label;
 }

@@ -136,7 +136,6 @@ TEST(FrameSkeleton, PositionsForPlacingLines) {
     skeleton.Form(std::string_view("// c\n\nAlex: a #F, x\n  broken\n"));
     EXPECT_EQ(skeleton.processedSourceLines(), (std::vector<int>{2, 2, 3}));
     EXPECT_EQ(skeleton.tokenLines(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(skeleton.ProcessedText(2), "broken");
 }
 
 }  // namespace
