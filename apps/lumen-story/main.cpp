@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
                  "Exit 1 when there is any error.");
     check->add_option("FILE", files, "episode scripts")->required();
     unsigned jobs = 0;
-    check->add_option("-j,--jobs", jobs, "threads that read a large file (default: up to 4; 1: none besides the main one)");
+    check->add_option("-j,--jobs", jobs, "threads that read a large file (default: 2 when there are two cores; 1: none besides the main one)");
 
     auto* dot = app.add_subcommand("dot", "Print the frame graph as Graphviz DOT (render with: dot -Tsvg).");
     dot->add_option("FILE", file, "episode script (.ink)")->required();

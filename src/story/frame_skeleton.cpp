@@ -180,7 +180,7 @@ void FrameSkeleton::Form(std::string_view text, const std::function<void(const t
     tokenLine_.reserve(estimate);
     size_t workers = 0;
     if (text.size() >= parallelScanBytes) {
-        size_t threads = scanThreads ? scanThreads : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+        size_t threads = scanThreads ? scanThreads : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 2);
         workers = threads > 1 ? threads - 1 : 0;
     }
     // The text is read in blocks of lines, so that memory stays bounded: scanned and formed in

@@ -69,7 +69,7 @@ public:
     /// frame former does; a caller that ignores them may turn them off.
     bool logHousekeeping = true;
 
-    /// Threads that scan a large text (0: up to four, as the machine has cores; 1: none besides
+    /// Threads that scan a large text (0: two when the machine has two cores; 1: none besides
     /// the caller's). The result does not depend on it.
     unsigned scanThreads = 0;
     /// Texts shorter than this are scanned by the caller alone.

@@ -71,6 +71,7 @@ std::string_view SqueezedHead(std::string_view trimmed, size_t count, char (&buf
 tokenEntry MakeEntry(std::string_view trimmed) {
     tokenEntry entry;
     entry.token = LineKind(trimmed);
+    entry.parameters.reserve(4);
     switch (entry.token) {
         case Tokens::SECTION: {
             const std::string t = SqueezeText(trimmed);

@@ -114,7 +114,12 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     // Token by token: each condition's syntax, and the blocks the engine does not complain about.
     std::vector<uint8_t> kinds;
     std::vector<int> openBlocks;
-    std::unordered_map<std::string, std::string> syntaxMemo;  // expression -> error, "" when fine
+    // Per condition text: its error ("" when it reads), and the names it reads.
+    struct Syntax {
+        std::string error;
+        std::vector<std::string> names;
+    };
+    std::unordered_map<std::string, Syntax> syntaxMemo;
     // Variables this episode sets, and the names its conditions and changes read, with lines.
     std::unordered_set<std::string> setNames;
     // Names in the order first read, each with the lines that read it.
@@ -154,23 +159,24 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             const std::string expr = t.parameters.empty() ? std::string() : t.parameters[0];
             auto memo = syntaxMemo.find(expr);
             if (memo == syntaxMemo.end()) {
-                std::string error;
+                Syntax syntax;
                 try {
                     Conditions::ConditionEvaluator::CheckSyntax(expr);
-                } catch (const std::exception& e) {
-                    error = e.what();
-                    if (error.empty()) error = "invalid";
-                }
-                memo = syntaxMemo.emplace(expr, std::move(error)).first;
-            }
-            if (!memo->second.empty()) {
-                add(tokenLine(k), DiagnosticSeverity::Error, "unparsable condition '" + expr + "': " + memo->second);
-            } else {
-                for (const auto& token : Conditions::ConditionEvaluator::Tokenize(expr)) {
-                    if (token.Type == Conditions::ConditionEvaluator::TokenType::Identifier) {
-                        read(token.Text, tokenLine(k));
+                    for (const auto& token : Conditions::ConditionEvaluator::Tokenize(expr)) {
+                        if (token.Type == Conditions::ConditionEvaluator::TokenType::Identifier) {
+                            syntax.names.push_back(token.Text);
+                        }
                     }
+                } catch (const std::exception& e) {
+                    syntax.error = e.what();
+                    if (syntax.error.empty()) syntax.error = "invalid";
                 }
+                memo = syntaxMemo.emplace(expr, std::move(syntax)).first;
+            }
+            if (!memo->second.error.empty()) {
+                add(tokenLine(k), DiagnosticSeverity::Error, "unparsable condition '" + expr + "': " + memo->second.error);
+            } else {
+                for (const auto& name : memo->second.names) read(name, tokenLine(k));
             }
         } else if (t.token == Tokens::LOGICEND) {
             if (openBlocks.empty()) {
