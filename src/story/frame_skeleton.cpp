@@ -5,6 +5,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/debug_log.h"
@@ -197,7 +198,7 @@ void FrameSkeleton::Form(std::string_view text, const std::function<void(const t
         blocks.push_back(text.substr(start, cut - start));
         start = cut + 1;
     }
-    if (workers == 0) {
+    auto alone = [&] {
         // Alone: scan a block, form it, reuse its buffers for the next.
         Scanned scanned;
         scanned.chunks.resize(1);
@@ -209,6 +210,9 @@ void FrameSkeleton::Form(std::string_view text, const std::function<void(const t
             FormScanned(scanned, 0, onToken, firstSource);
             firstSource += chunk.lines;
         }
+    };
+    if (workers == 0) {
+        alone();
         return;
     }
     const size_t slots = 2 * (workers + 1);
@@ -240,7 +244,17 @@ void FrameSkeleton::Form(std::string_view text, const std::function<void(const t
         }
     };
     std::vector<std::thread> threads;
-    for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (size_t w = 0; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // as many as the system gives
+        }
+    }
+    if (threads.empty()) {
+        alone();
+        return;
+    }
     int32_t firstSource = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
         {
