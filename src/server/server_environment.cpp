@@ -4,6 +4,10 @@
 
 #include "server/account_credentials.h"
 #include "server/link_manager.h"
+#include "server/logs_manager.h"
+#include "server/server_log_transport.h"
+#include "server/story_server_client.h"
+#include "server/stored_account_credentials.h"
 
 namespace lumen {
 namespace {
@@ -45,6 +49,19 @@ std::string ServerEnvironment::ClientWord() {
 void ServerEnvironment::ApplyConfiguration(const AppConfiguration& configuration) {
     SetClientWord(configuration.syncMess);
     LinkManager::possibleServerLinks = configuration.possibleServerLinks;
+}
+
+void ServerEnvironment::InstallForProgram(const ProgramServices& services) {
+    InstallHttpClient(services.http);
+    ApplyConfiguration(services.configuration);
+    if (services.settings && services.credentials) {
+        AccountCredentials::Install(
+            std::make_shared<StoredAccountCredentials>(*services.settings, *services.credentials));
+    }
+    LinkManager::InstallSettings(services.settings);
+    LinkManager::SetUrlOpener(services.openUrl);
+    LogsManager::Install(std::make_shared<ServerLogTransport>());
+    StoryServerClient::InstallIntoStoryRuntime();
 }
 
 void ServerEnvironment::Reset() {

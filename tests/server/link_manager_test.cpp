@@ -8,6 +8,7 @@
 #include "platform/memory_settings_store.h"
 #include "server/choose_server_view_model.h"
 #include "server/link_manager.h"
+#include "story/story_runtime.h"
 #include "server/server_environment.h"
 #include "server/stored_account_credentials.h"
 #include "server_test_support.h"
@@ -183,6 +184,37 @@ TEST_F(LinkManagerTest, TheServerPanelShowsPingsAndSwitches) {
     EXPECT_EQ(panel.CurrentServerName(), "Global");
     LinkManager::serverLink = "https://elsewhere.example";
     EXPECT_EQ(panel.CurrentServerName(), "https://elsewhere.example");
+}
+
+TEST_F(LinkManagerTest, TheProgramInstallsEverythingInOneCall) {
+    MemoryCredentialStore secrets;
+    std::vector<std::string> opened;
+    ServerEnvironment::ProgramServices services;
+    services.http = http;
+    services.configuration.syncMess = "Cfg1";
+    services.configuration.possibleServerLinks = {healthy.BaseUrl(), failing.BaseUrl()};
+    services.settings = &settings;
+    services.credentials = &secrets;
+    services.openUrl = [&](const std::string& url) { opened.push_back(url); };
+    ServerEnvironment::InstallForProgram(services);
+
+    EXPECT_EQ(ServerEnvironment::ClientWord(), "Cfg1");
+    EXPECT_EQ(LinkManager::possibleServerLinks, services.configuration.possibleServerLinks);
+    AccountCredentials::Current().SetUid(8);
+    AccountCredentials::Current().SetPassword(88);
+    EXPECT_EQ(settings.GetInt("uid"), 8);
+    EXPECT_EQ(secrets.Get("password"), "88");
+    LinkManager::OpenLinkExternal("https://page");
+    EXPECT_EQ(opened, std::vector<std::string>{"https://page"});
+    EXPECT_NE(StoryRuntime::Server(), nullptr);
+
+    // Reports go to the server's log endpoint.
+    LinkManager::serverLink = healthy.BaseUrl();
+    LogsManager::SendLog(LogType::AD_CLICKED);
+    ASSERT_TRUE(PumpUntil([&] { return healthy.Count() == 1; }));
+    EXPECT_EQ(healthy.Requests()[0].path, "/api/log.php");
+    LinkManager::SetUrlOpener(nullptr);
+    AccountCredentials::Install(credentials);  // `secrets` goes with this test
 }
 
 TEST(StoredAccountCredentials, KeepsTheNumberInSettingsAndThePasswordAsASecret) {
