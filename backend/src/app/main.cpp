@@ -164,8 +164,10 @@ int main(int argc, char** argv) {
     std::string configFile;
     auto* serve = app.add_subcommand("serve",
                                      "Answer POST /api/<endpoint>.php, /api/log.php and /api/health.php, the local "
-                                     "sign-in pages /login/vkauth.html and /login/gplayauth.html, and GET "
-                                     "/assets/... from the content folder (its \"server\" folder is never served).");
+                                     "sign-in pages /login/vkauth.html and /login/gplayauth.html (for testing: "
+                                     "they vouch for any account id typed in), and GET /assets/... from the "
+                                     "content folder (its \"server\" folder is never served). Stops on SIGINT "
+                                     "or SIGTERM.");
     serve->add_option("--config", configFile,
                       "JSON file with any of: host, port, db, content, clientWord, serverSecret, assetRoot, "
                       "threads, signInTokenLifetimeSeconds, deepLinkScheme. Command-line options win; relative "
@@ -187,8 +189,9 @@ int main(int argc, char** argv) {
                                          "{\"CODE\": {\"coins\": n, \"tickets\": n}}.")
                            ->capture_default_str();
     auto* wordOpt = serve->add_option("--client-word", cli.clientWord,
-                                      "The shared client word: every request must carry it, and it keys the "
-                                      "signature of earn requests. Required.");
+                                      "The shared client word: every request must carry it (one with another "
+                                      "word is answered \"UPDATE_APP\"), and it keys the signature of earn "
+                                      "requests. Required.");
     auto* rootOpt = serve->add_option("--asset-root", cli.assetRoot,
                                       "Global asset root inside the content folder, where profile/profile.json "
                                       "(achievement rewards) and promo/daily_reward.json (daily tiers) are read.")
