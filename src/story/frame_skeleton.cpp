@@ -652,18 +652,28 @@ void FrameSkeleton::ConnectNCForward() {
         return r;
     };
     long long total = 0;
-    for (int pass = 0; pass < kRepetitions; ++pass) {
+    // Only data-only frames act and no pass makes one: later passes walk those that stayed.
+    std::vector<int32_t> candidates;
+    for (int32_t id : list_) {
+        const Frame& f = frames_[size_t(id)];
+        if (f.type == FrameType::NON_CONTSRUCTED && f.exitSection == kNoExitSection) candidates.push_back(id);
+    }
+    for (int pass = 0; pass < kRepetitions && !candidates.empty(); ++pass) {
         long long merges = 0;
-        for (int32_t id : list_) {
+        size_t keep = 0;
+        for (int32_t id : candidates) {
             Frame& f = frames_[size_t(id)];
-            if (!f.alive || f.type != FrameType::NON_CONTSRUCTED || f.exitSection != kNoExitSection) continue;
             Frame* g = Live(resolve(f.exitFrame));
-            if (!g) continue;
+            if (!g) {
+                candidates[keep++] = id;
+                continue;
+            }
             AddFrameData(*g, f);
             if (g != &f) forward[size_t(f.id)] = g->id;
             f.alive = false;
             ++merges;
         }
+        candidates.resize(keep);
         if (merges == 0) break;
         total += merges;
         Compact();
