@@ -11,6 +11,11 @@ constexpr float kPi = 3.14159265358979f;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// std::hypot guards against overflow we never meet; this runs for every pixel of every shape.
+float Length(float x, float y) { return std::sqrt(x * x + y * y); }
+
+uint8_t ToByte(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
+
 Box Grow(Box b, float by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
 
 Rgba Sample(const std::vector<std::pair<float, Rgba>>& stops, float t) {
@@ -44,15 +49,15 @@ Rgba WithAlpha(Rgba c, float alpha) {
 // [SECTION] Shapes
 
 Shape Circle(float cx, float cy, float r) {
-    return {[=](float x, float y) { return std::hypot(x - cx, y - cy) - r; }, {cx - r, cy - r, cx + r, cy + r}};
+    return {[=](float x, float y) { return Length(x - cx, y - cy) - r; }, {cx - r, cy - r, cx + r, cy + r}};
 }
 
 Shape Ellipse(float cx, float cy, float rx, float ry) {
     // A close approximation of the true distance near the outline, which is where it matters.
     return {[=](float x, float y) {
                 float px = (x - cx) / rx, py = (y - cy) / ry;
-                float k0 = std::hypot(px, py);
-                float k1 = std::hypot(px / rx, py / ry);
+                float k0 = Length(px, py);
+                float k1 = Length(px / rx, py / ry);
                 if (k1 <= 1e-6f) return -std::min(rx, ry);
                 return k0 * (k0 - 1.0f) / k1;
             },
@@ -65,7 +70,7 @@ Shape RoundRect(float x0, float y0, float x1, float y1, float radius) {
     float r = std::min({radius, hx, hy});
     return {[=](float x, float y) {
                 float qx = std::abs(x - cx) - (hx - r), qy = std::abs(y - cy) - (hy - r);
-                float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+                float outside = Length(std::max(qx, 0.0f), std::max(qy, 0.0f));
                 return outside + std::min(std::max(qx, qy), 0.0f) - r;
             },
             {cx - hx, cy - hy, cx + hx, cy + hy}};
@@ -79,7 +84,7 @@ Shape Capsule(float x0, float y0, float x1, float y1, float width) {
                 float dx = x1 - x0, dy = y1 - y0;
                 float len2 = dx * dx + dy * dy;
                 float t = len2 > 0 ? Clamp01(((x - x0) * dx + (y - y0) * dy) / len2) : 0.0f;
-                return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) - h;
+                return Length(x - (x0 + t * dx), y - (y0 + t * dy)) - h;
             },
             {std::min(x0, x1) - h, std::min(y0, y1) - h, std::max(x0, x1) + h, std::max(y0, y1) + h}};
 }
@@ -101,7 +106,7 @@ Shape Polygon(std::vector<float> xy) {
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
         float dx = xy[2 * j] - xy[2 * i], dy = xy[2 * j + 1] - xy[2 * i + 1];
-        float len = std::hypot(dx, dy);
+        float len = Length(dx, dy);
         if (len <= 0) continue;
         float nx = dy / len, ny = -dx / len;
         if (area < 0) nx = -nx, ny = -ny;
@@ -126,8 +131,8 @@ Shape Arc(float cx, float cy, float r, float a0, float a1, float width) {
                 float ang = std::atan2(y - cy, x - cx) * 180 / kPi;
                 float rel = std::fmod(ang - a0, 360.0f);
                 if (rel < 0) rel += 360.0f;
-                if (rel <= span) return std::abs(std::hypot(x - cx, y - cy) - r) - h;
-                return std::min(std::hypot(x - ex0, y - ey0), std::hypot(x - ex1, y - ey1)) - h;
+                if (rel <= span) return std::abs(Length(x - cx, y - cy) - r) - h;
+                return std::min(Length(x - ex0, y - ey0), Length(x - ex1, y - ey1)) - h;
             },
             {cx - r - h, cy - r - h, cx + r + h, cy + r + h}};
 }
@@ -204,7 +209,7 @@ Paint Linear(float x0, float y0, float x1, float y1, std::vector<std::pair<float
 
 Paint Radial(float cx, float cy, float r, std::vector<std::pair<float, Rgba>> stops) {
     return [=, stops = std::move(stops)](float x, float y) {
-        return Sample(stops, Clamp01(std::hypot(x - cx, y - cy) / std::max(r, 1e-6f)));
+        return Sample(stops, Clamp01(Length(x - cx, y - cy) / std::max(r, 1e-6f)));
     };
 }
 
@@ -248,7 +253,7 @@ void Canvas::Glow(float cx, float cy, float r, const Rgba& color) {
     int y0 = std::max(0, int(cy - r)), y1 = std::min(height_ - 1, int(cy + r) + 1);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            float t = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) / r;
+            float t = Length(float(x) + 0.5f - cx, float(y) + 0.5f - cy) / r;
             if (t >= 1) continue;
             float f = (1 - t * t);
             Blend(x, y, color, f * f);
@@ -289,11 +294,9 @@ std::vector<uint8_t> Canvas::ToRgba8() const {
     std::vector<uint8_t> out(pixels_.size());
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         float a = Clamp01(pixels_[i + 3]);
-        for (int k = 0; k < 3; ++k) {
-            float c = a > 0 ? Clamp01(pixels_[i + size_t(k)] / a) : 0.0f;
-            out[i + size_t(k)] = uint8_t(std::lround(c * 255.0f));
-        }
-        out[i + 3] = uint8_t(std::lround(a * 255.0f));
+        float unpremultiply = a > 0 ? 1.0f / a : 0.0f;
+        for (size_t k = 0; k < 3; ++k) out[i + k] = ToByte(pixels_[i + k] * unpremultiply);
+        out[i + 3] = ToByte(a);
     }
     return out;
 }

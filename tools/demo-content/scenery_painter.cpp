@@ -366,8 +366,8 @@ std::vector<PictureSpec> SceneryPainter::Pictures(const std::string& storyFolder
         {bg + "street_night", 768, 1024, StreetNight},
         {bg + "park", 768, 1024, Park},
         {bg + "tower", 768, 1024, Tower},
-        {bg + "title_s1e1", 768, 1024, TitleNight},
-        {bg + "title_s1e2", 768, 1024, TitleDawn},
+        {bg + "title_s1e1", 576, 1024, TitleNight},
+        {bg + "title_s1e2", 576, 1024, TitleDawn},
         {bg + "skyline", 2048, 1024, Skyline},
         {bg + "bells", 768, 1024, Belfry},
     };

@@ -11,7 +11,8 @@ namespace lumen::demo {
 
 class SceneryPainter {
 public:
-    /// Backgrounds are portrait 768 x 1024 at full size; the rooftop panorama is 2048 x 1024.
+    /// Backgrounds are portrait 768 x 1024 at full size (room to slide on a 9:16 screen), the
+    /// title pictures 576 x 1024 (the screen's own shape), the rooftop panorama 2048 x 1024.
     static std::vector<PictureSpec> Pictures(const std::string& storyFolder);
 
     static void Room(Canvas& c);
