@@ -17,8 +17,9 @@ using testing::BackendProcess;
 class DemoBackend : public ::testing::Test {
 protected:
     DemoBackend()
+        // The server keeps its secret beside the temporary database.
         : db_(), backend_({"--port", "0", "--db", (db_.path() / "demo.db").string(), "--content", ContentDir().string(),
-                           "--client-word", BackendProcess::kClientWord, "--server-secret", "demo-test-secret"},
+                           "--client-word", BackendProcess::kClientWord},
                           {.defaultContent = false, .ownArguments = false}) {}
 
     void SetUp() override { ASSERT_TRUE(backend_.Running()) << backend_.ErrorOutput(); }
