@@ -44,6 +44,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
     std::string text(size_t(size), '\0');
     in.seekg(0);
     if (size > 0 && !in.read(text.data(), size)) return std::nullopt;
+    // Editors may save a byte order mark; the game's text decoding drops it, and so do we.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return text;
 }
 

@@ -113,7 +113,7 @@ TEST(LumenStoryTool, TokensKeepCarriageReturnsOutOfTrimmedLines) {
     auto path = std::filesystem::temp_directory_path() / ("lumen_story_crlf_" + std::to_string(::getpid()) + ".ink");
     {
         std::ofstream out(path, std::ios::binary);
-        out << "Alex: hi\r\n\r\n#A, 3\r\nno colon\r\n";
+        out << "\xEF\xBB\xBF" << "Alex: hi\r\n\r\n#A, 3\r\nno colon\r\n";  // with a byte order mark
     }
     ToolRun run = RunTool("tokens " + path.string());
     std::filesystem::remove(path);
