@@ -26,7 +26,7 @@ void Tree(Canvas& c, float x, float baseY, float size, Rgba leaves, uint32_t see
         c.Fill(Circle(cx, cy, size * dice.Range(0.24f, 0.32f)), Mix(leaves, Hex(0x000000), dice.Range(0.0f, 0.2f)));
     }
     c.Fill(Circle(x, baseY - size * 1.08f, size * 0.34f), leaves);
-    c.Fill(Circle(x - size * 0.14f, baseY - size * 1.2f, size * 0.16f), WithAlpha(Mix(leaves, Hex(0xFFF1B8), 0.35f), 0.7f));
+    c.Fill(Circle(x - size * 0.14f, baseY - size * 1.22f, size * 0.13f), WithAlpha(Mix(leaves, Hex(0xFFF1B8), 0.3f), 0.35f));
 }
 
 void Lamp(Canvas& c, float x, float topY, float baseY, float scale, Rgba light) {
