@@ -92,16 +92,39 @@ void BuildEpisode(std::vector<std::string> lines) {
     ff.RunPasses();
 }
 
+// `text` with every line after the first indented by `spaces` (for nesting a dumped value).
+std::string Indented(const std::string& text, int spaces) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    const std::string pad(size_t(spaces), ' ');
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += pad;
+    }
+    return out;
+}
+
 int RunGraph(const std::string& path, std::optional<uint64_t> seed) {
     auto lines = ReadLines(path);
     if (!lines) return CannotRead(path);
     if (seed) Random::Seed(*seed);
     LogCapture capture;
     BuildEpisode(std::move(*lines));
-    Json out = Json::object();
-    out["frames"] = FramesToJson(FrameFormerService::frames);
-    out["log"] = LogLinesToJson(capture.Lines());
-    PrintJson(out);
+    // Written frame by frame: the JSON of a large episode never has to exist whole.
+    const auto dump = [](const Json& j) { return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace); };
+    const FrameList& frames = FrameFormerService::frames;
+    std::string out = "{\n  \"frames\": [";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        out += i ? ",\n    " : "\n    ";
+        out += Indented(dump(StoryFrameToJson(*frames[i])), 4);
+        if (out.size() > (size_t(1) << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    out += frames.empty() ? "]" : "\n  ]";
+    out += ",\n  \"log\": " + Indented(dump(LogLinesToJson(capture.Lines())), 2) + "\n}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
 

@@ -13,11 +13,11 @@
 #include "story/text_utils.h"
 #include "story/tokenization_service.h"
 
-// [SECTION] State  [SECTION] Building frames  [SECTION] Passes  [SECTION] Look-ups
+// [SECTION] State and look-ups  [SECTION] Building frames  [SECTION] Passes
 
 namespace lumen {
 
-// [SECTION] State
+// [SECTION] State and look-ups
 
 FrameFormerService* FrameFormerService::singleton = nullptr;
 FrameList FrameFormerService::frames;
