@@ -7,6 +7,7 @@
 //   play FILE [--heroes F] [--content DIR] [--choose 1,2]  the episode played, one JSON line per frame
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,6 +17,16 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "play_command.h"
 #include "platform/debug_log.h"
@@ -36,6 +47,8 @@ using namespace lumen;
 constexpr int kExitBadInput = 2;
 
 std::optional<std::string> ReadFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     // Read in one go into a buffer of the file's size (large episodes are megabytes).
@@ -48,6 +61,59 @@ std::optional<std::string> ReadFile(const std::string& path) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return text;
 }
+
+// A file's bytes for reading only: mapped where the system can (a large episode is then never
+// copied), read into memory otherwise.
+class FileBytes {
+public:
+    static std::optional<FileBytes> Open(const std::string& path) {
+        FileBytes bytes;
+#if defined(__unix__)
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                if (p != MAP_FAILED) {
+                    bytes.mapped_ = p;
+                    bytes.size_ = size_t(st.st_size);
+                    ::close(fd);
+                    return bytes;
+                }
+            }
+            ::close(fd);
+        }
+#endif
+        auto text = ReadFile(path);
+        if (!text) return std::nullopt;
+        bytes.copy_ = std::move(*text);
+        return bytes;
+    }
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+    FileBytes& operator=(FileBytes&& other) noexcept {
+        std::swap(mapped_, other.mapped_);
+        std::swap(size_, other.size_);
+        std::swap(copy_, other.copy_);
+        return *this;
+    }
+    ~FileBytes() {
+#if defined(__unix__)
+        if (mapped_) ::munmap(mapped_, size_);
+#endif
+    }
+    /// The text, without a byte order mark at its start.
+    std::string_view Text() const {
+        std::string_view text = mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(copy_);
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        return text;
+    }
+
+private:
+    void* mapped_ = nullptr;
+    size_t size_ = 0;
+    std::string copy_;
+};
 
 std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     auto text = ReadFile(path);
@@ -161,13 +227,13 @@ int RunCheck(const std::vector<std::string>& paths, unsigned jobs) {
     bool anyError = false;
     bool anyMissing = false;
     for (const auto& path : paths) {
-        auto text = ReadFile(path);
-        if (!text) {
+        auto bytes = FileBytes::Open(path);
+        if (!bytes) {
             CannotRead(path);
             anyMissing = true;
             continue;
         }
-        for (const auto& d : StoryChecker::Check(*text, jobs)) {
+        for (const auto& d : StoryChecker::Check(bytes->Text(), jobs)) {
             std::cout << StoryChecker::Format(path, d) << '\n';
             if (d.severity == DiagnosticSeverity::Error) anyError = true;
         }
@@ -180,6 +246,13 @@ int RunCheck(const std::vector<std::string>& paths, unsigned jobs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A short run: memory freed by one pass is kept for the next instead of going back to the
+    // system and being faulted in again.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     // Only our own output: JSON or diagnostics on stdout, never the raw debug log.
     lumen::DebugLog::SetStderrEnabled(false);
 
@@ -211,8 +284,8 @@ int main(int argc, char** argv) {
         "check", "Report errors and warnings as FILE:LINE: error|warning: TEXT with real line numbers. "
                  "Exit 1 when there is any error.");
     check->add_option("FILE", files, "episode scripts")->required();
-    unsigned jobs = 0;
-    check->add_option("-j,--jobs", jobs, "threads that read a large file (default: 2 when there are two cores; 1: none besides the main one)");
+    unsigned jobs = 1;
+    check->add_option("-j,--jobs", jobs, "threads that read a large file (default 1: the main one alone; 0: as the machine has cores, up to 2)");
 
     auto* dot = app.add_subcommand("dot", "Print the frame graph as Graphviz DOT (render with: dot -Tsvg).");
     dot->add_option("FILE", file, "episode script (.ink)")->required();

@@ -22,8 +22,8 @@ class StoryChecker {
 public:
     /// The whole file; it is split at every line feed. Diagnostics are ordered by line, errors
     /// before warnings on one line, otherwise in the order they were found.
-    /// `threads` that read a large file (0: two when the machine has two cores).
-    static std::vector<StoryDiagnostic> Check(std::string_view text, unsigned threads = 0);
+    /// `threads` that read a large file (1: the caller alone; 0: two when the machine has two cores).
+    static std::vector<StoryDiagnostic> Check(std::string_view text, unsigned threads = 1);
     /// The lines of one file.
     static std::vector<StoryDiagnostic> Check(const std::vector<std::string>& lines);
     /// "FILE:LINE: error: TEXT".

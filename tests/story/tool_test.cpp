@@ -169,6 +169,8 @@ TEST(LumenStoryTool, ExitCodes) {
         {"graph " + missing, 2},
         {"dot " + missing, 2},
         {"check " + missing, 2},
+        {"check " + std::string(LUMEN_TEST_DATA_DIR), 2},  // a folder is no script
+        {"graph " + std::string(LUMEN_TEST_DATA_DIR), 2},
         {"check " + SampleFile() + " " + missing, 2},
         {"graph", 2},
         {"graph " + SampleFile() + " --seed nope", 2},
