@@ -138,7 +138,8 @@ TEST_F(StoryPlay, PlayedStateReachesTheFileAndComesBack) {
         scene.Tap();  // leaving the scene writes nothing more
     }
     ClientDataService::WaitForPendingWrites();
-    const SaveFile& next = ClientDataService::LoadSaveData().savesIds.at(0).savesData.back();
+    const GameClientData reloaded = ClientDataService::LoadSaveData();
+    const SaveFile& next = reloaded.savesIds.at(0).savesData.back();
     EXPECT_EQ(next.episodeName, "S1E2");
     EXPECT_EQ(next.currentFrame, 0);
     EXPECT_EQ(next.hasStartedEpisode, 0);
