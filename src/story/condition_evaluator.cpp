@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "story/story_runtime.h"
 #include "story/text_utils.h"
+#include "story/unicode_tables.h"
 
 namespace lumen::Conditions {
 namespace {
@@ -29,25 +30,6 @@ uint32_t CodePointAt(const std::string& s, size_t i, size_t& len) {
 
 bool IsLatinLetter(uint32_t cp) { return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z'); }
 bool IsAsciiDigit(uint32_t cp) { return cp >= '0' && cp <= '9'; }
-
-// Letters of the alphabets a script is likely to use.
-bool IsLetter(uint32_t cp) {
-    if (IsLatinLetter(cp)) return true;
-    if (cp < 0xAA) return false;
-    if (cp == 0xAA || cp == 0xB5 || cp == 0xBA) return true;
-    if (cp >= 0xC0 && cp <= 0x24F) return cp != 0xD7 && cp != 0xF7;
-    if (cp >= 0x250 && cp <= 0x2AF) return true;
-    if (cp >= 0x370 && cp <= 0x3FF) return cp != 0x375 && cp != 0x37E && cp != 0x384 && cp != 0x385 && cp != 0x387;
-    if (cp >= 0x400 && cp <= 0x52F) return !(cp >= 0x482 && cp <= 0x489);
-    if (cp >= 0x531 && cp <= 0x587) return true;
-    if (cp >= 0x5D0 && cp <= 0x5EA) return true;
-    if (cp >= 0x620 && cp <= 0x64A) return true;
-    if (cp >= 0x1E00 && cp <= 0x1FFF) return true;
-    if (cp >= 0x3040 && cp <= 0x30FF) return true;
-    if (cp >= 0x4E00 && cp <= 0x9FFF) return true;
-    if (cp >= 0xAC00 && cp <= 0xD7A3) return true;
-    return false;
-}
 
 bool IsWhite(uint32_t cp) {
     return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -123,7 +105,7 @@ std::vector<Token> ConditionEvaluator::Tokenize(const std::string& expr) {
             while (i < expr.size()) {
                 size_t l = 1;
                 uint32_t c = CodePointAt(expr, i, l);
-                if (!(IsLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.')) break;
+                if (!(IsUnicodeWordChar(c) || c == '.')) break;
                 i += l;
                 ++position;
             }

@@ -192,23 +192,30 @@ PrePassFacts ExaminePrePass(std::string_view line) {
         return facts;
     }
     char head[4] = {0, 0, 0, 0};
-    size_t count = 0;
+    size_t count = 0;       // bytes kept by squeezing
+    size_t characters = 0;  // characters kept: a UTF-8 sequence is one character
+    bool secondIsHash = false;
     bool laterHash = false;
     char previous = 0;
     for (char c : line) {
         if (c == ' ' || c == '\t' || c == '\n') continue;
         if (c == '/' && previous == '/') {
             --count;  // the cut removes the first '/' as well
+            --characters;
             break;
         }
         if (count < 4) head[count] = c;
         if (c == '#' && count >= 1) laterHash = true;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            if (characters == 1) secondIsHash = c == '#';
+            ++characters;
+        }
         ++count;
         previous = c;
     }
     facts.empty = count == 0;
     facts.endMarker = count >= 4 && head[0] == '#' && head[1] == 'X' && head[2] == ',' && head[3] == '1';
-    facts.split = laterHash && count >= 2 && head[1] != '#';
+    facts.split = laterHash && characters >= 2 && !secondIsHash;
     return facts;
 }
 

@@ -1,5 +1,7 @@
 #include "story/text_utils.h"
 
+#include "story/unicode_tables.h"
+
 #include <charconv>
 #include <limits>
 
@@ -24,25 +26,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
         out += char(0x80 | ((cp >> 6) & 0x3F));
         out += char(0x80 | (cp & 0x3F));
     }
-}
-
-uint32_t LowerCodePoint(uint32_t cp) {
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;            // Latin-1
-    if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149) {
-        // Latin Extended-A pairs: even upper / odd lower, shifted by one in 0x139..0x148, 0x179..
-        if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp % 2 == 1) ? cp + 1 : cp;
-        return (cp % 2 == 0) ? cp + 1 : cp;
-    }
-    if (cp == 0x130) return 'i';
-    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 0x20;           // Greek
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                           // Cyrillic А..Я
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                           // Ѐ..Џ
-    if (cp >= 0x460 && cp <= 0x4FF && cp != 0x482 && !(cp >= 0x483 && cp <= 0x489)) {
-        if (cp >= 0x4C1 && cp <= 0x4CE) return (cp % 2 == 1) ? cp + 1 : cp;
-        if (cp == 0x4C0) return 0x4CF;
-        return (cp % 2 == 0) ? cp + 1 : cp;
-    }
-    return cp;
 }
 
 }  // namespace
@@ -128,7 +111,7 @@ std::string ToLowerText(std::string_view text) {
             ++i;
             continue;
         }
-        uint32_t lower = LowerCodePoint(cp);
+        uint32_t lower = UnicodeLower(cp);
         if (lower == cp) out.append(text.substr(i, len));
         else AppendUtf8(out, lower);
         i += len;

@@ -19,7 +19,7 @@ std::string TrimEndChar(std::string_view text, char c);
 std::string SqueezeText(std::string_view text);
 std::vector<std::string> SplitText(std::string_view text, char separator);
 std::string JoinText(const std::vector<std::string>& parts, std::string_view separator);
-/// Lower case of Latin, Latin-1, Greek and Cyrillic letters; other bytes unchanged.
+/// Lower case of every letter that has a simple lower-case mapping; malformed bytes unchanged.
 std::string ToLowerText(std::string_view text);
 /// A decimal 32-bit integer with optional sign and surrounding white space; nullopt otherwise.
 std::optional<int32_t> ParseInt32(std::string_view text);

@@ -73,6 +73,10 @@ const ConditionCase kConditionCases[] = {
     {"a>б", {{"a", 1}}, false, {Scary("a>б", "Unexpected char at 2: 'б'")}},
     {"_a", {}, false, {Scary("_a", "Unexpected char at 0: '_'")}},
     {"a_б1>0", {{"a_б1", 1}}, true, {}},
+    // Names go on with word characters of any alphabet; other symbols end them.
+    {"aა", {{"aა", 1}}, true, {}},
+    {"xก>0", {{"xก", 1}}, true, {}},
+    {"a・b", {{"a", 1}}, false, {Scary("a・b", "Unexpected char at 1: '・'")}},
     {"", {}, false, {Scary("", "Invalid expression")}},
     {"a b", {{"a", 1}, {"b", 1}}, false, {Scary("a b", "Invalid expression")}},
     {"a>", {{"a", 1}}, false, {Scary("a>", "Not enough operands for '>'")}},

@@ -64,6 +64,9 @@ const TokenCase kTokenCases[] = {
     {"DialogueWithoutColonIsSkipped", {"Just words", "Alex: still here"}, {"PURETEXT:Alex|still here"}, 1},
     {"MacroEmptyPieces", {"#V,, b,"}, {"MACROS:V||b|"}},
     {"CarriageReturnsTrimmed", {"Alex: Hi\r", "#F, room\r"}, {"PURETEXT:Alex|Hi", "MACROS:F|room"}},
+    // The "second character" of the squeezed line is a character, not a byte of one.
+    {"SecondCharacterHashAfterCyrillic", {"Я #F, x: y"}, {"PURETEXT:Я #F, x|y"}},
+    {"TagAfterCyrillicWordIsSplit", {"Я: a #F, x"}, {"MACROS:F|x", "PURETEXT:Я|a"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, TokenizerTable, ::testing::ValuesIn(kTokenCases),
@@ -97,6 +100,9 @@ TEST(Tokenizer, PreWarmKeepsLinesWhole) {
 
 TEST(TextUtils, LowerCaseAndIntegers) {
     EXPECT_EQ(ToLowerText("ROOM Алекс ЁЖ Straße"), "room алекс ёж straße");
+    // Every alphabet with case, not only the common ones.
+    EXPECT_EQ(ToLowerText("ŸVES Ș Ț Ά Ế Ａ Ա Ԁ Ѣ Ґ İ"), "ÿves ș ț ά ế ａ ա ԁ ѣ ґ i");
+    EXPECT_EQ(ToLowerText(std::string("\xD0") + "A"), std::string("\xD0") + "a") << "malformed bytes stay";
     EXPECT_EQ(ParseInt32(" -12 "), -12);
     EXPECT_EQ(ParseInt32("+7"), 7);
     EXPECT_EQ(ParseInt32("2147483647"), 2147483647);
