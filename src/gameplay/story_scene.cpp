@@ -75,6 +75,10 @@ StoryScene::StoryScene(Scene& scene, std::shared_ptr<StorySceneEnvironment> envi
 
 StoryScene::~StoryScene() {
     if (env_->loadingView && gameBuilder) env_->loadingView->ForgetProvider(gameBuilder.get());
+    // The frames are this scene's episode. Left behind (a reload that is no way out, such as
+    // the retry after a network error), the next scene's save would switch to one of them and
+    // apply its variable changes before its own script is set up.
+    FrameFormerService::CleanAllData();
 }
 
 void StoryScene::Build(Scene& scene) {
@@ -95,6 +99,7 @@ void StoryScene::Build(Scene& scene) {
         return story ? story->storyPathName : tag;
     };
     assets = std::make_unique<AssetService>(loader.get());
+    spriteSheet = std::make_unique<StorySpriteSheet>(*loader);
     tokenizer = std::make_unique<TokenizationService>();
     frameFormer = std::make_unique<FrameFormerService>();
     gameState = std::make_unique<GameStateModel>();
@@ -313,6 +318,8 @@ void StoryScene::Start() {
     // Taps wait until the first frame has been shown.
     gameStateViewModel->isClickBlocked = true;
     tapArea->SetInputTarget(false);
+    // Beside the episode, not in its requests: the episode does not wait for the icons.
+    spriteSheet->Load();
     if (env_->loadEpisode) {
         env_->loadEpisode(*this);
     } else {

@@ -23,6 +23,7 @@
 #include "gameplay/scene_settings.h"
 #include "gameplay/scene_texts.h"
 #include "gameplay/stats_info_view_model.h"
+#include "gameplay/story_sprite_sheet.h"
 #include "gameplay/views/view_context.h"
 #include "gameplay/vn_gameplay_controller.h"
 #include "platform/ui/scene_object.h"
@@ -121,6 +122,8 @@ public:
     // The pieces, in the order they are made (and the reverse of their destruction).
     std::unique_ptr<LoadingService> loader;
     std::unique_ptr<AssetService> assets;
+    /// The story's stat icons, the default sprite set of texts while the scene lives.
+    std::unique_ptr<StorySpriteSheet> spriteSheet;
     std::unique_ptr<TokenizationService> tokenizer;
     std::unique_ptr<FrameFormerService> frameFormer;
     std::unique_ptr<GameStateModel> gameState;

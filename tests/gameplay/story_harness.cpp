@@ -192,6 +192,15 @@ void StoryHarness::WriteDefaultArt() {
     WritePicture("characters/bob/hair/black/short.png", art::FigureLayer("hair", 0x202020FF));
 }
 
+void StoryHarness::WriteStatSprites() {
+    const std::filesystem::path from = std::filesystem::path(LUMEN_TEST_DATA_DIR) / "sprites";
+    std::filesystem::create_directories(StoryDir() / "sprites");
+    for (const char* name : {"stats.json", "stats.png"}) {
+        std::filesystem::copy_file(from / name, StoryDir() / "sprites" / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 StoryScene* StoryHarness::Load(double maxSeconds) {
     app.LoadScene("Story", {{"story", kStoryTag}});
     StepUntilReady(maxSeconds);
@@ -201,7 +210,10 @@ StoryScene* StoryHarness::Load(double maxSeconds) {
 void StoryHarness::Step(double dt) {
     if (scene_ && scene_->loader) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!scene_->loader->downloadingSet().empty() && app.GetEngine().Queue().PendingCount() == 0 &&
+        auto waiting = [&] {
+            return !scene_->loader->downloadingSet().empty() || (scene_->spriteSheet && scene_->spriteSheet->pending());
+        };
+        while (waiting() && app.GetEngine().Queue().PendingCount() == 0 &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

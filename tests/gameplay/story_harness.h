@@ -51,6 +51,9 @@ public:
     /// Standard characters: Alex (the player's, path main), Bob (right), Narrator (path none).
     void WriteDefaultHeroes();
     void WriteDefaultArt();
+    /// The stat icons of tests/gameplay/data/sprites (a green "Strength", a magenta "Heart")
+    /// as the story's sprite sheet.
+    void WriteStatSprites();
 
     /// Loads the story scene and steps until the first frame is ready (or `maxSeconds` pass).
     StoryScene* Load(double maxSeconds = 20.0);
@@ -58,8 +61,9 @@ public:
     /// (a frame after the `mark`-th one; by default after the frames shown so far).
     bool StepUntilReady(double maxSeconds = 20.0, int mark = -1);
     bool StepUntil(const std::function<bool()>& condition, double maxSeconds = 20.0, double dt = 0.1);
-    /// One frame, after the downloads under way (missing files asked of the server) have
-    /// answered, so that game time does not run ahead of the worker threads.
+    /// One frame, after the downloads under way (missing files asked of the server, the
+    /// story's sprite sheet) have answered, so that game time does not run ahead of the worker
+    /// threads.
     void Step(double dt = 0.1);
     void StepSeconds(double seconds, double dt = 0.1);
     /// A tap on the story (not on a button).

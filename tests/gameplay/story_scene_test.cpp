@@ -102,6 +102,22 @@ TEST(StorySceneLoading, ReplayIsGuessedFromTheLastAchievementTag) {
     EXPECT_FALSE(none.scene().gameBuilder->isRestart);
 }
 
+TEST(StorySceneLoading, AReloadedSceneAppliesNoChangeOfTheFramesOfTheSceneBefore) {
+    // The retry after a network error loads the scene again without a way out.
+    StoryHarness h;
+    h.settings.textTyping = false;
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "VAR Strength = 1\nAlex: One.\nAlex: Two.\n");
+    ASSERT_TRUE(h.Load());
+    h.scene().LoadScene("Story");
+    ASSERT_TRUE(h.StepUntilReady());
+    EXPECT_TRUE(h.scene().gameState->gameVaribles.empty());
+    h.Advance();
+    EXPECT_EQ(h.scene().addInfoView->shownTexts, std::vector<std::string>{"<sprite name=Strength> +1 Strength"});
+    ASSERT_EQ(h.CurrentSave()->gameVariables.size(), 1u);
+    EXPECT_EQ(h.CurrentSave()->gameVariables[0].value, 1);
+}
+
 TEST(StorySceneShowing, ANewBackgroundLeavesFadesSwitchesThenEnters) {
     StoryHarness h;
     h.settings.textTyping = false;

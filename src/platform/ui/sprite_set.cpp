@@ -1,6 +1,7 @@
 #include "platform/ui/sprite_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,8 @@ struct DefaultSet {
     std::mutex mutex;
     bool loaded = false;
     SpriteSetPtr set;
+    // Read by every text at every layout check, hence not under the mutex.
+    std::atomic<uint64_t> generation{0};
 };
 
 DefaultSet& Defaults() {
@@ -55,13 +58,21 @@ Result<std::shared_ptr<SpriteSet>> SpriteSet::Load(const std::string& jsonPath) 
     auto decoded = ImageDecoder::Decode(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     if (!decoded) return Failure{"sprites: " + picturePath + ": " + decoded.error()};
-    auto image = std::make_shared<const Image>(std::move(*decoded));
+    return FromDescription(*text, std::make_shared<const Image>(std::move(*decoded)),
+                           std::filesystem::path(jsonPath).stem().string(), picturePath);
+}
+
+Result<std::shared_ptr<SpriteSet>> SpriteSet::FromDescription(std::string_view text, ImagePtr image,
+                                                              std::string name, const std::string& where) {
+    auto json = ParseJson(text);
+    if (!json || !json->is_object()) return Failure{"sprites: not a JSON object: " + where};
+    if (!image) return Failure{"sprites: no picture for " + where};
     const float ppu = json->value("pixelsPerUnit", 100.0f);
 
-    auto set = std::make_shared<SpriteSet>(std::filesystem::path(jsonPath).stem().string());
+    auto set = std::make_shared<SpriteSet>(std::move(name));
     const auto sprites = json->find("sprites");
     if (sprites == json->end() || !sprites->is_object()) return set;
-    for (const auto& [name, r] : sprites->items()) {
+    for (const auto& [spriteName, r] : sprites->items()) {
         if (!r.is_object()) continue;
         auto s = std::make_shared<Sprite>();
         s->image = image;
@@ -75,10 +86,10 @@ Result<std::shared_ptr<SpriteSet>> SpriteSet::Load(const std::string& jsonPath) 
         // A rectangle outside the picture would read past its pixels.
         if (s->x < 0 || s->y < 0 || s->width <= 0 || s->height <= 0 || s->x + s->width > image->width ||
             s->y + s->height > image->height) {
-            DebugLog::Warning("sprites: " + name + " lies outside " + picturePath);
+            DebugLog::Warning("sprites: " + spriteName + " lies outside " + where);
             continue;
         }
-        set->Add(name, std::move(s));
+        set->Add(spriteName, std::move(s));
     }
     return set;
 }
@@ -112,6 +123,9 @@ void SpriteSet::SetDefault(SpriteSetPtr set) {
     std::lock_guard lock(d.mutex);
     d.loaded = true;
     d.set = std::move(set);
+    d.generation.fetch_add(1, std::memory_order_relaxed);
 }
+
+uint64_t SpriteSet::DefaultGeneration() { return Defaults().generation.load(std::memory_order_relaxed); }
 
 }  // namespace lumen

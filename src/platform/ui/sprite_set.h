@@ -7,9 +7,11 @@
 // Sprite rectangles are in picture pixels with rows from the top.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/image.h"
 #include "platform/result.h"
@@ -21,6 +23,10 @@ public:
     explicit SpriteSet(std::string name = {}) : name_(std::move(name)) {}
 
     static Result<std::shared_ptr<SpriteSet>> Load(const std::string& jsonPath);
+    /// A set from a description already read and its decoded picture (the "image" key is not
+    /// read here); `where` names the source in messages.
+    static Result<std::shared_ptr<SpriteSet>> FromDescription(std::string_view json, ImagePtr image,
+                                                              std::string name, const std::string& where);
 
     const std::string& Name() const { return name_; }
     void Add(std::string name, SpritePtr sprite) { sprites_[std::move(name)] = std::move(sprite); }
@@ -33,6 +39,8 @@ public:
     /// first use (an empty set when it cannot be read).
     static std::shared_ptr<const SpriteSet> Default();
     static void SetDefault(std::shared_ptr<const SpriteSet> set);
+    /// Counts the changes of the default set, so that texts using it lay out again.
+    static uint64_t DefaultGeneration();
 
 private:
     std::string name_;

@@ -38,8 +38,13 @@ const FontSet& TextElement::Fonts() const { return fonts_.Empty() ? FontLibrary:
 const TextLayoutResult& TextElement::Layout() const {
     const Rect box = LocalRect();
     const uint64_t generation = FontLibrary::Generation();
-    if (!dirty_ && box == layoutBox_ && generation == fontGeneration_) return layout_;
+    // A text without a set of its own follows the default set when it is replaced.
+    const uint64_t spriteGeneration = sprites_ ? spriteGeneration_ : SpriteSet::DefaultGeneration();
+    if (!dirty_ && box == layoutBox_ && generation == fontGeneration_ && spriteGeneration == spriteGeneration_) {
+        return layout_;
+    }
     fontGeneration_ = generation;
+    spriteGeneration_ = spriteGeneration;
     layoutFonts_ = Fonts();
     if (itemsDirty_) {
         items_ = RichText::Parse(text_, markup_);

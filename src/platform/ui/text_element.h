@@ -71,6 +71,7 @@ private:
     mutable Rect layoutBox_;
     mutable FontSet layoutFonts_;      // keeps the fonts the layout points into alive
     mutable uint64_t fontGeneration_ = 0;
+    mutable uint64_t spriteGeneration_ = 0;  // of the default sprite set, when the text uses it
     mutable std::vector<std::string> reportedMissing_;
 };
 
