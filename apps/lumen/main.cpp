@@ -2,44 +2,63 @@
 //
 //   lumen [--scene NAME] [--renderer sdl|software] [--data-dir DIR] [--config FILE]
 //         [--screenshot FILE --frames N] [--frame-stats] [--size WxH] [--font FILE]
+//         [--screenshot-every S [--screenshot-dir DIR]] [--quit-after S]
+//         [--input-script FILE] [--seed N]
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "input_script.h"
+#include "lumen_program.h"
 #include "platform/app_configuration.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
+#include "platform/random.h"
 #include "platform/sdl/sdl_application.h"
+#include "platform/ui/engine.h"
 #include "platform/ui/font.h"
 #include "platform/ui/scene_registry.h"
+#include "scripted_run.h"
 #include "ui_demo_scene.h"
 
-namespace {
-
-/// Every scene the program knows, by name. Later scenes add their registration call here and
-/// take what they need (the configuration, services) as arguments.
-void RegisterScenes(const lumen::AppConfiguration& config) {
-    (void)config;
-    lumen::RegisterUiDemoScene();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    CLI::App cli{"lumen: an interactive illustrated-story player"};
-    std::string dataDir, configPath, scene = "ui-demo", renderer = "sdl", screenshot, size, font;
+    CLI::App cli{
+        "lumen: an interactive illustrated-story player.\n"
+        "It opens on the start-up scene LMH_Start, which finds the game server named in the configuration,\n"
+        "downloads the menu and the player's data, and hands over to the story. A configuration file\n"
+        "names the servers and the shared client word, e.g.\n"
+        "  {\"possibleServerLinks\": [\"http://127.0.0.1:8080\", \"http://127.0.0.1:8080\"], \"syncMess\": \"...\"}\n"
+        "scripts/run-main.sh starts a local lumen-backend with the demo story and runs lumen against it."};
+    std::string dataDir, configPath, scene = lumen::LumenProgram::kStartScene, renderer = "sdl", screenshot, size,
+                                      font, screenshotDir = "out", inputScriptPath;
     int frames = 0;
     bool frameStats = false;
+    double screenshotEvery = 0.0, quitAfter = 0.0;
+    uint64_t seed = 0;
     cli.add_option("--data-dir", dataDir, "Folder for the player's data (default: $XDG_DATA_HOME/lumen)");
-    cli.add_option("--config", configPath, "Build settings file (servers, asset root, keys)");
-    cli.add_option("--scene", scene, "Scene to open first")->capture_default_str();
+    cli.add_option("--config", configPath, "Build settings file (servers, asset root, client word, keys)");
+    cli.add_option("--scene", scene, "Scene to open first (LMH_Start, ui-demo)")->capture_default_str();
     cli.add_option("--renderer", renderer, "Drawing back end")->check(CLI::IsMember({"sdl", "software"}))->capture_default_str();
     cli.add_option("--screenshot", screenshot, "Save the last frame as PNG (with --frames)");
     cli.add_option("--frames", frames, "Render this many frames, then exit")->check(CLI::NonNegativeNumber);
     cli.add_flag("--frame-stats", frameStats, "Print the median frame time at exit");
     cli.add_option("--size", size, "Window size in pixels, WxH (default: 9:16 fitted to the display)");
     cli.add_option("--font", font, "Font file for texts")->check(CLI::ExistingFile);
+    cli.add_option("--screenshot-every", screenshotEvery, "Save a screenshot every this many seconds")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--screenshot-dir", screenshotDir, "Folder for the screenshots of --screenshot-every and of "
+                                                      "the input script")
+        ->capture_default_str();
+    cli.add_option("--quit-after", quitAfter, "End by itself after this many seconds")->check(CLI::PositiveNumber);
+    cli.add_option("--input-script", inputScriptPath,
+                   "Scripted input: steps that wait for what is on screen (wait dialogue|line TEXT|choice|title|settled|calm|"
+                   "end-panel|menu|scene NAME|seconds S) and press through the window's event queue (tap [X Y], "
+                   "tap-button NAME, next [N], next until COND, choose N), shot NAME, timeout S, quit; see "
+                   "apps/lumen/input_script.h")
+        ->check(CLI::ExistingFile);
+    auto* seedOption = cli.add_option("--seed", seed, "Seed of the story's random numbers (repeatable runs)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!screenshot.empty() && frames <= 0) {
@@ -55,22 +74,46 @@ int main(int argc, char** argv) {
         }
         config = std::move(*loaded);
     }
-    for (const std::string& problem : config.Problems()) lumen::DebugLog::Warning(problem);
-    if (!dataDir.empty()) lumen::Files::SetDataFolder(dataDir);
+    lumen::ScriptedRunOptions runOptions;
+    runOptions.screenshotEvery = screenshotEvery;
+    runOptions.screenshotDir = screenshotDir;
+    runOptions.quitAfter = quitAfter;
+    if (!inputScriptPath.empty()) {
+        auto text = lumen::Files::ReadText(std::filesystem::absolute(inputScriptPath).string());
+        if (!text) {
+            std::fprintf(stderr, "lumen: %s\n", text.error().c_str());
+            return 2;
+        }
+        auto steps = lumen::InputScript::Parse(*text, inputScriptPath);
+        if (!steps) {
+            std::fprintf(stderr, "%s\n", steps.error().c_str());
+            return 2;
+        }
+        runOptions.script = std::move(*steps);
+    }
+    if (seedOption->count()) lumen::Random::Seed(seed);
+    if (!dataDir.empty()) lumen::Files::SetDataFolder(std::filesystem::absolute(dataDir));
 
-    RegisterScenes(config);
+    // The stores are read from the data folder, so the program comes after it is chosen.
+    lumen::LumenProgram program(config);
+    for (const std::string& problem : config.Problems()) lumen::DebugLog::Warning(problem);
+    program.RegisterScenes();
+    lumen::RegisterUiDemoScene();
     if (!lumen::IsSceneRegistered(scene)) {
         std::fprintf(stderr, "lumen: no scene named \"%s\"\n", scene.c_str());
         return 2;
     }
     if (!font.empty()) lumen::FontLibrary::SetDefaultFontPath(font);
 
+    std::unique_ptr<lumen::ScriptedRun> run;
     lumen::SdlAppOptions options;
-    options.scene = scene;
     options.renderer = renderer;
     options.screenshotPath = screenshot;
     options.frames = frames;
     options.frameStats = frameStats;
+    options.afterFrame = [&run] {
+        if (run) run->AfterFrame();
+    };
     if (!size.empty()) {
         int w = 0, h = 0;
         if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
@@ -86,5 +129,13 @@ int main(int argc, char** argv) {
         lumen::DebugLog::Error(started.error());
         return 1;
     }
-    return app.Run();
+    program.Attach(app.GetEngine());
+    run = std::make_unique<lumen::ScriptedRun>(std::move(runOptions), app, program.loadingView());
+    app.GetEngine().Scenes().LoadScene(scene);
+    int code = app.Run();
+    if (code == 0) code = run->ExitCode();
+    // Everything that holds on to the engine goes before it.
+    run.reset();
+    program.Shutdown();
+    return code;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -232,6 +233,7 @@ int SdlApplication::Run() {
         audio_->Pump(dt);
         frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ++frame;
+        if (options_.afterFrame) options_.afterFrame();
         if (lastFrame) {
             if (!options_.screenshotPath.empty()) {
                 auto pixels = renderer_->ReadPixels();
@@ -260,6 +262,39 @@ int SdlApplication::Run() {
                     s.frames);
     }
     return 0;
+}
+
+void SdlApplication::SetCaptureFrames(bool on) {
+    if (auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get())) sdl->SetCaptureFrames(on);
+}
+
+Result<Image> SdlApplication::ReadLastFrame() {
+    if (!renderer_) return Failure{"sdl: no renderer"};
+    return renderer_->ReadPixels();
+}
+
+void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
+    // The inverse of WindowToPixels: the event carries window coordinates, as SDL's own do.
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    const int x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
+    const int y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window_);
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(window_);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
 }
 
 FrameStats SdlApplication::Stats() const {

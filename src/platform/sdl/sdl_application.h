@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct SdlAppOptions {
     std::string screenshotPath;    // with frames > 0: saved after the last frame
     int frames = 0;                // 0: run until the window closes
     bool frameStats = false;       // print the median frame time at the end
+    /// Runs after every frame has been drawn and shown (scripted runs, timed screenshots).
+    std::function<void()> afterFrame;
 };
 
 struct FrameStats {
@@ -53,6 +56,16 @@ public:
     int Run();
     /// Work time per frame (everything but waiting for the next frame).
     FrameStats Stats() const;
+
+    /// Keeps the pixels of every frame drawn from now on, for ReadLastFrame (the SDL renderer
+    /// reads them back only when asked, since it costs time; the software one always has them).
+    void SetCaptureFrames(bool on);
+    /// The pixels of the last frame drawn.
+    Result<Image> ReadLastFrame();
+    /// Puts a left mouse button press (or release) at a point of the screen (pixels, y down)
+    /// into SDL's event queue: it reaches the engine in the next frame's poll, the way a click
+    /// of the user does.
+    void PushMouseButton(Vec2 screenPixels, bool down);
 
 private:
     void PollEvents();

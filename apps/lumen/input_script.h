@@ -1,0 +1,129 @@
+// Scripted input for a real window (end-to-end runs): steps that wait for what is on screen
+// and then press the mouse through the window system's own event queue, so a scripted tap
+// takes the same road as the player's. One step per line, "#" starts a comment:
+//
+//   timeout S            later waits fail after S seconds (default 60)
+//   wait scene NAME      the scene NAME is the one open
+//   wait menu            the menu is open and no loading screen covers it
+//   wait dialogue        a line is on screen, typed out, open to taps
+//   wait line TEXT       the same, for a line that contains TEXT
+//   wait choice          a choice frame's options are on screen
+//   wait end-panel       the end-of-episode panel is up
+//   wait title           a title card is up and open to taps
+//   wait settled         the frame on screen is typed out and no black fade runs
+//   wait calm            settled, and no notice slides in or out
+//   wait seconds S       S seconds pass
+//   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
+//                        units, y up); the middle of the screen without a point
+//   tap-button NAME      press and release on the visible button named NAME, or found by a
+//                        path of names ("episodeEndWindow/menuButton")
+//   next [N]             N times (1): wait for a line, tap away its typing, tap on
+//   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
+//   choose N             take option N (from 1) of the choice on screen: its list slot, or the
+//                        arrows of the one-at-a-time panel up to it and then the panel
+//   shot NAME            save the next frame as NAME.png in the screenshot folder
+//   quit                 end the program
+//
+// Each step and each choice offered is reported on standard output ("input: ...").
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/result.h"
+#include "platform/ui/vec2.h"
+
+namespace lumen {
+
+class Engine;
+class Scene;
+class StoryScene;
+class StoryFrame;
+class Element;
+
+/// What the script acts through.
+class InputScriptHost {
+public:
+    virtual ~InputScriptHost() = default;
+    virtual Engine& GetEngine() = 0;
+    /// A left mouse button press or release at screen pixels (y down).
+    virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
+    /// The next frame drawn is saved as {name}.png.
+    virtual void RequestScreenshot(const std::string& name) = 0;
+    virtual bool ScreenshotPending() const = 0;
+    virtual bool LoadingScreenShown() const = 0;
+    /// Ends the program with that exit code.
+    virtual void Finish(int exitCode) = 0;
+};
+
+class InputScript {
+public:
+    struct Step {
+        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Choose, Shot, Quit };
+        Kind kind = Kind::Wait;
+        /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
+        std::string what;
+        std::string text;
+        double number = 0.0;
+        bool hasPoint = false;
+        Vec2 point;
+        int32_t line = 0;
+    };
+
+    /// Reads a script; the error names the line ("script.txt:4: ...").
+    static Result<std::vector<Step>> Parse(const std::string& text, const std::string& fileName);
+
+    InputScript(std::vector<Step> steps, InputScriptHost& host);
+    ~InputScript();
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
+
+    /// After every frame: goes on with the script as far as it can in this frame.
+    void AfterFrame();
+    bool Done() const { return next_ >= steps_.size(); }
+
+private:
+    enum class TapPhase { None, Press, Release };
+    struct StoryWatch;
+
+    bool WaitHolds(const Step& step);
+    /// The options on screen, or none; `viewIndex` tells which stage place shows them.
+    bool OptionsShown(int& viewIndex) const;
+    bool LineReady() const;
+    bool Typing() const;
+    StoryScene* Story() const;
+    Scene* ActiveScene() const;
+    /// Starts a tap at screen pixels: pressed after this frame, released after the next.
+    void BeginTap(Vec2 screenPixels);
+    Vec2 ToScreen(const Element& element) const;
+    Vec2 CanvasToScreen(Vec2 canvasPoint) const;
+    /// True when this frame's part of the step is over and the next step may begin.
+    bool RunStep(const Step& step);
+    bool RunChoose(const Step& step);
+    bool RunNext(const Step& step);
+    void ReportChoice();
+    void Fail(const std::string& why);
+    double Now() const;
+    void OnSceneLoaded(Scene& scene);
+
+    std::vector<Step> steps_;
+    InputScriptHost& host_;
+    size_t next_ = 0;
+    bool started_ = false;
+    TapPhase tap_ = TapPhase::None;
+    double stepStarted_ = 0.0;
+    double timeout_ = 60.0;
+    Vec2 tapPoint_;
+    int32_t repeat_ = 0;
+    int32_t subStep_ = 0;
+    double settleUntil_ = 0.0;
+    std::unique_ptr<StoryWatch> watch_;
+    SubscriptionId sceneSubscription_ = 0;
+    SubscriptionId unloadSubscription_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace lumen

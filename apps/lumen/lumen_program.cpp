@@ -1,0 +1,226 @@
+#include "lumen_program.h"
+
+// [SECTION] life  [SECTION] settings  [SECTION] the owner and start-up  [SECTION] story scenes
+
+#include "account/client_data_service.h"
+#include "content/content_settings.h"
+#include "menu_stand_in.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/debug_log.h"
+#include "platform/files.h"
+#include "platform/ui/engine.h"
+#include "platform/ui/scene_registry.h"
+#include "program_screens.h"
+#include "server/link_manager.h"
+#include "server/logs_manager.h"
+#include "server/server_environment.h"
+#include "start_scene.h"
+#include "startup/localization_service.h"
+
+namespace lumen {
+namespace {
+
+// Light-hearted lines the loading screen rotates through while an episode loads.
+const std::vector<std::string> kLoadingMessages = {
+    "Расставляем декорации...",
+    "Герои учат свои реплики...",
+    "Завариваем чай для персонажей...",
+    "Зажигаем фонари на улицах...",
+    "Перелистываем страницы сценария...",
+    "Настраиваем музыку...",
+};
+
+}  // namespace
+
+// [SECTION] life
+
+LumenProgram::LumenProgram(AppConfiguration configuration) : configuration_(std::move(configuration)) {
+    // The stores live in the data folder, so it must be chosen before this object is made.
+    settings_ = std::make_unique<FileSettingsStore>();
+    credentials_ = std::make_unique<FileCredentialStore>();
+    ClientDataService::SetDataFolder(Files::DataFolder());
+    playerData_ = std::make_unique<OwnerPlayerData>(
+        [this] { return Menu(); }, [this](int32_t id) { return FindAchievement(id); });
+    sceneSettings_ = std::make_unique<StoreSceneSettings>(*settings_);
+    loadingView_.loadingFunnyText = kLoadingMessages;
+}
+
+LumenProgram::~LumenProgram() { Shutdown(); }
+
+void LumenProgram::RegisterScenes() {
+    RegisterStartScene(*this);
+    RegisterMenuStandIn(*this);
+}
+
+void LumenProgram::Attach(Engine& engine) {
+    engine_ = &engine;
+    attached_ = true;
+    http_ = std::make_shared<CurlHttpClient>(engine.Queue());
+
+    ServerEnvironment::ProgramServices services;
+    services.http = http_;
+    services.configuration = configuration_;
+    services.settings = settings_.get();
+    services.credentials = credentials_.get();
+    services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
+    ServerEnvironment::InstallForProgram(services);
+
+    ContentSettings& content = ContentSettings::Current();
+    SettingsStore* store = settings_.get();
+    content.textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
+    // The developer switch: assets from a local folder instead of the asset server.
+    content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
+    content.localPath = settings_->GetString("LocalPath");
+
+    loadingView_.Attach(engine.Loop());
+    screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
+    pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
+        if (UserDataManager::singleton) UserDataManager::singleton->OnApplicationPause(paused);
+    });
+}
+
+void LumenProgram::Shutdown() {
+    if (!attached_) return;
+    attached_ = false;
+    engine_->PauseChanged.Unsubscribe(pauseSubscription_);
+    // Scenes first: the story scenes hold the owner's snapshots and the loaders hold the client.
+    engine_->Scenes().UnloadAll();
+    InitializationManager::DestroyManager();
+    UserDataManager::DestroyOwner();
+    ClientDataService::WaitForPendingWrites();
+    loadingView_.StopLoading();
+    loadingView_.Detach();
+    LogsManager::Uninstall();
+    LinkManager::InstallSettings(nullptr);
+    ServerEnvironment::Reset();
+    storyEnvironments_.clear();
+    http_.reset();
+    if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
+}
+
+// [SECTION] settings
+
+void LumenProgram::InitializeSettings() {
+    // The player's switches start on; the language starts as the system's.
+    for (const char* key : {"soundSetting", "musicSetting", "textureSetting", "textTypeSetting", "notificationSetting"}) {
+        if (!settings_->HasKey(key)) settings_->SetInt(key, 1);
+    }
+    if (!settings_->HasKey("language")) settings_->SetString("language", LocalizationService::GetSystemLanguage());
+    LocalizationService::SetCurrentLanguage(settings_->GetString("language", "ru"));
+    if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
+}
+
+// [SECTION] the owner and start-up
+
+UserDataManager::Services LumenProgram::OwnerServices() {
+    UserDataManager::Services services = UserDataManager::Services::FromConfiguration(configuration_);
+    Engine* engine = engine_;
+    services.openUrl = [engine](const std::string& url) { engine->Links().OpenUrl(url); };
+    services.setStartupFullReload = [] { InitializationManager::fullReload = true; };
+    services.loadStartScene = [engine] { engine->Scenes().LoadScene(kStartScene); };
+    return services;
+}
+
+InitializationManager::Environment LumenProgram::StartupEnvironment() {
+    InitializationManager::Environment env;
+    Engine* engine = engine_;
+    env.loop = &engine->Loop();
+    env.http = http_;
+    env.persistentDataPath = Files::DataFolder();
+    env.assetPathRoot = configuration_.assetPathRoot;
+    env.loadingView = &loadingView_;
+    env.screen = &engine->Screen();
+    std::shared_ptr<CurlHttpClient> http = http_;
+    env.setMaxConnectionsPerHost = [http](int count) { http->SetMaxConnectionsPerHost(count); };
+    env.initializeSettings = [this] { InitializeSettings(); };
+    env.deviceFacts = [engine] {
+        DeviceInfo facts = DeviceInfo::Detect();
+        engine->FillScreenFacts(facts);
+        return facts;
+    };
+    env.onProfileCatalogue = [this](const std::string& text) { UseProfileCatalogue(text); };
+    env.loadScene = [engine](const std::string& scene, std::function<void()> loaded) {
+        // Told once the scene is in (scene loads happen at the start of the next frame).
+        auto id = std::make_shared<SubscriptionId>(0);
+        *id = engine->Scenes().SceneLoaded.Subscribe([engine, scene, loaded, id](Scene& built) {
+            if (built.Name() != scene) return;
+            engine->Scenes().SceneLoaded.Unsubscribe(*id);
+            if (loaded) loaded();
+        });
+        engine->Scenes().LoadScene(scene);
+    };
+    return env;
+}
+
+const MenuData* LumenProgram::Menu() const {
+    return InitializationManager::singleton ? &InitializationManager::singleton->MenuData : nullptr;
+}
+
+// [SECTION] story scenes
+
+std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std::string& storyTag) {
+    auto& env = storyEnvironments_[storyTag];
+    if (env) return env;
+    env = std::make_shared<StorySceneEnvironment>();
+    env->playerData = playerData_.get();
+    env->server = &server_;
+    env->texts = &texts_;
+    env->settings = sceneSettings_.get();
+    env->loadingView = &loadingView_;
+    env->defaultStoryTag = storyTag;
+    const std::string assetPathRoot = configuration_.assetPathRoot;
+    std::shared_ptr<CurlHttpClient> http = http_;
+    env->makeLoader = [http, assetPathRoot](Engine& engine) {
+        LoadingServiceOptions options;
+        options.persistentDataPath = Files::DataFolder();
+        options.serverLink = [] { return LinkManager::serverLink; };
+        options.assetPathRoot = assetPathRoot;
+        return std::make_unique<LoadingService>(http, engine.Queue(), options);
+    };
+    return env;
+}
+
+std::string LumenProgram::EnsureStoryScene(const StoryData& story) {
+    // The scene is named after the story's folder, as the menu expects when the player comes
+    // back (it reopens the story whose path name is the scene last left).
+    const std::string name = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
+    if (!IsSceneRegistered(name)) RegisterStoryScene(StoryEnvironment(story.storyTAG), name);
+    return name;
+}
+
+std::optional<AchievementCard> LumenProgram::FindAchievement(int32_t achievementId) const {
+    auto it = achievements_.find(achievementId);
+    if (it == achievements_.end()) return std::nullopt;
+    return it->second;
+}
+
+void LumenProgram::UseProfileCatalogue(const std::string& text) {
+    std::optional<Json> json = ParseJson(text);
+    if (!json || !json->is_object()) {
+        DebugLog::Warning("profile: profile/profile.json is not a JSON object");
+        return;
+    }
+    std::map<int32_t, AchievementCard> found;
+    const Json groups = json->value("UserAchievements", Json::array());
+    if (!groups.is_array()) return;
+    for (const Json& group : groups) {
+        if (!group.is_object()) continue;
+        const Json list = group.value("Achievements", Json::array());
+        if (!list.is_array()) continue;
+        for (const Json& entry : list) {
+            if (!entry.is_object() || !entry.contains("AchievementId") || !entry["AchievementId"].is_number_integer()) {
+                continue;
+            }
+            AchievementCard card;
+            card.AchievementId = entry["AchievementId"].get<int32_t>();
+            if (entry.contains("Name") && entry["Name"].is_string()) card.Name = entry["Name"].get<std::string>();
+            if (entry.contains("IconPath") && entry["IconPath"].is_string()) {
+                card.IconPath = entry["IconPath"].get<std::string>();
+            }
+            found.emplace(card.AchievementId, std::move(card));  // the first of an id wins
+        }
+    }
+    achievements_ = std::move(found);
+}
+
+}  // namespace lumen
