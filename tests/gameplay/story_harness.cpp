@@ -231,6 +231,13 @@ bool StoryHarness::StepUntil(const std::function<bool()>& condition, double maxS
         if (condition()) return true;
         Step(dt);
     }
+    // Server answers come over real HTTP and take real time: a busy machine can need longer than
+    // the frames above took to run, so keep stepping for a while of real time before giving up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Step(dt);
+    }
     return condition();
 }
 
