@@ -25,6 +25,7 @@ function(lumen_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main lumen_warnings)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     LUMEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMEN_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
