@@ -5,10 +5,11 @@
 #
 # Everything the run keeps is under out/: out/data/backend.db (the server's accounts),
 # out/data/lumen/ (the player's data folder), out/backend.log, and, without a display, the
-# screenshots out/shot-NNN.png taken every few seconds of a run that ends by itself.
+# screenshots out/shot-NNN.png taken every few seconds of a run that plays the first episode
+# by itself (scripts/demo-play.script) and ends after a while.
 #
 # Arguments are passed on to lumen (e.g. --renderer software, --frame-stats, --input-script F).
-# LUMEN_QUIT_AFTER (seconds, default 60) and LUMEN_SHOT_EVERY (default 5) shape the run
+# LUMEN_QUIT_AFTER (seconds, default 90) and LUMEN_SHOT_EVERY (default 5) shape the run
 # without a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,8 +86,8 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "== lumen (window on $DISPLAY)"
   "${run[@]}" "$@"
 else
-  echo "== lumen under Xvfb: a screenshot every ${LUMEN_SHOT_EVERY:-5} s into $out, ending after ${LUMEN_QUIT_AFTER:-60} s"
+  echo "== lumen under Xvfb: S1E1 played by scripts/demo-play.script, a screenshot every ${LUMEN_SHOT_EVERY:-5} s into $out, ending after ${LUMEN_QUIT_AFTER:-90} s"
   SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 720x1280x24" \
     "${run[@]}" --screenshot-every "${LUMEN_SHOT_EVERY:-5}" --screenshot-dir "$out" \
-    --quit-after "${LUMEN_QUIT_AFTER:-60}" "$@"
+    --quit-after "${LUMEN_QUIT_AFTER:-90}" --input-script "$root/scripts/demo-play.script" "$@"
 fi

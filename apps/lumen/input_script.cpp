@@ -42,6 +42,7 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Wait: return "wait " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Tap: return step.hasPoint ? "tap " + std::to_string(int(step.point.x)) + " " + std::to_string(int(step.point.y)) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
+        case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
             return "next " + std::to_string(int(step.number));
@@ -140,19 +141,22 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             if (rest.empty()) return Failure{where + "tap-button wants a button name"};
             step.kind = Kind::TapButton;
             step.text = rest;
-        } else if (word == "next" && rest.rfind("until", 0) == 0) {
-            // "next until COND [TEXT]": lines are tapped on until the condition holds.
+        } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
+            // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
+            // also taps titles away and takes the first open option of every choice.
             std::istringstream until(rest.substr(5));
             until >> step.what;
             std::getline(until, step.text);
             step.text = TrimText(step.text);
             if (step.what != "choice" && step.what != "end-panel" && step.what != "line" && step.what != "title" &&
                 step.what != "menu") {
-                return Failure{where + "next until wants choice, end-panel, title, menu or line TEXT"};
+                return Failure{where + word + " until wants choice, end-panel, title, menu or line TEXT"};
             }
-            if (step.what == "line" && step.text.empty()) return Failure{where + "next until line wants a text"};
-            step.kind = Kind::Next;
+            if (step.what == "line" && step.text.empty()) return Failure{where + word + " until line wants a text"};
+            step.kind = word == "next" ? Kind::Next : Kind::Play;
             step.number = 1e9;
+        } else if (word == "play") {
+            return Failure{where + "play wants until COND"};
         } else if (word == "next" || word == "choose") {
             auto n = number(word == "next" ? 1 : -1);
             if (!n || *n < 1 || *n != double(int32_t(*n))) return Failure{where + word + " wants a whole number from 1"};
@@ -331,6 +335,7 @@ bool InputScript::RunStep(const Step& step) {
             return false;
         }
         case Kind::Next:
+        case Kind::Play:
             return RunNext(step);
         case Kind::Choose:
             return RunChoose(step);
@@ -350,12 +355,14 @@ bool InputScript::RunStep(const Step& step) {
 bool InputScript::RunNext(const Step& step) {
     // 0: a line shown; 1: its typing tapped away, waiting for the whole line; 2: the tap on.
     if (repeat_ >= int32_t(std::min(step.number, 1e9))) return true;
-    if (!step.what.empty() && subStep_ == 0 && tap_ == TapPhase::None) {
+    if (!step.what.empty() && tap_ == TapPhase::None) {
+        // Looked at in every phase: the end panel, say, comes over a line that never opens.
         Step until = step;
         until.kind = Kind::Wait;
         if (WaitHolds(until)) return true;
     }
     StoryScene* story = Story();
+    if (step.kind == Kind::Play && subStep_ == 0 && story && PlayOtherScreen()) return false;
     const bool textReady = story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
                            !story->gameStateViewModel->isClickBlocked && !host_.LoadingScreenShown();
     switch (subStep_) {
@@ -382,6 +389,46 @@ bool InputScript::RunNext(const Step& step) {
             stepStarted_ = Now();  // each line gets the whole time limit
             return false;
     }
+}
+
+bool InputScript::PlayOtherScreen() {
+    StoryScene* story = Story();
+    const Vec2 middle{host_.GetEngine().ScreenWidth() * 0.5f, host_.GetEngine().ScreenHeight() * 0.5f};
+    if (story->titleView && story->titleView->root->VisibleInHierarchy() && story->titleView->allowClick) {
+        BeginTap(middle);
+        settleUntil_ = Now() + 0.2;
+        return true;
+    }
+    int viewIndex = -1;
+    if (!OptionsShown(viewIndex)) return false;
+    if (choiceSettledAt_ == 0.0) {
+        // Buttons slide in: the press waits for them.
+        choiceSettledAt_ = Now() + kSettleSeconds;
+        return true;
+    }
+    if (Now() < choiceSettledAt_) return true;
+    choiceSettledAt_ = 0.0;
+    ChoiceView* views[] = {story->leftChoices.get(), story->middleChoices.get(), story->rightChoices.get()};
+    ChoiceView& view = *views[viewIndex];
+    ReportChoice();
+    if (view.multipleChoice && view.multipleChoice->VisibleInHierarchy()) {
+        Button* button = view.multipleChoiceButton->instance;
+        if (button->IsInteractive()) {
+            BeginTap(ToScreen(*button));
+        } else {
+            BeginTap(ToScreen(*view.multipleArrowRight));
+            watch_->ready = true;  // an arrow does not leave the frame
+            settleUntil_ = Now() + kSettleSeconds;
+        }
+        return true;
+    }
+    for (const SingleChoiceView& slot : view.singleChoicesObjects) {
+        if (slot.instance && slot.instance->VisibleInHierarchy() && slot.instance->IsInteractive()) {
+            BeginTap(ToScreen(*slot.instance));
+            return true;
+        }
+    }
+    return true;  // nothing open yet (a purchase under way): wait
 }
 
 bool InputScript::RunChoose(const Step& step) {

@@ -19,6 +19,8 @@
 //                        path of names ("episodeEndWindow/menuButton")
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
+//   play until COND      as next until, also tapping titles away and taking the first open
+//                        option of every choice
 //   choose N             take option N (from 1) of the choice on screen: its list slot, or the
 //                        arrows of the one-at-a-time panel up to it and then the panel
 //   shot NAME            save the next frame as NAME.png in the screenshot folder
@@ -62,7 +64,7 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Choose, Shot, Quit };
+        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Play, Choose, Shot, Quit };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
@@ -103,6 +105,8 @@ private:
     /// True when this frame's part of the step is over and the next step may begin.
     bool RunStep(const Step& step);
     bool RunChoose(const Step& step);
+    /// For "play": taps a title away or takes the first open option; false when neither is up.
+    bool PlayOtherScreen();
     bool RunNext(const Step& step);
     void ReportChoice();
     void Fail(const std::string& why);
@@ -120,6 +124,7 @@ private:
     int32_t repeat_ = 0;
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;
+    double choiceSettledAt_ = 0.0;
     std::unique_ptr<StoryWatch> watch_;
     SubscriptionId sceneSubscription_ = 0;
     SubscriptionId unloadSubscription_ = 0;
