@@ -17,15 +17,15 @@ namespace {
 using namespace lumen;
 
 std::vector<uint8_t> Wav(uint16_t bits) {
-    test::WavSpec spec;
-    spec.channels = 2;
-    spec.bits = bits;
+    test::WavSpec shape;
+    shape.channels = 2;
+    shape.bits = bits;
     std::mt19937 rng(3);
     const int32_t range = bits == 16 ? 30000 : 8000000;
     std::uniform_int_distribution<int32_t> sample(-range, range);
-    spec.samples.resize(44100 * 2 * 10);  // ten seconds of stereo
-    for (auto& s : spec.samples) s = sample(rng);
-    return test::MakeWav(spec);
+    shape.samples.resize(44100 * 2 * 10);  // ten seconds of stereo
+    for (auto& s : shape.samples) s = sample(rng);
+    return test::MakeWav(shape);
 }
 
 void BM_WavDecode(benchmark::State& state) {

@@ -41,7 +41,7 @@ struct WaitSpec {
     std::function<bool()> predicate;
 };
 
-void BeginWait(Entry* entry, WaitSpec spec);
+void BeginWait(Entry* entry, WaitSpec request);
 bool StartChildAndWait(Entry* parent, Routine child);
 bool WaitForRoutine(Entry* waiter, const RoutineHandle& target);
 
@@ -140,10 +140,10 @@ inline RoutineHandle::Awaiter RoutineHandle::operator co_await() const { return 
 namespace routine_detail {
 
 struct WaitAwaiter {
-    WaitSpec spec;
+    WaitSpec request;
     bool await_ready() const noexcept { return false; }
     bool await_suspend(Routine::Handle h) {
-        BeginWait(h.promise().entry, std::move(spec));
+        BeginWait(h.promise().entry, std::move(request));
         return true;
     }
     void await_resume() const noexcept {}

@@ -176,16 +176,16 @@ bool Core::IsRunning(uint64_t id) const {
 
 // [SECTION] waits
 
-void BeginWait(Entry* entry, WaitSpec spec) {
+void BeginWait(Entry* entry, WaitSpec request) {
     if (!entry) return;
     const GameClock& clock = *entry->core->clock;
     entry->waitFrame = clock.frameCount();
     entry->waitSerial = entry->core->serial;
-    entry->waitStart = spec.kind == WaitKind::RealSeconds ? clock.unscaledTime() : clock.time();
+    entry->waitStart = request.kind == WaitKind::RealSeconds ? clock.unscaledTime() : clock.time();
     entry->targetCore.reset();
     entry->targetId = 0;
     entry->childId = 0;
-    entry->wait = std::move(spec);
+    entry->wait = std::move(request);
 }
 
 bool StartChildAndWait(Entry* parent, Routine child) {

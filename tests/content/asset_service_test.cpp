@@ -75,9 +75,9 @@ TEST_F(AssetServiceTest, EachLookUpBuildsItsPaths) {
 }
 
 TEST_F(AssetServiceTest, AudioIsLookedForInSoundMusicThenVideo) {
-    test::WavSpec spec;
-    spec.samples = {100, -50};
-    auto wav = test::AsString(test::MakeWav(spec));
+    test::WavSpec shape;
+    shape.samples = {100, -50};
+    auto wav = test::AsString(test::MakeWav(shape));
     server.Put(Story("video/intro.wav"), wav);
     server.Put(Story("music/intro.wav"), wav);
     server.Put(Story("video/only.wav"), wav);

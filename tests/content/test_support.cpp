@@ -45,27 +45,27 @@ void PutChunk(std::vector<uint8_t>& out, const std::string& id) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeWav(const WavSpec& spec) {
+std::vector<uint8_t> MakeWav(const WavSpec& shape) {
     std::vector<uint8_t> out;
     PutTag(out, "RIFF");
     Put32(out, 0);  // not read
     PutTag(out, "WAVE");
-    for (const auto& id : spec.before) PutChunk(out, id);
+    for (const auto& id : shape.before) PutChunk(out, id);
     PutTag(out, "fmt ");
-    Put32(out, 16 + spec.fmtExtra);
-    Put16(out, spec.bits == 32 ? 3 : 1);
-    Put16(out, spec.channels);
-    Put32(out, spec.rate);
-    Put32(out, spec.rate * spec.channels * spec.bits / 8);
-    Put16(out, spec.channels * spec.bits / 8);
-    Put16(out, spec.bits);
-    for (uint32_t i = 0; i < spec.fmtExtra; ++i) out.push_back(0xEE);
-    for (const auto& id : spec.between) PutChunk(out, id);
-    if (!spec.withData) return out;
+    Put32(out, 16 + shape.fmtExtra);
+    Put16(out, shape.bits == 32 ? 3 : 1);
+    Put16(out, shape.channels);
+    Put32(out, shape.rate);
+    Put32(out, shape.rate * shape.channels * shape.bits / 8);
+    Put16(out, shape.channels * shape.bits / 8);
+    Put16(out, shape.bits);
+    for (uint32_t i = 0; i < shape.fmtExtra; ++i) out.push_back(0xEE);
+    for (const auto& id : shape.between) PutChunk(out, id);
+    if (!shape.withData) return out;
     PutTag(out, "data");
-    const uint32_t bytesPer = spec.bits / 8;
-    Put32(out, uint32_t(spec.samples.size()) * bytesPer);
-    for (int32_t s : spec.samples) {
+    const uint32_t bytesPer = shape.bits / 8;
+    Put32(out, uint32_t(shape.samples.size()) * bytesPer);
+    for (int32_t s : shape.samples) {
         for (uint32_t b = 0; b < bytesPer; ++b) out.push_back(uint8_t(uint32_t(s) >> (8 * b)));
     }
     return out;

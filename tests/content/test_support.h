@@ -39,7 +39,7 @@ struct WavSpec {
     std::vector<std::string> between;  // ids of small chunks between "fmt " and "data"
     bool withData = true;
 };
-std::vector<uint8_t> MakeWav(const WavSpec& spec);
+std::vector<uint8_t> MakeWav(const WavSpec& shape);
 
 /// A picture whose pixel (x, y) is (x*40, y*40, x+y, 255 - x) (or that colour everywhere).
 Image MakePicture(int width, int height);

@@ -19,10 +19,10 @@ float Peak(const AudioClip& clip) {
 }
 
 TEST(WavReader, StereoAtHalfScaleIsNormalizedToFullScale) {
-    test::WavSpec spec;
-    spec.channels = 2;
-    spec.samples = {16384, -8192, 0, 4096, -16384, 100};
-    auto wav = test::MakeWav(spec);
+    test::WavSpec shape;
+    shape.channels = 2;
+    shape.samples = {16384, -8192, 0, 4096, -16384, 100};
+    auto wav = test::MakeWav(shape);
     auto clip = AssetRequest::ToAudioClip(wav, "music/theme.wav");
     ASSERT_TRUE(clip) << clip.error();
     EXPECT_EQ(clip->name, "music/theme.wav");
@@ -37,10 +37,10 @@ TEST(WavReader, StereoAtHalfScaleIsNormalizedToFullScale) {
 }
 
 TEST(WavReader, TwentyFourBitSamplesCarryTheirSignInTheThirdByte) {
-    test::WavSpec spec;
-    spec.bits = 24;
-    spec.samples = {0x200000, -0x400000, 0x100000};  // 0.25, -0.5, 0.125 of full scale
-    auto clip = WavReader::Read(test::MakeWav(spec), "x");
+    test::WavSpec shape;
+    shape.bits = 24;
+    shape.samples = {0x200000, -0x400000, 0x100000};  // 0.25, -0.5, 0.125 of full scale
+    auto clip = WavReader::Read(test::MakeWav(shape), "x");
     ASSERT_TRUE(clip) << clip.error();
     ASSERT_EQ(clip->samples.size(), 3u);
     EXPECT_FLOAT_EQ(clip->samples[0], 0.5f);
@@ -50,10 +50,10 @@ TEST(WavReader, TwentyFourBitSamplesCarryTheirSignInTheThirdByte) {
 
 TEST(WavReader, RateAbove48000IsLoggedAndPlayedAt48000) {
     LogCapture log;
-    test::WavSpec spec;
-    spec.rate = 96000;
-    spec.samples = {1, 2, 3, 4};
-    auto clip = WavReader::Read(test::MakeWav(spec), "sound/bell.wav");
+    test::WavSpec shape;
+    shape.rate = 96000;
+    shape.samples = {1, 2, 3, 4};
+    auto clip = WavReader::Read(test::MakeWav(shape), "sound/bell.wav");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->frequency, 48000);
     EXPECT_EQ(clip->lengthSamples, 4);
@@ -79,19 +79,19 @@ TEST(WavReader, OtherChunksAreSkippedOnlyAfterTheFormatChunk) {
 }
 
 TEST(WavReader, SilenceStaysSilent) {
-    test::WavSpec spec;
-    spec.samples = {0, 0, 0};
-    auto clip = WavReader::Read(test::MakeWav(spec), "quiet");
+    test::WavSpec shape;
+    shape.samples = {0, 0, 0};
+    auto clip = WavReader::Read(test::MakeWav(shape), "quiet");
     ASSERT_TRUE(clip);
     for (float s : clip->samples) EXPECT_EQ(s, 0.0f);
 }
 
 TEST(WavReader, MalformedFilesFailWithTheirMessages) {
     auto wav = [](auto edit) {
-        test::WavSpec spec;
-        spec.samples = {1, 2};
-        edit(spec);
-        return test::MakeWav(spec);
+        test::WavSpec shape;
+        shape.samples = {1, 2};
+        edit(shape);
+        return test::MakeWav(shape);
     };
     auto bits8 = wav([](test::WavSpec& s) { s.bits = 8; });
     auto bits32 = wav([](test::WavSpec& s) { s.bits = 32; });
@@ -126,10 +126,10 @@ TEST(WavReader, MalformedFilesFailWithTheirMessages) {
 }
 
 TEST(WavReader, UnsupportedDepthWithoutSamplesGivesAnEmptyClip) {
-    test::WavSpec spec;
-    spec.bits = 8;
-    spec.channels = 0;
-    auto clip = WavReader::Read(test::MakeWav(spec), "x");
+    test::WavSpec shape;
+    shape.bits = 8;
+    shape.channels = 0;
+    auto clip = WavReader::Read(test::MakeWav(shape), "x");
     ASSERT_TRUE(clip) << clip.error();
     EXPECT_EQ(clip->lengthSamples, 0);
     EXPECT_TRUE(clip->samples.empty());

@@ -77,10 +77,10 @@ void ContentWriter::Write(const std::string& relative, const std::string& text) 
     Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void ContentWriter::WritePicture(const PictureSpec& spec) {
-    const int scale = spec.supersample == 2 ? 2 : 1;
-    Canvas canvas(spec.width * scale, spec.height * scale);
-    spec.draw(canvas);
+void ContentWriter::WritePicture(const PictureSpec& picture) {
+    const int scale = picture.supersample == 2 ? 2 : 1;
+    Canvas canvas(picture.width * scale, picture.height * scale);
+    picture.draw(canvas);
     if (scale == 2) canvas = canvas.Half();
     auto save = [&](const Canvas& c, const std::string& name) {
         std::string error;
@@ -91,11 +91,11 @@ void ContentWriter::WritePicture(const PictureSpec& spec) {
         }
         Write(name, png);
     };
-    if (spec.twoSizes) {
-        save(canvas, spec.path + "_d1024.png");
-        save(canvas.Half(), spec.path + "_d512.png");
+    if (picture.twoSizes) {
+        save(canvas, picture.path + "_d1024.png");
+        save(canvas.Half(), picture.path + "_d512.png");
     } else {
-        save(canvas, spec.path + ".png");
+        save(canvas, picture.path + ".png");
     }
 }
 

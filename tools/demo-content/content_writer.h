@@ -29,7 +29,7 @@ public:
     void Write(const std::string& relative, const std::vector<uint8_t>& bytes);
     void Write(const std::string& relative, const std::string& text);
     /// Draws the picture and writes it in its sizes.
-    void WritePicture(const PictureSpec& spec);
+    void WritePicture(const PictureSpec& picture);
     /// Copies every file below `source` (README.md files excepted) to `destination` below the
     /// root; with `lowerCase` the copied paths are lower-cased, as the asset server names them.
     void CopyTree(const std::filesystem::path& source, const std::string& destination, bool lowerCase);

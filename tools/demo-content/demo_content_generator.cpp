@@ -30,22 +30,22 @@ void RunAll(const std::vector<std::function<void()>>& jobs, int threads) {
 
 LoopSpec CalmLoop() {
     // C - Am - F - G, a warm evening at home.
-    LoopSpec spec;
-    spec.chords = {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}};
-    spec.barSeconds = 1.5f;
-    spec.arpeggioSteps = 6;
-    return spec;
+    LoopSpec loop;
+    loop.chords = {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}};
+    loop.barSeconds = 1.5f;
+    loop.arpeggioSteps = 6;
+    return loop;
 }
 
 LoopSpec NightLoop() {
     // Am - F - C - E, slower and darker, for the streets at night.
-    LoopSpec spec;
-    spec.chords = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55, 60}, {52, 56, 59}};
-    spec.barSeconds = 1.8f;
-    spec.arpeggioSteps = 4;
-    spec.padLevel = 0.6f;
-    spec.arpeggioLevel = 0.3f;
-    return spec;
+    LoopSpec loop;
+    loop.chords = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55, 60}, {52, 56, 59}};
+    loop.barSeconds = 1.8f;
+    loop.arpeggioSteps = 4;
+    loop.padLevel = 0.6f;
+    loop.arpeggioLevel = 0.3f;
+    return loop;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& w
     // The big pictures first, so the threads finish together.
     std::stable_sort(pictures.begin(), pictures.end(),
                      [](const PictureSpec& a, const PictureSpec& b) { return a.width * a.height > b.width * b.height; });
-    for (const PictureSpec& spec : pictures) jobs.emplace_back([&writer, &spec] { writer.WritePicture(spec); });
+    for (const PictureSpec& loop : pictures) jobs.emplace_back([&writer, &loop] { writer.WritePicture(loop); });
 
     const int rate = Synth::kRate;
     jobs.emplace_back([&] { writer.Write(story + "/music/calm_loop.wav", WavWriter::Encode(Synth::MusicLoop(CalmLoop()), 2, rate)); });

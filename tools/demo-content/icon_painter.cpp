@@ -199,15 +199,15 @@ std::vector<PictureSpec> IconPainter::Items(const std::string& storyFolder) {
 // [SECTION] Stat icons
 
 PictureSpec IconPainter::StatSheet(const std::string& storyFolder) {
-    PictureSpec spec{storyFolder + "/sprites/stats", kStatCell * 3, kStatCell, [](Canvas& c) {
+    PictureSpec picture{storyFolder + "/sprites/stats", kStatCell * 3, kStatCell, [](Canvas& c) {
                          float s = c.H();
                          Flame(c, s * 0.5f, s * 0.5f, s * 0.95f);
                          Sparkle(c, s * 1.5f, s * 0.5f, s * 0.95f, Hex(0xFF6FA8));
                          Rings(c, s * 2.5f, s * 0.5f, s * 0.95f);
                      }};
-    spec.twoSizes = false;
-    spec.supersample = 2;
-    return spec;
+    picture.twoSizes = false;
+    picture.supersample = 2;
+    return picture;
 }
 
 // [SECTION] Profile

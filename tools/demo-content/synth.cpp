@@ -41,9 +41,9 @@ double Bell(double f0, double t) {
 
 }  // namespace
 
-std::vector<float> Synth::MusicLoop(const LoopSpec& spec) {
-    const size_t bar = size_t(spec.barSeconds * kRate);
-    const size_t frames = bar * spec.chords.size();
+std::vector<float> Synth::MusicLoop(const LoopSpec& loop) {
+    const size_t bar = size_t(loop.barSeconds * kRate);
+    const size_t frames = bar * loop.chords.size();
     std::vector<float> out(frames * 2, 0.0f);
     if (frames == 0) return out;
     // Adds a sample at a frame index that wraps around the loop.
@@ -53,8 +53,8 @@ std::vector<float> Synth::MusicLoop(const LoopSpec& spec) {
         out[i + 1] += right;
     };
 
-    for (size_t c = 0; c < spec.chords.size(); ++c) {
-        const auto& chord = spec.chords[c];
+    for (size_t c = 0; c < loop.chords.size(); ++c) {
+        const auto& chord = loop.chords[c];
         const size_t start = c * bar;
         // Pad: slightly detuned pairs of sines, a slow attack and a release into the next bar.
         const double release = 0.6;
@@ -64,38 +64,38 @@ std::vector<float> Synth::MusicLoop(const LoopSpec& spec) {
             for (size_t n = 0; n < length; ++n) {
                 double t = double(n) / kRate;
                 double env = std::min(1.0, t / 0.25);
-                double tail = t - spec.barSeconds;
+                double tail = t - loop.barSeconds;
                 if (tail > 0) env *= std::max(0.0, 1.0 - tail / release);
                 double l = std::sin(kTwoPi * f * t) + 0.6 * std::sin(kTwoPi * f * 1.004 * t) +
                            0.2 * std::sin(kTwoPi * 2 * f * t);
                 double r = std::sin(kTwoPi * f * t) + 0.6 * std::sin(kTwoPi * f * 0.996 * t) +
                            0.2 * std::sin(kTwoPi * 2 * f * t);
-                float g = float(env * spec.padLevel / double(chord.size()));
+                float g = float(env * loop.padLevel / double(chord.size()));
                 add(start + n, float(l) * g, float(r) * g);
             }
         }
         // Bass: the chord's root an octave down, on the bar.
-        if (!chord.empty() && spec.bassLevel > 0) {
+        if (!chord.empty() && loop.bassLevel > 0) {
             double f = NoteHz(chord[0] - 12);
             for (size_t n = 0; n < bar; ++n) {
                 double t = double(n) / kRate;
-                double env = std::min(1.0, t / 0.02) * std::exp(-t / 1.2) * std::min(1.0, (spec.barSeconds - t) / 0.05);
-                float v = float(std::sin(kTwoPi * f * t) * env * spec.bassLevel);
+                double env = std::min(1.0, t / 0.02) * std::exp(-t / 1.2) * std::min(1.0, (loop.barSeconds - t) / 0.05);
+                float v = float(std::sin(kTwoPi * f * t) * env * loop.bassLevel);
                 add(start + n, v, v);
             }
         }
         // Arpeggio: plucked notes walking up the chord, alternating left and right.
-        for (int step = 0; step < spec.arpeggioSteps && !chord.empty(); ++step) {
+        for (int step = 0; step < loop.arpeggioSteps && !chord.empty(); ++step) {
             int note = chord[size_t(step) % chord.size()] + 12 * (step / int(chord.size()) % 2);
             double f = NoteHz(note + 12);
-            size_t at = start + size_t(step) * bar / size_t(spec.arpeggioSteps);
+            size_t at = start + size_t(step) * bar / size_t(loop.arpeggioSteps);
             float pan = step % 2 == 0 ? 0.35f : 0.65f;
             for (size_t n = 0; n < size_t(1.2 * kRate); ++n) {
                 double t = double(n) / kRate;
                 double v = (std::sin(kTwoPi * f * t) * std::exp(-t / 0.35) +
                             0.3 * std::sin(kTwoPi * 2 * f * t) * std::exp(-t / 0.12)) *
                            std::min(1.0, t / 0.004);
-                float s = float(v * spec.arpeggioLevel);
+                float s = float(v * loop.arpeggioLevel);
                 add(at + n, s * (1 - pan) * 2, s * pan * 2);
             }
         }

@@ -23,7 +23,7 @@ public:
     static constexpr int kRate = 44100;
 
     /// Interleaved stereo; the bars wrap around so the end flows into the start.
-    static std::vector<float> MusicLoop(const LoopSpec& spec);
+    static std::vector<float> MusicLoop(const LoopSpec& loop);
     /// Mono: three knocks on a wooden door.
     static std::vector<float> Knock();
     /// Mono: two bell strikes.
