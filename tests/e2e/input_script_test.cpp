@@ -1,0 +1,91 @@
+// Reading input scripts: each step's form, and the line a faulty one is reported at.
+#include "input_script.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace lumen {
+namespace {
+
+using Kind = InputScript::Step::Kind;
+
+TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
+    const std::string text =
+        "# a comment line\n"
+        "timeout 30\n"
+        "wait line Вера переехала   # the rest of a line after # is a comment\n"
+        "wait seconds 1.5\n"
+        "tap\n"
+        "tap 540 300\n"
+        "tap-button episodeEndWindow/menuButton\n"
+        "next 3\n"
+        "next until end-panel\n"
+        "play until line Конец\n"
+        "choose 2\n"
+        "shot end-panel\n"
+        "quit\n";
+    auto steps = InputScript::Parse(text, "s.script");
+    ASSERT_TRUE(steps) << steps.error();
+    ASSERT_EQ(steps->size(), 12u);
+    const auto& s = *steps;
+    EXPECT_EQ(s[0].kind, Kind::Timeout);
+    EXPECT_EQ(s[0].number, 30);
+    EXPECT_EQ(s[0].line, 2);
+    EXPECT_EQ(s[1].kind, Kind::Wait);
+    EXPECT_EQ(s[1].what, "line");
+    EXPECT_EQ(s[1].text, "Вера переехала");
+    EXPECT_EQ(s[2].number, 1.5);
+    EXPECT_FALSE(s[3].hasPoint);
+    EXPECT_TRUE(s[4].hasPoint);
+    EXPECT_EQ(s[4].point.x, 540);
+    EXPECT_EQ(s[4].point.y, 300);
+    EXPECT_EQ(s[5].text, "episodeEndWindow/menuButton");
+    EXPECT_EQ(s[6].kind, Kind::Next);
+    EXPECT_EQ(s[6].number, 3);
+    EXPECT_TRUE(s[6].what.empty());
+    EXPECT_EQ(s[7].kind, Kind::Next);
+    EXPECT_EQ(s[7].what, "end-panel");
+    EXPECT_EQ(s[8].kind, Kind::Play);
+    EXPECT_EQ(s[8].what, "line");
+    EXPECT_EQ(s[8].text, "Конец");
+    EXPECT_EQ(s[9].kind, Kind::Choose);
+    EXPECT_EQ(s[9].number, 2);
+    EXPECT_EQ(s[10].text, "end-panel");
+    EXPECT_EQ(s[11].kind, Kind::Quit);
+    EXPECT_EQ(s[11].line, 13);
+}
+
+TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"jump", "no such step: jump"},
+        {"wait", "no such condition: "},
+        {"wait sometimes", "no such condition: sometimes"},
+        {"wait line", "wait line wants a text"},
+        {"wait choice now", "wait choice takes nothing more"},
+        {"wait seconds soon", "wait seconds wants a number"},
+        {"timeout 0", "timeout wants a number of seconds"},
+        {"tap 10", "tap wants X Y or nothing"},
+        {"tap 10 20 30", "tap wants X Y or nothing"},
+        {"choose 0", "choose wants a whole number from 1"},
+        {"choose 1.5", "choose wants a whole number from 1"},
+        {"next until dawn", "next until wants choice, end-panel, title, menu or line TEXT"},
+        {"play", "play wants until COND"},
+        {"shot ../../etc/passwd", "shot wants a plain file name"},
+        {"shot a/b", "shot wants a plain file name"},
+        {"tap-button", "tap-button wants a button name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto steps = InputScript::Parse(std::string("tap\n\n") + c.line + "\n", "bad.script");
+        ASSERT_FALSE(steps);
+        EXPECT_EQ(steps.error(), std::string("bad.script:3: ") + c.message);
+    }
+}
+
+}  // namespace
+}  // namespace lumen
