@@ -57,9 +57,20 @@ stop_backend() {
 }
 trap stop_backend EXIT INT TERM
 
+# The client word goes in a file of the user's, not on a command line others can read.
+backend_config="$data/backend-config.json"
+(umask 077 && cat > "$backend_config" <<EOF
+{
+  "host": "127.0.0.1",
+  "port": $port,
+  "db": "$data/backend.db",
+  "content": "$content",
+  "clientWord": "$word"
+}
+EOF
+)
 echo "== lumen-backend on 127.0.0.1:$port (database $data/backend.db, content $content)"
-"$bin/lumen-backend" serve --host 127.0.0.1 --port "$port" --db "$data/backend.db" \
-  --content "$content" --client-word "$word" > "$out/backend.log" 2>&1 &
+"$bin/lumen-backend" serve --config "$backend_config" > "$out/backend.log" 2>&1 &
 backend_pid=$!
 for _ in $(seq 1 100); do
   grep -q "^listening on" "$out/backend.log" 2>/dev/null && break

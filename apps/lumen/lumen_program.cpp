@@ -121,6 +121,10 @@ UserDataManager::Services LumenProgram::OwnerServices() {
     return services;
 }
 
+void LumenProgram::OwnerCreated() {
+    if (screens_) screens_->OwnerCreated();
+}
+
 InitializationManager::Environment LumenProgram::StartupEnvironment() {
     InitializationManager::Environment env;
     Engine* engine = engine_;

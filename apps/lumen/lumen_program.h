@@ -56,6 +56,8 @@ public:
 
     /// What the player-data owner asks of the program.
     UserDataManager::Services OwnerServices();
+    /// The start-up scene made a new owner: its first frame starts it.
+    void OwnerCreated();
     /// What the start-up sequence works with.
     InitializationManager::Environment StartupEnvironment();
     /// The menu data of the start-up manager; none before it has read "menu.json".

@@ -35,8 +35,8 @@ ProgramScreens::ProgramScreens(LoadingView& view, Element& parent) {
 
 void ProgramScreens::Update(const FrameTime& time) {
     UserDataManager* owner = Owner();
-    if (owner && owner != started_) {
-        started_ = owner;
+    if (owner && startOwner_) {
+        startOwner_ = false;
         owner->Start();
     }
     if (owner) owner->Update();

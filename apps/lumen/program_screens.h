@@ -20,6 +20,8 @@ public:
     ProgramScreens(LoadingView& view, Element& parent);
 
     void Update(const FrameTime& time) override;
+    /// A new owner took charge: it is started on the next frame.
+    void OwnerCreated() { startOwner_ = true; }
 
     std::unique_ptr<LoadingScreenView> loading;
     std::unique_ptr<BlockingScreenView> connection;
@@ -27,8 +29,7 @@ public:
     std::unique_ptr<BlockingScreenView> exception;
 
 private:
-    /// The owner that was last started: a new one (a full reload) is started on its first frame.
-    UserDataManager* started_ = nullptr;
+    bool startOwner_ = false;
 };
 
 }  // namespace lumen

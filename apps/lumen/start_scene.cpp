@@ -21,6 +21,7 @@ void RegisterStartScene(LumenProgram& program) {
         // when the start-up manager of an earlier run is still in charge.
         const bool freshOwner = !UserDataManager::singleton || UserDataManager::fullReload;
         UserDataManager::CreateInStartScene(program.OwnerServices());
+        if (freshOwner) program.OwnerCreated();
         if (freshOwner && InitializationManager::singleton) InitializationManager::fullReload = true;
         InitializationManager::CreateInStartScene(program.StartupEnvironment());
     });
