@@ -36,11 +36,17 @@ std::optional<double> ParseNumber(const std::string& text) {
     return value;
 }
 
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 std::string StepText(const InputScript::Step& step) {
     switch (step.kind) {
-        case Kind::Timeout: return "timeout " + std::to_string(step.number);
+        case Kind::Timeout: return "timeout " + Number(step.number);
         case Kind::Wait: return "wait " + step.what + (step.text.empty() ? "" : " " + step.text);
-        case Kind::Tap: return step.hasPoint ? "tap " + std::to_string(int(step.point.x)) + " " + std::to_string(int(step.point.y)) : "tap";
+        case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
