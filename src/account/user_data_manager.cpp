@@ -7,6 +7,7 @@
 
 #include "account/client_data_service.h"
 #include "platform/debug_log.h"
+#include "platform/http_client.h"
 #include "platform/json_record.h"
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
@@ -21,31 +22,8 @@ std::unique_ptr<UserDataManager>& OwnerInCharge() {
     return owner;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> PercentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            int hi = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-            int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return UrlDecode(text, PlusSign::Space, BadEscape::Refuse);
 }
 
 bool HasScheme(std::string_view url) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "story/text_utils.h"
 
 namespace lumen {
@@ -29,28 +30,8 @@ std::string AssetPath::WithPictureSize(std::string_view path, bool highQuality) 
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The text as a server reads it once percent-decoded.
-std::string Decoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            out.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
+std::string Decoded(std::string_view text) { return *UrlDecode(text, PlusSign::Literal); }
 
 }  // namespace
 

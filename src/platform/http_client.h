@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,14 @@ public:
 std::string EncodeForm(const FormFields& form);
 /// Percent-encoding of one name or value (unreserved characters stay as they are).
 std::string UrlEncode(std::string_view text);
+
+/// How UrlDecode reads "+" (a space in form fields and queries, itself in paths) and a "%" that
+/// two hexadecimal digits do not follow (kept as written, or the whole text refused).
+enum class PlusSign { Space, Literal };
+enum class BadEscape { Keep, Refuse };
+/// Percent-decoding; nullopt only for a bad escape under BadEscape::Refuse.
+std::optional<std::string> UrlDecode(std::string_view text, PlusSign plus = PlusSign::Space,
+                                     BadEscape bad = BadEscape::Keep);
 /// The standard reason phrase of a status ("Not Found"); empty for unknown codes.
 std::string_view StandardReasonPhrase(int status);
 

@@ -2,15 +2,10 @@
 
 #include <charconv>
 
+#include "platform/http_client.h"
+
 namespace lumen::backend {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 template <class T>
 std::optional<T> ParseInteger(std::string_view text) {
@@ -24,23 +19,7 @@ std::optional<T> ParseInteger(std::string_view text) {
 
 }  // namespace
 
-std::string UrlDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
+std::string UrlDecode(std::string_view text) { return *lumen::UrlDecode(text); }
 
 FormFields DecodeForm(std::string_view body) {
     FormFields form;

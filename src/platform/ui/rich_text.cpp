@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/utf8.h"
+
 namespace lumen {
 namespace {
 
@@ -142,23 +144,7 @@ uint32_t RichText::DecodeUtf8(std::string_view s, size_t& pos) {
     return cp;
 }
 
-void RichText::AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
+void RichText::AppendUtf8(std::string& out, uint32_t cp) { lumen::AppendUtf8(out, cp); }
 
 std::vector<RichTextItem> RichText::Parse(std::string_view text, bool markup) {
     std::vector<RichTextItem> out;
