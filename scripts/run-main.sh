@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/bootstrap.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset default -DLUMEN_BUILD_TESTS=OFF -DLUMEN_BUILD_BENCH=OFF >/dev/null
+# Only the programs are built; the suites stay configured for scripts/test.sh in the same folder.
+cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target lumen lumen-backend lumen-demo-content-folder
 bin="$root/build/default/bin"
 content="$root/build/default/content/demo"
