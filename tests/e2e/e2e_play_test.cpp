@@ -152,14 +152,14 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     const CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
 
-    // What the script saw offered: the stat option open thanks to the courage of the first
-    // choice, and the paid option at its server price.
+    // What the script saw offered: the stat options open thanks to the courage the earlier
+    // choices gave, and the paid option at its server price.
     std::vector<Json> choices;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("input: choice ", 0) == 0) choices.push_back(ParseJson(line.substr(14)).value_or(Json()));
     }
-    ASSERT_EQ(choices.size(), 4u) << run.out;
+    ASSERT_EQ(choices.size(), 5u) << run.out;
     const Json& mark = choices[1]["options"];
     ASSERT_EQ(mark.size(), 3u);
     EXPECT_EQ(mark[1]["text"], "Сначала расскажите про звон");
@@ -169,6 +169,11 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     EXPECT_EQ(mark[2]["price"], std::to_string(kPaidOptionPrice));
     EXPECT_EQ(choices[2]["options"][0]["type"], "HERO");
     EXPECT_EQ(choices[3]["options"][1]["type"], "ITEM");
+    const Json& roof = choices[4]["options"];
+    ASSERT_EQ(roof.size(), 2u);
+    EXPECT_EQ(roof[0]["text"], "Забраться по пожарной лестнице");
+    EXPECT_EQ(roof[0]["stat"], "<sprite name=\"courage\"> 2");
+    EXPECT_TRUE(roof[0]["enabled"].get<bool>()) << "courage 2: the door and the lantern";
 
     // The account start-up registered, as the game server keeps it: the paid option bought
     // once, its price taken; coins come back only as achievement rewards.
@@ -210,14 +215,14 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     EXPECT_EQ(played.value("hasEndedEpisode", -1), 0);
     EXPECT_EQ(played.value("currentFrame", -1), 0);
     EXPECT_EQ(VariableValue(played, "opened"), 1);   // the timed choice answered in time
-    EXPECT_EQ(VariableValue(played, "courage"), 2);  // the door, then the lantern
+    EXPECT_EQ(VariableValue(played, "courage"), 3);  // the door, the lantern, the fire escape
     EXPECT_EQ(VariableValue(played, "charm"), 3);    // the pie (2) and the dress (1)
     EXPECT_EQ(VariableValue(played, "trust"), 1);    // the pie
     EXPECT_EQ(played["reChoicesMade"], Json::array({"Надеть платье"}));
     EXPECT_EQ(played["mainSavedClothes"]["Clothes"]["itemList"][0]["path"], "dress");
     EXPECT_EQ(saves[2].value("episodeName", ""), "S1E2");
     EXPECT_EQ(saves[2].value("hasStartedEpisode", 0), 1);
-    EXPECT_EQ(VariableValue(saves[2], "courage"), 2);
+    EXPECT_EQ(VariableValue(saves[2], "courage"), 3);
 
     // The pictures at four calm moments against the stored ones. LUMEN_E2E_UPDATE=1 stores
     // the new ones instead (look at them before committing).
