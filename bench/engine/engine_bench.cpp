@@ -1,4 +1,5 @@
 // How long the software renderer takes for a full frame of the demo scene, how long a
+// colour grade of a whole frame takes (the SDL back end grades on the CPU), how long a
 // paragraph of rich text takes to lay out, and a second of snow.
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,26 @@ void WholeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(WholeFrame)->ArgName("pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void GradeFrame(benchmark::State& state) {
+    Image frame;
+    frame.width = int32_t(state.range(0));
+    frame.height = int32_t(state.range(1));
+    frame.pixels.resize(size_t(frame.width) * size_t(frame.height) * 4);
+    for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = uint8_t(i * 131 % 251);
+    DrawGrade grade;  // every step on, as a night look would have them
+    grade.profile.exposure = -0.3f;
+    grade.profile.contrast = 0.2f;
+    grade.profile.saturation = -0.4f;
+    grade.profile.temperature = -0.5f;
+    grade.profile.vignette = 0.6f;
+    grade.weight = 0.8f;
+    for (auto _ : state) {
+        SoftwareRenderer::ApplyGrade(frame, grade);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+BENCHMARK(GradeFrame)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RichTextLayout(benchmark::State& state) {
     TextElement text("Добро пожаловать в <b>Люмен</b>! У вас <color=#FFD54A>250</color> <sprite name=\"coins\"> монет. "

@@ -1,4 +1,6 @@
 // The software renderer, sliced pictures, particle effects and the colour grade, seen in pixels.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/canvas.h"
@@ -128,6 +130,81 @@ TEST_F(Render, GradeAppliesOnlyBelowTheVolume) {
     img = Draw();
     EXPECT_GT(At(img, 20, 50).r, At(img, 20, 50).g);
     EXPECT_GT(At(img, 20, 50).g, 0);
+}
+
+// A frame is graded with the profile's steps folded into one transform; it must grade like
+// the steps taken one by one, for every step and their mixes.
+TEST(Grade, FoldedTransformGradesLikeTheStepsOneByOne) {
+    auto profile = [](float exposure, float contrast, float saturation, float temperature, float fr, float fb,
+                      float vignette) {
+        PostProcessProfile p;
+        p.exposure = exposure;
+        p.contrast = contrast;
+        p.saturation = saturation;
+        p.temperature = temperature;
+        p.filterR = fr;
+        p.filterB = fb;
+        p.vignette = vignette;
+        return p;
+    };
+    const PostProcessProfile profiles[] = {
+        profile(0, 0, 0, 0, 1, 1, 0),         profile(1.0f, 0, 0, 0, 1, 1, 0),   profile(0, 0.4f, 0, 0, 1, 1, 0),
+        profile(0, 0, -1.0f, 0, 1, 1, 0),     profile(0, 0, 0.7f, 0, 1, 1, 0),   profile(0, 0, 0, 0.8f, 1, 1, 0),
+        profile(0, 0, 0, 0, 0.8f, 1.2f, 0),   profile(0, 0, 0, 0, 1, 1, 0.9f),
+        profile(-0.5f, 0.3f, -0.4f, -0.6f, 0.9f, 1.1f, 0.5f),
+    };
+    const float colours[][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0.2f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.5f}};
+    const float places[][2] = {{0.5f, 0.5f}, {0.02f, 0.03f}, {0.9f, 0.4f}};
+    for (const PostProcessProfile& p : profiles) {
+        const PostProcessProfile::ColorTransform t = p.Folded();
+        for (const auto& c : colours) {
+            for (const auto& at : places) {
+                float r = c[0], g = c[1], b = c[2];
+                p.Apply(r, g, b, at[0], at[1]);
+                const float k = p.VignetteFactor(at[0], at[1]);
+                const float folded[3] = {
+                    std::clamp((t.m[0][0] * c[0] + t.m[0][1] * c[1] + t.m[0][2] * c[2] + t.m[0][3]) * k, 0.0f, 1.0f),
+                    std::clamp((t.m[1][0] * c[0] + t.m[1][1] * c[1] + t.m[1][2] * c[2] + t.m[1][3]) * k, 0.0f, 1.0f),
+                    std::clamp((t.m[2][0] * c[0] + t.m[2][1] * c[1] + t.m[2][2] * c[2] + t.m[2][3]) * k, 0.0f, 1.0f)};
+                SCOPED_TRACE(testing::Message() << "exposure " << p.exposure << " contrast " << p.contrast
+                                                << " saturation " << p.saturation << " temperature " << p.temperature
+                                                << " vignette " << p.vignette << " colour " << c[0] << "," << c[1]
+                                                << "," << c[2] << " at " << at[0] << "," << at[1]);
+                EXPECT_NEAR(folded[0], r, 1e-5f);
+                EXPECT_NEAR(folded[1], g, 1e-5f);
+                EXPECT_NEAR(folded[2], b, 1e-5f);
+            }
+        }
+    }
+}
+
+// The grade of a whole picture (the SDL back end's path), split in bands of rows: every row,
+// band edges included, lands within one step of the profile's own result.
+TEST(Grade, WholePictureIsGradedInEveryBand) {
+    Image img;
+    img.width = 7;
+    img.height = 1000;
+    img.pixels.resize(size_t(img.width) * size_t(img.height) * 4);
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = uint8_t((i * 37) % 256);
+    const Image before = img;
+    DrawGrade grade;
+    grade.profile.saturation = -0.5f;
+    grade.profile.contrast = 0.3f;
+    grade.profile.vignette = 0.8f;
+    grade.weight = 0.75f;
+    SoftwareRenderer::ApplyGrade(img, grade);
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            const Px o = At(before, x, y), n = At(img, x, y);
+            float r = o.r / 255.0f, g = o.g / 255.0f, b = o.b / 255.0f;
+            grade.profile.Apply(r, g, b, (x + 0.5f) / img.width, (y + 0.5f) / img.height);
+            const float w = grade.weight;
+            ASSERT_NEAR(n.r, (o.r / 255.0f + (r - o.r / 255.0f) * w) * 255.0f, 1.0f) << x << "," << y;
+            ASSERT_NEAR(n.g, (o.g / 255.0f + (g - o.g / 255.0f) * w) * 255.0f, 1.0f) << x << "," << y;
+            ASSERT_NEAR(n.b, (o.b / 255.0f + (b - o.b / 255.0f) * w) * 255.0f, 1.0f) << x << "," << y;
+            ASSERT_EQ(n.a, o.a);
+        }
+    }
 }
 
 TEST(Particles, BuiltInEffectsLoadAndRunTheSameWithTheSameSeed) {

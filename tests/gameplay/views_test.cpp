@@ -60,7 +60,9 @@ TEST_F(ViewsTest, FadeDarkensRunsTheActionWaitsAndClears) {
     EXPECT_TRUE(fade.isFading);
     for (frame = 1; frame <= 40 && run.IsRunning(); ++frame) {
         Step();
-        if (frame < 10) EXPECT_LT(fade.blackFade->GetColor().a, 1.0f);
+        if (frame < 10) {
+            EXPECT_LT(fade.blackFade->GetColor().a, 1.0f);
+        }
     }
     // One second to dark (ten frames after the end of the first), 0.3 s dark, one second back.
     EXPECT_EQ(actionFrame, 11);

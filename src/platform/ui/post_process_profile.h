@@ -19,6 +19,17 @@ struct PostProcessProfile {
 
     /// Grades one pixel (channels 0..1) at full strength; x, y are 0..1 across the screen.
     void Apply(float& r, float& g, float& b, float x, float y) const;
+
+    /// The steps before the vignette (exposure, temperature, filter, contrast, saturation)
+    /// are affine in (r, g, b), so a whole frame can be graded with one transform: channel i
+    /// becomes m[i][0] r + m[i][1] g + m[i][2] b + m[i][3]. Apply is that, then the vignette
+    /// factor, then clamping to 0..1.
+    struct ColorTransform {
+        float m[3][4];
+    };
+    ColorTransform Folded() const;
+    /// How much the vignette keeps of a pixel at x, y (0..1 across the screen): 1 in the middle.
+    float VignetteFactor(float x, float y) const;
 };
 
 LUMEN_RECORD(PostProcessProfile, name, exposure, contrast, saturation, temperature, filterR, filterG, filterB, vignette)

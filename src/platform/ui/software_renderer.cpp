@@ -253,23 +253,64 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
     }
 }
 
-void SoftwareRenderer::ApplyGrade(Image& image, const DrawGrade& grade) { GradeRows(image, grade, 0, image.height); }
+void SoftwareRenderer::ApplyGrade(Image& image, const DrawGrade& grade) {
+    // Bands of rows on worker threads, as a whole frame is drawn.
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    const int bands = std::min(threads, std::max(1, image.height / 64));
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(bands - 1));
+    for (int b = 1; b < bands; ++b) {
+        workers.emplace_back([&image, &grade, b, bands] {
+            GradeRows(image, grade, image.height * b / bands, image.height * (b + 1) / bands);
+        });
+    }
+    GradeRows(image, grade, 0, image.height / bands);
+    for (auto& t : workers) t.join();
+}
 
 void SoftwareRenderer::GradeRows(Image& image, const DrawGrade& grade, int rowBegin, int rowEnd) {
     const float w = std::clamp(grade.weight, 0.0f, 1.0f);
     if (w <= 0.0f || image.Empty()) return;
+    // The profile's steps folded into one transform: a few multiplies per pixel.
+    const PostProcessProfile::ColorTransform t = grade.profile.Folded();
+    const float vignette = grade.profile.vignette;
+    constexpr float kToUnit = 1.0f / 255.0f;
     const float invW = 1.0f / float(image.width), invH = 1.0f / float(image.height);
+    // The vignette (PostProcessProfile::VignetteFactor) from squared distances to the middle,
+    // in -1..1 across the screen; nothing to do within 0.4 of the half diagonal.
+    std::vector<float> dx2;
+    if (vignette > 0.0f) {
+        dx2.resize(size_t(image.width));
+        for (int x = 0; x < image.width; ++x) {
+            const float dx = ((float(x) + 0.5f) * invW - 0.5f) * 2.0f;
+            dx2[size_t(x)] = dx * dx;
+        }
+    }
+    const float kSqrtHalf = std::sqrt(0.5f);
     for (int y = std::max(0, rowBegin); y < std::min(image.height, rowEnd); ++y) {
         uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width) * 4;
-        const float fy = (float(y) + 0.5f) * invH;
+        const float dy = ((float(y) + 0.5f) * invH - 0.5f) * 2.0f, dy2 = dy * dy;
         for (int x = 0; x < image.width; ++x) {
             uint8_t* p = row + size_t(x) * 4;
-            const float r0 = p[0] / 255.0f, g0 = p[1] / 255.0f, b0 = p[2] / 255.0f;
-            float r = r0, g = g0, b = b0;
-            grade.profile.Apply(r, g, b, (float(x) + 0.5f) * invW, fy);
-            p[0] = uint8_t(std::lround((r0 + (r - r0) * w) * 255.0f));
-            p[1] = uint8_t(std::lround((g0 + (g - g0) * w) * 255.0f));
-            p[2] = uint8_t(std::lround((b0 + (b - b0) * w) * 255.0f));
+            const float r0 = float(p[0]) * kToUnit, g0 = float(p[1]) * kToUnit, b0 = float(p[2]) * kToUnit;
+            float r = t.m[0][0] * r0 + t.m[0][1] * g0 + t.m[0][2] * b0 + t.m[0][3];
+            float g = t.m[1][0] * r0 + t.m[1][1] * g0 + t.m[1][2] * b0 + t.m[1][3];
+            float b = t.m[2][0] * r0 + t.m[2][1] * g0 + t.m[2][2] * b0 + t.m[2][3];
+            if (vignette > 0.0f) {
+                const float d2 = dx2[size_t(x)] + dy2;
+                if (d2 > 0.32f) {
+                    const float t = std::min((std::sqrt(d2) * kSqrtHalf - 0.4f) / 0.6f, 1.0f);
+                    const float k = 1.0f - vignette * t * t * (3.0f - 2.0f * t);
+                    r *= k; g *= k; b *= k;
+                }
+            }
+            r = std::clamp(r, 0.0f, 1.0f);
+            g = std::clamp(g, 0.0f, 1.0f);
+            b = std::clamp(b, 0.0f, 1.0f);
+            // Both ends lie in 0..1, so rounding is adding a half.
+            p[0] = uint8_t((r0 + (r - r0) * w) * 255.0f + 0.5f);
+            p[1] = uint8_t((g0 + (g - g0) * w) * 255.0f + 0.5f);
+            p[2] = uint8_t((b0 + (b - b0) * w) * 255.0f + 0.5f);
         }
     }
 }
