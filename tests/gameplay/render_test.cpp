@@ -17,7 +17,12 @@ Pixel At(const Image& image, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-std::string Shot(const std::string& name) { return std::string(LUMEN_BIN_DIR) + "/../" + name; }
+std::string Shot(const std::string& name) {
+    std::string path = LUMEN_BIN_DIR;  // appended step by step: GCC 12 warns wrongly on a + chain here
+    path += "/../";
+    path += name;
+    return path;
+}
 
 TEST(StorySceneRender, TheStageShowsBackgroundSpeakerAndPanel) {
     StoryHarness h;
