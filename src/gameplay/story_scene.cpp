@@ -181,8 +181,8 @@ void StoryScene::Build(Scene& scene) {
     rightChoices = std::make_unique<ChoiceView>(viewContext, *ui);
     for (ChoiceView* view : {leftChoices.get(), middleChoices.get(), rightChoices.get()}) view->SetPanel(false);
     timerView = std::make_unique<TimerView>(viewContext, *ui);
-    menuButton = &CornerButton(*ui, "menuButton", "Меню", {0.0f, 1.0f}, {30.0f, -30.0f});
-    statsButton = &CornerButton(*ui, "statsButton", "Стат.", {1.0f, 1.0f}, {-30.0f, -30.0f});
+    menuButton = &CornerButton(*ui, "menuButton", viewContext.Text("Меню"), {0.0f, 1.0f}, {30.0f, -30.0f});
+    statsButton = &CornerButton(*ui, "statsButton", viewContext.Text("Стат."), {1.0f, 1.0f}, {-30.0f, -30.0f});
 
     titleView = std::make_unique<TitleView>(viewContext, root);
     addInfoView = std::make_unique<AddInfoView>(viewContext, *ui);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,18 @@ Image Gradient(int w, int h, uint32_t top, uint32_t bottom);
 Image FigureLayer(const std::string& layer, uint32_t color, int w = 500, int h = 750);
 void WritePng(const std::filesystem::path& file, const Image& image);
 }  // namespace art
+
+/// Every key is its own text unless a translation for it was given.
+class TranslatedTexts : public ISceneTexts {
+public:
+    std::string GetText(const std::string& key) const override {
+        auto it = translations.find(key);
+        return it == translations.end() ? key : it->second;
+    }
+    void AddSheet(const std::string&, const std::string&) override {}
+    void RemoveSheet(const std::string&) override {}
+    std::map<std::string, std::string> translations;
+};
 
 class StoryHarness {
 public:
@@ -82,7 +95,7 @@ public:
 
     HeadlessApp app;
     LocalPlayerData data;
-    IdentityTexts texts;
+    TranslatedTexts texts;
     FixedSceneSettings settings;
     std::shared_ptr<RecordingTransport> transport;
     std::shared_ptr<StorySceneEnvironment> env;

@@ -16,6 +16,7 @@
 #include "startup/loading_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scene_registry.h"
+#include "platform/ui/text_element.h"
 #include "story_harness.h"
 
 namespace lumen::test {
@@ -34,6 +35,22 @@ TEST(StorySceneLoading, LoadsTheSavedEpisodeAndShowsItsFirstLine) {
     EXPECT_EQ(h.controller().m_background, "room");
     EXPECT_EQ(h.scene().backgroundView->CurrentName(), "room");
     EXPECT_FALSE(h.scene().gameBuilder->failed());
+}
+
+TEST(StorySceneLoading, TheCornerButtonsSpeakThePlayersLanguage) {
+    StoryHarness h;
+    h.texts.translations = {{"Меню", "Menu"}, {"Стат.", "Stats"}};
+    h.WriteDefaultHeroes();
+    h.WriteScript("S1E1", "Alex: Hello.\n");
+    ASSERT_TRUE(h.Load());
+    auto label = [](const Element& button) {
+        for (const auto& child : button.Children()) {
+            if (auto* text = dynamic_cast<const TextElement*>(child.get())) return text->Text();
+        }
+        return std::string("(no label)");
+    };
+    EXPECT_EQ(label(*h.scene().menuButton), "Menu");
+    EXPECT_EQ(label(*h.scene().statsButton), "Stats");
 }
 
 TEST(StorySceneLoading, ProgressStaysAtOrAboveHalfAndReachesOne) {
