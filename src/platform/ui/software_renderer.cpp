@@ -137,6 +137,12 @@ void SoftwareRenderer::Render(const DrawList& list) {
         return kv.second.source.expired() || kv.second.usedInFrame + 60 < frame_;
     });
 
+    // Grades planned here once; the bands only read the plans.
+    std::vector<GradePlan> grades(list.commands.size());
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        if (list.commands[i].kind == DrawCommand::Kind::Grade) grades[i] = PlanGrade(list.commands[i].grade, w, h);
+    }
+
     const uint8_t clear[4] = {uint8_t(ToByte(list.clearColor.r)), uint8_t(ToByte(list.clearColor.g)),
                               uint8_t(ToByte(list.clearColor.b)), uint8_t(ToByte(list.clearColor.a))};
     auto band = [&](int rowBegin, int rowEnd) {
@@ -149,7 +155,7 @@ void SoftwareRenderer::Render(const DrawList& list) {
                 if (flatIndex[i] >= 0) DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, rowBegin, rowEnd);
                 else DrawQuadInto(cmd.quad, textures[i], rowBegin, rowEnd);
             } else {
-                GradeRows(target_, cmd.grade, rowBegin, rowEnd);
+                GradeRows(target_, grades[i], rowBegin, rowEnd);
             }
         }
     };
@@ -253,51 +259,60 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
     }
 }
 
+SoftwareRenderer::GradePlan SoftwareRenderer::PlanGrade(const DrawGrade& grade, int width, int height) {
+    GradePlan plan;
+    plan.weight = std::clamp(grade.weight, 0.0f, 1.0f);
+    plan.transform = grade.profile.Folded();
+    plan.vignette = grade.profile.vignette;
+    plan.invH = height > 0 ? 1.0f / float(height) : 0.0f;
+    // The vignette (PostProcessProfile::VignetteFactor) from squared distances to the middle,
+    // in -1..1 across the screen.
+    if (plan.vignette > 0.0f && width > 0) {
+        const float invW = 1.0f / float(width);
+        plan.dx2.resize(size_t(width));
+        for (int x = 0; x < width; ++x) {
+            const float dx = ((float(x) + 0.5f) * invW - 0.5f) * 2.0f;
+            plan.dx2[size_t(x)] = dx * dx;
+        }
+    }
+    return plan;
+}
+
 void SoftwareRenderer::ApplyGrade(Image& image, const DrawGrade& grade) {
+    const GradePlan plan = PlanGrade(grade, image.width, image.height);
     // Bands of rows on worker threads, as a whole frame is drawn.
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
     const int bands = std::min(threads, std::max(1, image.height / 64));
     std::vector<std::thread> workers;
     workers.reserve(size_t(bands - 1));
     for (int b = 1; b < bands; ++b) {
-        workers.emplace_back([&image, &grade, b, bands] {
-            GradeRows(image, grade, image.height * b / bands, image.height * (b + 1) / bands);
+        workers.emplace_back([&image, &plan, b, bands] {
+            GradeRows(image, plan, image.height * b / bands, image.height * (b + 1) / bands);
         });
     }
-    GradeRows(image, grade, 0, image.height / bands);
+    GradeRows(image, plan, 0, image.height / bands);
     for (auto& t : workers) t.join();
 }
 
-void SoftwareRenderer::GradeRows(Image& image, const DrawGrade& grade, int rowBegin, int rowEnd) {
-    const float w = std::clamp(grade.weight, 0.0f, 1.0f);
+void SoftwareRenderer::GradeRows(Image& image, const GradePlan& plan, int rowBegin, int rowEnd) {
+    const float w = plan.weight;
     if (w <= 0.0f || image.Empty()) return;
-    // The profile's steps folded into one transform: a few multiplies per pixel.
-    const PostProcessProfile::ColorTransform t = grade.profile.Folded();
-    const float vignette = grade.profile.vignette;
+    const auto& m = plan.transform.m;
+    const float vignette = plan.vignette;
     constexpr float kToUnit = 1.0f / 255.0f;
-    const float invW = 1.0f / float(image.width), invH = 1.0f / float(image.height);
-    // The vignette (PostProcessProfile::VignetteFactor) from squared distances to the middle,
-    // in -1..1 across the screen; nothing to do within 0.4 of the half diagonal.
-    std::vector<float> dx2;
-    if (vignette > 0.0f) {
-        dx2.resize(size_t(image.width));
-        for (int x = 0; x < image.width; ++x) {
-            const float dx = ((float(x) + 0.5f) * invW - 0.5f) * 2.0f;
-            dx2[size_t(x)] = dx * dx;
-        }
-    }
     const float kSqrtHalf = std::sqrt(0.5f);
     for (int y = std::max(0, rowBegin); y < std::min(image.height, rowEnd); ++y) {
         uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width) * 4;
-        const float dy = ((float(y) + 0.5f) * invH - 0.5f) * 2.0f, dy2 = dy * dy;
+        const float dy = ((float(y) + 0.5f) * plan.invH - 0.5f) * 2.0f, dy2 = dy * dy;
         for (int x = 0; x < image.width; ++x) {
             uint8_t* p = row + size_t(x) * 4;
             const float r0 = float(p[0]) * kToUnit, g0 = float(p[1]) * kToUnit, b0 = float(p[2]) * kToUnit;
-            float r = t.m[0][0] * r0 + t.m[0][1] * g0 + t.m[0][2] * b0 + t.m[0][3];
-            float g = t.m[1][0] * r0 + t.m[1][1] * g0 + t.m[1][2] * b0 + t.m[1][3];
-            float b = t.m[2][0] * r0 + t.m[2][1] * g0 + t.m[2][2] * b0 + t.m[2][3];
+            float r = m[0][0] * r0 + m[0][1] * g0 + m[0][2] * b0 + m[0][3];
+            float g = m[1][0] * r0 + m[1][1] * g0 + m[1][2] * b0 + m[1][3];
+            float b = m[2][0] * r0 + m[2][1] * g0 + m[2][2] * b0 + m[2][3];
             if (vignette > 0.0f) {
-                const float d2 = dx2[size_t(x)] + dy2;
+                // Nothing to darken within 0.4 of the half diagonal.
+                const float d2 = plan.dx2[size_t(x)] + dy2;
                 if (d2 > 0.32f) {
                     const float t = std::min((std::sqrt(d2) * kSqrtHalf - 0.4f) / 0.6f, 1.0f);
                     const float k = 1.0f - vignette * t * t * (3.0f - 2.0f * t);

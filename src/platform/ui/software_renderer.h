@@ -33,7 +33,17 @@ private:
     /// Whether the quad's source part is all one texel (a stretched slice); its tinted colour.
     static bool UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out);
     void DrawQuadInto(const DrawQuad& q, const uint8_t* texels, int rowBegin, int rowEnd);
-    static void GradeRows(Image& image, const DrawGrade& grade, int rowBegin, int rowEnd);
+    /// A grade made ready for a picture's size: the folded colour transform and the vignette's
+    /// column distances.
+    struct GradePlan {
+        float weight = 0.0f;
+        PostProcessProfile::ColorTransform transform{};
+        float vignette = 0.0f;
+        float invH = 0.0f;
+        std::vector<float> dx2;
+    };
+    static GradePlan PlanGrade(const DrawGrade& grade, int width, int height);
+    static void GradeRows(Image& image, const GradePlan& plan, int rowBegin, int rowEnd);
 
     Image target_;
     uint64_t frame_ = 0;
