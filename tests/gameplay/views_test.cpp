@@ -3,6 +3,7 @@
 // and the cross-fading picture.
 #include <gtest/gtest.h>
 
+#include "gameplay/views/achievement_notification_view.h"
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/audio_view.h"
 #include "gameplay/views/background_view.h"
@@ -322,6 +323,26 @@ TEST_F(ViewsTest, CrossfadeGoesToTheNewestPendingPicture) {
     EXPECT_EQ(shown, (std::vector<ImagePtr>{a, b, c}));
     EXPECT_FLOAT_EQ(image->_activeImage->Opacity(), 1.0f);
     EXPECT_FLOAT_EQ(image->_idleImage->Opacity(), 0.0f);
+}
+
+TEST_F(ViewsTest, AProposalWithoutARecordLeavesNoCardBehind) {
+    AchievementNotificationView card(context, *canvas);
+    card.Play(AchievementCard{12, "Explorer", "explorer"});
+    Step(10);
+    ASSERT_TRUE(card._root->VisibleInHierarchy());
+    ASSERT_TRUE(card._backgroundButton->Interactable());
+    // The running card is stopped; nothing takes its place, so nothing may stay up to catch
+    // the taps meant for the story.
+    card.Play(std::nullopt);
+    Step();
+    EXPECT_FALSE(card.IsShowing());
+    EXPECT_FALSE(card._root->VisibleInHierarchy());
+    EXPECT_FALSE(card._backgroundButton->Interactable());
+    card.Play(AchievementCard{13, "Climber", "climber"});
+    Step(10);
+    EXPECT_TRUE(card._root->VisibleInHierarchy());
+    EXPECT_FLOAT_EQ(card._root->Opacity(), 0.6f);
+    EXPECT_EQ(card._nameText->Text(), "Climber");
 }
 
 }  // namespace

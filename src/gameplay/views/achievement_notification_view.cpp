@@ -91,7 +91,16 @@ Routine AchievementNotificationView::FadeRoot(float from, float to, float durati
 }
 
 void AchievementNotificationView::Play(const std::optional<AchievementCard>& achievement) {
-    _playRoutine.Stop();
+    if (_playRoutine.IsRunning()) {
+        // A card stopped half-way must not stay up: its screen-wide button would keep the
+        // taps from the story when no new card follows.
+        _playRoutine.Stop();
+        _playRoutine = {};
+        _backgroundButton->SetInteractable(false);
+        _root->SetOpacity(0.0f);
+        card_->SetVisible(false);
+    }
+    _rootFade.Stop();
     if (!achievement || !context_.scheduler) return;
     _playRoutine = context_.scheduler->Start(PlayRoutine(*achievement));
 }
@@ -122,7 +131,7 @@ Routine AchievementNotificationView::PlayRoutine(AchievementCard achievement) {
     while (!_closeRequested) co_await WaitNextFrame();
 
     _backgroundButton->SetInteractable(false);
-    context_.scheduler->Start(FadeRoot(0.6f, 0.0f, _rootFadeDuration));
+    _rootFade = context_.scheduler->Start(FadeRoot(0.6f, 0.0f, _rootFadeDuration));
     co_await Animate(1.0f, 0.0f, _closeDuration);
     card_->SetVisible(false);
     _playRoutine = {};

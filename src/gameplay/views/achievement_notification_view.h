@@ -55,6 +55,7 @@ private:
 
     ViewContext context_;
     Element* card_ = nullptr;
+    RoutineHandle _rootFade;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
