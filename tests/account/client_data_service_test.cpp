@@ -110,6 +110,23 @@ TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
     EXPECT_EQ(ClientDataService::LoadSaveData().syncVersion, 3);
 }
 
+TEST_F(ClientDataFile, ATextThatIsNotUtf8StillReachesTheFile) {
+    // Choice texts and variable names come from downloaded scripts, whose bytes nobody checks.
+    GameClientData data;
+    data.likedStories = {"tale", std::string("bad\xC3")};
+    data.syncVersion = 4;
+    std::atomic<bool> ok{false};
+    ClientDataService::SaveDataAsync(data, [&](const Status& s) { ok = s.ok(); });
+    ClientDataService::WaitForPendingWrites();
+    EXPECT_TRUE(ok.load());
+    ASSERT_TRUE(ClientDataService::HasClientData());
+    GameClientData back = ClientDataService::LoadSaveData();
+    EXPECT_EQ(back.syncVersion, 4);
+    ASSERT_EQ(back.likedStories.size(), 2u);
+    EXPECT_EQ(back.likedStories[0], "tale");
+    EXPECT_EQ(back.likedStories[1].rfind("bad", 0), 0u);
+}
+
 TEST_F(ClientDataFile, AWriteThatCannotHappenIsReportedNotHidden) {
     // The data folder is a file: the game_data folder cannot be made.
     std::filesystem::create_directories(folder_.parent_path());

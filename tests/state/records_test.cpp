@@ -130,6 +130,13 @@ TEST(Records, DeepCopySharesNothing) {
     EXPECT_EQ(save.charactersList[0].aliases.size(), 1u);
     EXPECT_EQ(save.gameVariables[0].value, 5);
     EXPECT_EQ(RecordToJsonText(save.DeepCopy()), RecordToJsonText(save));
+
+    // A once-option text from a script with a stray byte must not stop entering an episode.
+    save.reChoicesMade = {"Уйти", std::string("bad\xC3")};
+    SaveFile odd = save.DeepCopy();
+    ASSERT_EQ(odd.reChoicesMade.size(), 2u);
+    EXPECT_EQ(odd.reChoicesMade[0], "Уйти");
+    EXPECT_EQ(odd.episodeName, "S1E1");
 }
 
 TEST(Records, NewAccountRecords) {
