@@ -41,7 +41,7 @@ void LoadingView::StartLoading(ILoadingProvider* loadingProvider, bool ShowLoade
         funnyText.clear();
         m_step = 0;
     }
-    Update();
+    Refresh();
     shown = true;
 }
 
@@ -55,6 +55,13 @@ void LoadingView::ForgetProvider(const ILoadingProvider* provider) {
 }
 
 void LoadingView::Update() {
+    // A hidden screen leaves its provider alone: the provider of a finished loading may be
+    // busy with other work, or on its way out.
+    if (!shown) return;
+    Refresh();
+}
+
+void LoadingView::Refresh() {
     if (!m_provider) return;
     percentSlider = m_provider->loadingProgress();
     statusText = m_provider->loadingStatus();

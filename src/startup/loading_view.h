@@ -40,7 +40,7 @@ public:
     /// Drops the provider if it is the current one (the screen then keeps its last values).
     void ForgetProvider(const ILoadingProvider* provider);
 
-    /// Every frame: the bar and the status line follow the provider.
+    /// Every frame while shown: the bar and the status line follow the provider.
     void Update();
     /// Every fixed-rate tick: the message rotation and the slow-loading panel.
     void FixedTick();
@@ -71,6 +71,8 @@ private:
     SubscriptionId tickSubscription_ = 0;
 
     void ShowMessage(int32_t index);
+    /// The bar and the status line from the provider, once.
+    void Refresh();
 };
 
 }  // namespace lumen

@@ -72,6 +72,14 @@ TEST_F(LoadingViewTest, StartShowsTheProviderAndFollowsItEveryFrame) {
     EXPECT_EQ(view.statusText, "Почти");
     view.StopLoading();
     EXPECT_FALSE(view.shown);
+
+    // Hidden, the screen stops asking: a finished loading's provider is left alone.
+    view.StartLoading(&provider, true, false, nullptr, false);
+    EXPECT_EQ(view.statusText, "ignored");
+    view.StopLoading();
+    provider.status = "after";
+    loop.Step(0.02);
+    EXPECT_EQ(view.statusText, "ignored");
 }
 
 TEST_F(LoadingViewTest, MessagesRotateEvery251TicksFromTheRandomStart) {
