@@ -63,6 +63,12 @@ std::string EncodeForm(const FormFields& form);
 /// Percent-encoding of one name or value (unreserved characters stay as they are).
 std::string UrlEncode(std::string_view text);
 
+/// A URL as it goes on the wire: spaces, control bytes, bytes outside ASCII and the characters
+/// a URL may never hold as written ("<>\^`{|}) are percent-encoded; everything else, escapes
+/// and the query included, stays. Asset paths are joined to the root without escaping, so a
+/// picture named "old door.png" is still fetched.
+std::string EscapeUrl(std::string_view url);
+
 /// How UrlDecode reads "+" (a space in form fields and queries, itself in paths) and a "%" that
 /// two hexadecimal digits do not follow (kept as written, or the whole text refused).
 enum class PlusSign { Space, Literal };

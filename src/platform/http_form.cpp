@@ -20,6 +20,24 @@ std::string UrlEncode(std::string_view text) {
     return out;
 }
 
+std::string EscapeUrl(std::string_view url) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        const bool never = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+                           c == '`' || c == '{' || c == '|' || c == '}';
+        if (!never) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
 std::string HttpResponse::Header(std::string_view name) const {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
     for (const auto& [key, value] : headers) {

@@ -91,6 +91,13 @@ public:
             bool all = changed_.wait_for(lock, 10s, [&] { return together_ >= kTogether; });
             res.set_content(all ? "together" : "alone", "text/plain");
         });
+        // cpp-httplib hands the route its path decoded.
+        server_.Get("/sound/old door.wav", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("door", "text/plain");
+        });
+        server_.Get("/фон/ночь.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("night", "text/plain");
+        });
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/file"); });
         server_.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
@@ -214,6 +221,30 @@ TEST_F(CurlHttpClientTest, GetReturnsBodyStatusReasonAndHeaders) {
     EXPECT_EQ(r.reason, "OK");
     EXPECT_EQ(r.Header("x-test"), "yes");
     EXPECT_TRUE(r.error.empty());
+}
+
+TEST(EscapeUrl, EncodesOnlyWhatAUrlCannotHoldAsWritten) {
+    struct Case {
+        const char* url;
+        const char* wire;
+    };
+    for (const Case& c : {
+             Case{"http://h:1/a/b.png?x=1&y=%20#f", "http://h:1/a/b.png?x=1&y=%20#f"},
+             Case{"http://h/sound/old door.wav", "http://h/sound/old%20door.wav"},
+             Case{"http://h/a\tb\x01<x>\"q\"|{}^`\\", "http://h/a%09b%01%3Cx%3E%22q%22%7C%7B%7D%5E%60%5C"},
+             Case{"http://h/фон.png", "http://h/%D1%84%D0%BE%D0%BD.png"},
+         }) {
+        EXPECT_EQ(EscapeUrl(c.url), c.wire) << c.url;
+    }
+}
+
+TEST_F(CurlHttpClientTest, NamesWithSpacesAndOtherAlphabetsAreFetched) {
+    HttpResponse spaced = client.SendBlocking(Get(server.Url("/sound/old door.wav")));
+    EXPECT_EQ(spaced.status, 200) << spaced.error;
+    EXPECT_EQ(spaced.body, "door");
+    HttpResponse cyrillic = client.SendBlocking(Get(server.Url("/фон/ночь.png")));
+    EXPECT_EQ(cyrillic.status, 200) << cyrillic.error;
+    EXPECT_EQ(cyrillic.body, "night");
 }
 
 TEST_F(CurlHttpClientTest, ErrorStatusesComeBackWithTheirBodiesAndReasons) {

@@ -187,7 +187,8 @@ struct CurlHttpClient::Worker {
         }
         CURL* e = t->easy;
         const HttpRequest& req = t->request;
-        curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+        const std::string url = EscapeUrl(req.url);
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
