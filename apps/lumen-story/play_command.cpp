@@ -193,7 +193,7 @@ int PlayCommand::Run() {
         (*current)["log"] = std::move(logLines);
         (*current)["events"] = events->pending;
         events->pending.clear();
-        std::cout << current->dump() << "\n";
+        std::cout << DumpJson(*current) << "\n";
         current.reset();
     };
     vm.FrameShown.Subscribe([&](const StoryFrame& frame) {
@@ -331,7 +331,7 @@ int PlayCommand::Run() {
     last["seconds"] = double(steps) * kStep;
     const SaveFile* save = data.GetCurrentEpisodeSaveFile(story_);
     last["save"] = save ? Json(*save) : Json(nullptr);
-    std::cout << last.dump() << "\n";
+    std::cout << DumpJson(last) << "\n";
     LogsManager::Uninstall();
     app.Scenes().UnloadAll();
     return 0;

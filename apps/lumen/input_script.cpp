@@ -511,7 +511,7 @@ void InputScript::ReportChoice() {
         }
     }
     report["options"] = std::move(options);
-    std::printf("input: choice %s\n", report.dump().c_str());
+    std::printf("input: choice %s\n", DumpJson(report).c_str());
     std::fflush(stdout);
 }
 

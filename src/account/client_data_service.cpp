@@ -33,14 +33,6 @@ void RemoveStaleTemporaries(const fs::path& path) {
     }
 }
 
-// Texts from downloaded scripts (choice texts, variable names) are not checked for UTF-8. The
-// strict writer throws on a stray byte, which on the writer thread would end the program and
-// lose the write; such bytes become U+FFFD instead.
-std::string ClientDataText(const GameClientData& data) {
-    const Json j = data;
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 std::string DamagedSuffix() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -113,7 +105,7 @@ private:
             lock.unlock();
             // A record is turned into text here, off the main thread.
             if (auto* record = std::get_if<GameClientData>(&job.content)) {
-                job.content = ClientDataText(*record);
+                job.content = RecordToJsonText(*record);
             }
             const std::string& text = std::get<std::string>(job.content);
             Status result = Ok{};

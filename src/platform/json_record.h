@@ -47,10 +47,15 @@ std::optional<T> RecordFromJsonText(std::string_view text) {
     return value;
 }
 
+/// JSON text of a value. Texts from downloaded scripts are not checked for UTF-8 and the strict
+/// writer throws on a stray byte; such a byte is written as U+FFFD instead.
+inline std::string DumpJson(const Json& j, int indent = -1) {
+    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 template <class T>
 std::string RecordToJsonText(const T& value, int indent = -1) {
-    Json j = value;
-    return j.dump(indent);
+    return DumpJson(Json(value), indent);
 }
 
 }  // namespace lumen

@@ -11,7 +11,7 @@ std::shared_ptr<LogTransport>& Transport() {
 void LogsManager::SendLog(LogType type, const Json& data) {
     auto transport = Transport();
     if (!transport) return;
-    transport->SendPostRequest(type, data.is_object() ? data.dump() : Json::object().dump());
+    transport->SendPostRequest(type, data.is_object() ? DumpJson(data) : std::string("{}"));
 }
 
 void LogsManager::Install(std::shared_ptr<LogTransport> transport) { Transport() = std::move(transport); }

@@ -51,6 +51,15 @@ TEST_F(LogAndSignInTest, AReportCarriesItsFourFieldsOnly) {
     EXPECT_EQ(FieldValue(requests[1].form, "data"), R"({"storyTag":"Tale","slot_id":2,"session_time":1.5})");
 }
 
+TEST_F(LogAndSignInTest, AScriptTextThatIsNotUtf8IsStillReported) {
+    // A once-option's text from a downloaded script, with a stray byte in it.
+    Json data = Json::object();
+    data["choice"] = std::string("Open\xff door");
+    LogsManager::SendLog(LogType::SLOT_CREATED, data);
+    ASSERT_TRUE(PumpUntil([&] { return server.Count() == 1; }));
+    EXPECT_EQ(FieldValue(server.Requests()[0].form, "data"), "{\"choice\":\"Open\xef\xbf\xbd door\"}");
+}
+
 TEST_F(LogAndSignInTest, ARejectedReportOnlyLeavesALogLine) {
     server.SetHandler([](const RecordingServer::Received&, httplib::Response& res) { res.status = 500; });
     LogCapture log;
