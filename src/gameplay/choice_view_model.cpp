@@ -196,7 +196,8 @@ void ChoiceViewModel::MakeChoice(int32_t choiceID) {
     if (purchasePending_ || !deps_.gameState) return;
     std::shared_ptr<StoryFrame> frame = CurrentFrame();
     if (!frame || frame->type != FrameType::CHOICE) return;
-    const int32_t index = choiceID < 0 ? multipleChoiceCurrent : choiceID;
+    const int32_t shown = multipleChoiceCurrent;
+    const int32_t index = choiceID < 0 ? shown : choiceID;
     multipleChoiceCurrent = 0;
     if (deps_.timerView && timerOwner_) deps_.timerView->StopTimerRoutine();
     timerOwner_ = false;
@@ -207,11 +208,17 @@ void ChoiceViewModel::MakeChoice(int32_t choiceID) {
     std::shared_ptr<StoryFrameChoice> option = frame->choices[size_t(index)];
 
     if (option->price > 0 && !option->wasPaid()) {
+        // While the player stays on the choice, the one-at-a-time view keeps the option it
+        // shows, so that the next press takes that one and not the first.
         if (Coins() < option->price) {
+            multipleChoiceCurrent = shown;
             if (deps_.NoMoneyPanel) deps_.NoMoneyPanel->Appear();
             return;
         }
-        if (!deps_.server) return;
+        if (!deps_.server) {
+            multipleChoiceCurrent = shown;
+            return;
+        }
         purchasePending_ = true;
         std::weak_ptr<int> alive = alive_;
         ISceneServer* server = deps_.server;
@@ -222,9 +229,11 @@ void ChoiceViewModel::MakeChoice(int32_t choiceID) {
             // Only if the player is still on that choice (the scene may have moved on).
             if (CurrentFrame() == frame) TakeOption(*frame, *option, index, true);
         };
-        callbacks.onFail = [this, alive](const std::string& error) {
+        callbacks.onFail = [this, alive, frame, shown](const std::string& error) {
             DebugLog::Error(error);
-            if (!alive.expired()) purchasePending_ = false;
+            if (alive.expired()) return;
+            purchasePending_ = false;
+            if (CurrentFrame() == frame) multipleChoiceCurrent = shown;
         };
         callbacks.onResolved = [this, alive, server] {
             if (!alive.expired()) purchasePending_ = false;

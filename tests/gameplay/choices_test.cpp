@@ -278,5 +278,24 @@ TEST_F(PaidChoiceTest, TooFewCoinsShowsTheNoMoneyPanelAndStays) {
     EXPECT_TRUE(h.transport->Of(LogType::CHOICE_MADE).empty());
 }
 
+TEST_F(PaidChoiceTest, AfterTooFewCoinsTheOneAtATimeViewStillTakesTheOptionItShows) {
+    Load("Alex: Pick.\n* [A]\n  Alex: a.\n* [B]\n  Alex: b.\n* [The castle;8]\n  Alex: Bought.\n* [D]\n"
+         "  Alex: d.\n* [E]\n  Alex: e.\n");
+    Fetch();
+    const auto option = h.scene().gameState->GetCurrentFrame()->choices[2];
+    ASSERT_TRUE(h.StepUntil([&] { return option->price == 500; }, 10.0, 0.05));
+    view().multipleArrowRight->Click();
+    view().multipleArrowRight->Click();
+    ASSERT_EQ(view().multipleChoiceText->Text(), "The castle");
+    for (int press = 0; press < 2; ++press) {
+        h.Choose(-1);
+        EXPECT_TRUE(h.scene().noMoneyPopup->Shown());
+        EXPECT_TRUE(IsChoice()) << "press " << press << " must not take option A";
+        EXPECT_EQ(logic().multipleChoiceCurrent, 2);
+        EXPECT_EQ(view().multipleChoiceText->Text(), "The castle");
+    }
+    EXPECT_TRUE(h.transport->Of(LogType::CHOICE_MADE).empty());
+}
+
 }  // namespace
 }  // namespace lumen::test
