@@ -124,10 +124,12 @@ protected:
                               << R"("], "syncMess": ")" << BackendProcess::kClientWord << R"("})";
     }
 
-    /// lumen under Xvfb with the script, bounded in time; its output kept for the report.
+    /// lumen under Xvfb with the script, bounded in time; its output kept for the report. In
+    /// sanitizer builds the leak check is off for the program: the window system's libraries
+    /// (D-Bus, modules loaded and unloaded at run time) keep allocations to the end.
     CommandResult Play(const fs::path& script) {
-        return RunCommand({"/usr/bin/env", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LC_ALL=ru_RU.UTF-8",
-                           "timeout", "-k", "5", "240", "xvfb-run", "-a", "-s", "-screen 0 720x1280x24",
+        return RunCommand({"/usr/bin/env", "LSAN_OPTIONS=detect_leaks=0", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                           "LC_ALL=ru_RU.UTF-8", "timeout", "-k", "5", "240", "xvfb-run", "-a", "-s", "-screen 0 720x1280x24",
                            std::string(LUMEN_BIN_DIR) + "/lumen", "--scene", "LMH_Start", "--config", config.string(),
                            "--data-dir", (data.path() / "player").string(), "--size", "540x960", "--renderer",
                            "software", "--seed", "7", "--input-script", script.string(), "--screenshot-dir",
