@@ -113,7 +113,9 @@ TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
     for (const auto& list : {"Icons", "Borders", "Tickets"}) {
         for (const Json& element : profile.value(list, Json::array())) {
             int32_t unlock = element.value("AchievementToUnlock", -1);
-            if (unlock >= 0) EXPECT_TRUE(rewards.count(unlock)) << element.value("path", "");
+            if (unlock >= 0) {
+                EXPECT_TRUE(rewards.count(unlock)) << element.value("path", "");
+            }
         }
     }
 

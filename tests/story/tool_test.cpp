@@ -96,8 +96,12 @@ TEST(LumenStoryTool, GraphFollowsJsonContract) {
             if (m["class"] == "EmotionMacros") {
                 EXPECT_EQ(keys, (std::vector<std::string>{"class", "type", "referencedParams", "hero", "layer", "newData"}));
             }
-            if (m["class"] == "AchievementMacros") EXPECT_EQ(m["achievementText"], "Счастливчик");
-            if (m["class"] == "TimerMacros") EXPECT_TRUE(m["duration"].is_number());
+            if (m["class"] == "AchievementMacros") {
+                EXPECT_EQ(m["achievementText"], "Счастливчик");
+            }
+            if (m["class"] == "TimerMacros") {
+                EXPECT_TRUE(m["duration"].is_number());
+            }
         }
         for (const Json& v : f["variableChanges"]) {
             EXPECT_EQ(Keys(v), (std::vector<std::string>{"name", "value", "parameters"}));
