@@ -12,18 +12,25 @@ using Token = ConditionEvaluator::Token;
 using TokenType = ConditionEvaluator::TokenType;
 
 // Decodes the code point at byte i; `len` receives its byte length (1 for malformed bytes).
+// A byte that does not start a well-formed UTF-8 sequence (a stray or truncated byte, an
+// overlong form such as C0 B1 for "1", a surrogate) reads as one U+FFFD: an unexpected
+// character, never a digit, letter or space in disguise.
+constexpr uint32_t kInvalid = 0xFFFD;
+
 uint32_t CodePointAt(const std::string& s, size_t i, size_t& len) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     len = 1;
     if (c < 0x80) return c;
     size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return c;
+    if (n == 0 || i + n > s.size()) return kInvalid;
     uint32_t cp = c & (0x7F >> n);
     for (size_t k = 1; k < n; ++k) {
         unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return c;
+        if ((cc & 0xC0) != 0x80) return kInvalid;
         cp = (cp << 6) | (cc & 0x3F);
     }
+    static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
     len = n;
     return cp;
 }

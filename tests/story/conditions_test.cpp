@@ -82,6 +82,11 @@ const ConditionCase kConditionCases[] = {
     {"a>", {{"a", 1}}, false, {Scary("a>", "Not enough operands for '>'")}},
     {"!", {}, false, {Scary("!", "Not enough operands for '!'")}},
     {"99999999999>1", {}, false, {Scary("99999999999>1", "Number out of range '99999999999'")}},
+    // Bytes that are not UTF-8 are unexpected characters: an overlong "1" (C0 B1) used to
+    // loop for ever, a stray A0 read as a space.
+    {"\xC0\xB1", {}, false, {Scary("\xC0\xB1", "Unexpected char at 0: '\xC0'")}},
+    {"a>\xA0" "1", {{"a", 2}}, false, {Scary("a>\xA0" "1", "Unexpected char at 2: '\xA0'")}},
+    {"a\xE2\x82>1", {{"a", 2}}, false, {Scary("a\xE2\x82>1", "Unexpected char at 1: '\xE2'")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Expressions, ConditionTable, ::testing::ValuesIn(kConditionCases));
