@@ -105,14 +105,18 @@ TEST(DemoScripts, NameOnlyCharactersOfTheStoryAndLayersTheyHave) {
     for (const std::string& tag : EpisodeTags()) {
         SCOPED_TRACE(tag);
         for (const auto& frame : BuildEpisode(EpisodeScript(tag))) {
-            if (frame->type == FrameType::TEXT || !frame->actor.empty()) EXPECT_TRUE(known(frame->actor)) << frame->actor;
+            if (frame->type == FrameType::TEXT || !frame->actor.empty()) {
+                EXPECT_TRUE(known(frame->actor)) << frame->actor;
+            }
             for (const auto& macro : frame->macroses) {
                 auto* change = dynamic_cast<ClothesChangeMacros*>(macro.get());
                 if (change && !dynamic_cast<EmotionMacros*>(macro.get())) {
                     EXPECT_TRUE(known(change->hero)) << change->hero;
                     EXPECT_TRUE(layer(change->layer)) << change->layer;
                 }
-                if (auto* open = dynamic_cast<OpenClothesMacros*>(macro.get())) EXPECT_TRUE(layer(open->layer)) << open->layer;
+                if (auto* open = dynamic_cast<OpenClothesMacros*>(macro.get())) {
+                    EXPECT_TRUE(layer(open->layer)) << open->layer;
+                }
             }
             for (const auto& choice : frame->choices) {
                 if (choice->type != ChoiceType::HERO) continue;
