@@ -2,14 +2,16 @@
 
 namespace lumen {
 
-std::string UrlEncode(std::string_view text) {
+namespace {
+
+/// Every byte that `keep` refuses as "%XX" (upper-case hexadecimal).
+template <class Keep>
+std::string PercentEncode(std::string_view text, Keep keep) {
     static const char* kHex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '_' || c == '.' || c == '~';
-        if (unreserved) {
+        if (keep(c)) {
             out.push_back(char(c));
         } else {
             out.push_back('%');
@@ -20,22 +22,20 @@ std::string UrlEncode(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string UrlEncode(std::string_view text) {
+    return PercentEncode(text, [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == '~';
+    });
+}
+
 std::string EscapeUrl(std::string_view url) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (unsigned char c : url) {
-        const bool never = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
-                           c == '`' || c == '{' || c == '|' || c == '}';
-        if (!never) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return PercentEncode(url, [](unsigned char c) {
+        return c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' && c != '`' &&
+               c != '{' && c != '|' && c != '}';
+    });
 }
 
 std::string HttpResponse::Header(std::string_view name) const {
