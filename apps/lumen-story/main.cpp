@@ -28,10 +28,10 @@
 #include <unistd.h>
 #endif
 
-#include "play_command.h"
 #include "platform/debug_log.h"
 #include "platform/json_record.h"
 #include "platform/random.h"
+#include "play_command.h"
 #include "story/branch_conditions.h"
 #include "story/frame_former_service.h"
 #include "story/story_checker.h"
@@ -104,7 +104,8 @@ public:
     }
     /// The text, without a byte order mark at its start.
     std::string_view Text() const {
-        std::string_view text = mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(copy_);
+        std::string_view text =
+            mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(copy_);
         if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
         return text;
     }
@@ -122,9 +123,7 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     return SplitText(*text, '\n');
 }
 
-void PrintJson(const Json& j) {
-    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
+void PrintJson(const Json& j) { std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'; }
 
 int CannotRead(const std::string& path) {
     std::cerr << "lumen-story: cannot read " << path << '\n';
@@ -256,8 +255,9 @@ int main(int argc, char** argv) {
     // Only our own output: JSON or diagnostics on stdout, never the raw debug log.
     lumen::DebugLog::SetStderrEnabled(false);
 
-    CLI::App app{"lumen-story: reads episode scripts the way the game does.\n"
-                 "Exit codes: 0 done, 1 check found errors, 2 missing file or bad arguments."};
+    CLI::App app{
+        "lumen-story: reads episode scripts the way the game does.\n"
+        "Exit codes: 0 done, 1 check found errors, 2 missing file or bad arguments."};
     app.require_subcommand(1);
 
     std::string file;
@@ -269,23 +269,27 @@ int main(int argc, char** argv) {
     auto* tokens = app.add_subcommand("tokens", "Print the pre-processed lines, the tokens and the log as JSON.");
     tokens->add_option("FILE", file, "episode script (.ink)")->required();
 
-    auto* graph = app.add_subcommand(
-        "graph", "Print the frame graph after all building passes, with every log line, as JSON.");
+    auto* graph =
+        app.add_subcommand("graph", "Print the frame graph after all building passes, with every log line, as JSON.");
     graph->add_option("FILE", file, "episode script (.ink)")->required();
     graph->add_option("--seed", seed, "seed for the RAND tags, so the output repeats");
 
-    auto* eval = app.add_subcommand(
-        "eval", "Evaluate EXPR as a branch condition against variables NAME=VALUE (in the order given); "
-                "prints {\"result\", \"log\"}.");
+    auto* eval =
+        app.add_subcommand("eval",
+                           "Evaluate EXPR as a branch condition against variables NAME=VALUE (in the order given); "
+                           "prints {\"result\", \"log\"}.");
     eval->add_option("EXPR", expr, "condition, e.g. 'trust>2&&met_alex'")->required();
     eval->add_option("VARS", assignments, "variables as NAME=VALUE");
 
-    auto* check = app.add_subcommand(
-        "check", "Report errors and warnings as FILE:LINE: error|warning: TEXT with real line numbers. "
-                 "Exit 1 when there is any error.");
+    auto* check =
+        app.add_subcommand("check",
+                           "Report errors and warnings as FILE:LINE: error|warning: TEXT with real line numbers. "
+                           "Exit 1 when there is any error.");
     check->add_option("FILE", files, "episode scripts")->required();
     unsigned jobs = 1;
-    check->add_option("-j,--jobs", jobs, "threads that read a large file (default 1: the main one alone; 0: as the machine has cores, up to 2)");
+    check->add_option(
+        "-j,--jobs", jobs,
+        "threads that read a large file (default 1: the main one alone; 0: as the machine has cores, up to 2)");
 
     auto* dot = app.add_subcommand("dot", "Print the frame graph as Graphviz DOT (render with: dot -Tsvg).");
     dot->add_option("FILE", file, "episode script (.ink)")->required();
@@ -305,12 +309,18 @@ int main(int argc, char** argv) {
     }
 
     int code = kExitBadInput;
-    if (*tokens) code = RunTokens(file);
-    else if (*graph) code = RunGraph(file, seed);
-    else if (*eval) code = RunEval(expr, assignments);
-    else if (*check) code = RunCheck(files, jobs);
-    else if (*dot) code = RunDot(file, seed);
-    else if (play.Chosen()) code = play.Run();
+    if (*tokens)
+        code = RunTokens(file);
+    else if (*graph)
+        code = RunGraph(file, seed);
+    else if (*eval)
+        code = RunEval(expr, assignments);
+    else if (*check)
+        code = RunCheck(files, jobs);
+    else if (*dot)
+        code = RunDot(file, seed);
+    else if (play.Chosen())
+        code = play.Run();
     // A large episode's graph is many small objects: the process ends without taking it apart.
     std::cout.flush();
     std::fflush(stdout);

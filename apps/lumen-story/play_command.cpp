@@ -73,9 +73,10 @@ public:
 
 PlayCommand::PlayCommand(CLI::App& app) {
     command_ = app.add_subcommand(
-        "play", "Play an episode with the real controller (headless) and print one JSON line per frame shown, "
-                "then the save file. Taps are made as needed; options are taken by 1-based index; timers run "
-                "out when no choice is given; an untimed choice without one takes its first open option.");
+        "play",
+        "Play an episode with the real controller (headless) and print one JSON line per frame shown, "
+        "then the save file. Taps are made as needed; options are taken by 1-based index; timers run "
+        "out when no choice is given; an untimed choice without one takes its first open option.");
     command_->add_option("FILE", file_, "episode script (.ink)")->required();
     command_->add_option("--heroes", heroes_, "the story's heroes.json (none: no characters)");
     command_->add_option("--content", content_, "the story's asset folder (background/, characters/, ...)");
@@ -286,7 +287,8 @@ int PlayCommand::Run() {
                 if (nextChoice < choices->size()) {
                     const int32_t index = (*choices)[nextChoice++] - 1;
                     if (index >= int32_t(frame->choices.size())) {
-                        std::cerr << "--choose: option " << index + 1 << " does not exist on frame " << frame->id << "\n";
+                        std::cerr << "--choose: option " << index + 1 << " does not exist on frame " << frame->id
+                                  << "\n";
                         end = "bad choice";
                         break;
                     }
@@ -295,7 +297,8 @@ int PlayCommand::Run() {
                 } else if (!frame->sfvm.isTimedChoice) {
                     int32_t open = 0;
                     for (size_t i = 0; i < frame->choices.size(); ++i) {
-                        if (ChoiceViewModel::Describe(*frame->choices[i], scene->gameState->gameVaribles, &texts).enabled) {
+                        if (ChoiceViewModel::Describe(*frame->choices[i], scene->gameState->gameVaribles, &texts)
+                                .enabled) {
                             open = int32_t(i);
                             break;
                         }

@@ -165,7 +165,8 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             return Failure{where + "play wants until COND"};
         } else if (word == "next" || word == "choose") {
             auto n = number(word == "next" ? 1 : -1);
-            if (!n || *n < 1 || *n != double(int32_t(*n))) return Failure{where + word + " wants a whole number from 1"};
+            if (!n || *n < 1 || *n != double(int32_t(*n)))
+                return Failure{where + word + " wants a whole number from 1"};
             step.kind = word == "next" ? Kind::Next : Kind::Choose;
             step.number = *n;
         } else if (word == "shot") {
@@ -317,11 +318,8 @@ Vec2 InputScript::ToScreen(const Element& element) const {
 
 bool InputScript::RunStep(const Step& step) {
     switch (step.kind) {
-        case Kind::Timeout:
-            timeout_ = step.number;
-            return true;
-        case Kind::Wait:
-            return WaitHolds(step);
+        case Kind::Timeout: timeout_ = step.number; return true;
+        case Kind::Wait: return WaitHolds(step);
         case Kind::Tap:
             if (subStep_++ == 0) {
                 Engine& engine = host_.GetEngine();
@@ -341,10 +339,8 @@ bool InputScript::RunStep(const Step& step) {
             return false;
         }
         case Kind::Next:
-        case Kind::Play:
-            return RunNext(step);
-        case Kind::Choose:
-            return RunChoose(step);
+        case Kind::Play: return RunNext(step);
+        case Kind::Choose: return RunChoose(step);
         case Kind::Shot:
             if (subStep_++ == 0) {
                 host_.RequestScreenshot(step.text);

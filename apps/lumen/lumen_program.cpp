@@ -22,12 +22,8 @@ namespace {
 
 // Light-hearted lines the loading screen rotates through while an episode loads.
 const std::vector<std::string> kLoadingMessages = {
-    "Расставляем декорации...",
-    "Герои учат свои реплики...",
-    "Завариваем чай для персонажей...",
-    "Зажигаем фонари на улицах...",
-    "Перелистываем страницы сценария...",
-    "Настраиваем музыку...",
+    "Расставляем декорации...",     "Герои учат свои реплики...",         "Завариваем чай для персонажей...",
+    "Зажигаем фонари на улицах...", "Перелистываем страницы сценария...", "Настраиваем музыку...",
 };
 
 }  // namespace
@@ -39,8 +35,8 @@ LumenProgram::LumenProgram(AppConfiguration configuration) : configuration_(std:
     settings_ = std::make_unique<FileSettingsStore>();
     credentials_ = std::make_unique<FileCredentialStore>();
     ClientDataService::SetDataFolder(Files::DataFolder());
-    playerData_ = std::make_unique<OwnerPlayerData>(
-        [this] { return Menu(); }, [this](int32_t id) { return FindAchievement(id); });
+    playerData_ = std::make_unique<OwnerPlayerData>([this] { return Menu(); },
+                                                    [this](int32_t id) { return FindAchievement(id); });
     sceneSettings_ = std::make_unique<StoreSceneSettings>(*settings_);
     loadingView_.loadingFunnyText = kLoadingMessages;
 }
@@ -102,7 +98,8 @@ void LumenProgram::Shutdown() {
 
 void LumenProgram::InitializeSettings() {
     // The player's switches start on; the language starts as the system's.
-    for (const char* key : {"soundSetting", "musicSetting", "textureSetting", "textTypeSetting", "notificationSetting"}) {
+    for (const char* key :
+         {"soundSetting", "musicSetting", "textureSetting", "textTypeSetting", "notificationSetting"}) {
         if (!settings_->HasKey(key)) settings_->SetInt(key, 1);
     }
     if (!settings_->HasKey("language")) settings_->SetString("language", LocalizationService::GetSystemLanguage());

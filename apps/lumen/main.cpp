@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
         "names the servers and the shared client word, e.g.\n"
         "  {\"possibleServerLinks\": [\"http://127.0.0.1:8080\", \"http://127.0.0.1:8080\"], \"syncMess\": \"...\"}\n"
         "scripts/run-main.sh starts a local lumen-backend with the demo story and runs lumen against it."};
-    std::string dataDir, configPath, scene = lumen::LumenProgram::kStartScene, renderer = "sdl", screenshot, size,
-                                      font, screenshotDir = "out", inputScriptPath;
+    std::string dataDir, configPath, scene = lumen::LumenProgram::kStartScene, renderer = "sdl", screenshot, size, font,
+                                     screenshotDir = "out", inputScriptPath;
     int frames = 0;
     bool frameStats = false;
     double screenshotEvery = 0.0, quitAfter = 0.0;
@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for the player's data (default: $XDG_DATA_HOME/lumen)");
     cli.add_option("--config", configPath, "Build settings file (servers, asset root, client word, keys)");
     cli.add_option("--scene", scene, "Scene to open first (LMH_Start, ui-demo)")->capture_default_str();
-    cli.add_option("--renderer", renderer, "Drawing back end")->check(CLI::IsMember({"sdl", "software"}))->capture_default_str();
+    cli.add_option("--renderer", renderer, "Drawing back end")
+        ->check(CLI::IsMember({"sdl", "software"}))
+        ->capture_default_str();
     cli.add_option("--screenshot", screenshot, "Save the last frame as PNG (with --frames)");
     cli.add_option("--frames", frames, "Render this many frames, then exit")->check(CLI::NonNegativeNumber);
     cli.add_flag("--frame-stats", frameStats, "Print the median frame time at exit");
@@ -48,16 +50,18 @@ int main(int argc, char** argv) {
     cli.add_option("--font", font, "Font file for texts")->check(CLI::ExistingFile);
     cli.add_option("--screenshot-every", screenshotEvery, "Save a screenshot every this many seconds")
         ->check(CLI::PositiveNumber);
-    cli.add_option("--screenshot-dir", screenshotDir, "Folder for the screenshots of --screenshot-every and of "
-                                                      "the input script")
+    cli.add_option("--screenshot-dir", screenshotDir,
+                   "Folder for the screenshots of --screenshot-every and of "
+                   "the input script")
         ->capture_default_str();
     cli.add_option("--quit-after", quitAfter, "End by itself after this many seconds")->check(CLI::PositiveNumber);
-    cli.add_option("--input-script", inputScriptPath,
-                   "Scripted input: steps that wait for what is on screen (wait dialogue|line TEXT|choice|title|settled|calm|"
-                   "end-panel|menu|scene NAME|seconds S) and press through the window's event queue (tap [X Y], "
-                   "tap-button NAME, next [N], next until COND, play until COND, choose N), shot NAME, timeout S, "
-                   "quit; see "
-                   "apps/lumen/input_script.h")
+    cli.add_option(
+           "--input-script", inputScriptPath,
+           "Scripted input: steps that wait for what is on screen (wait dialogue|line TEXT|choice|title|settled|calm|"
+           "end-panel|menu|scene NAME|seconds S) and press through the window's event queue (tap [X Y], "
+           "tap-button NAME, next [N], next until COND, play until COND, choose N), shot NAME, timeout S, "
+           "quit; see "
+           "apps/lumen/input_script.h")
         ->check(CLI::ExistingFile);
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the story's random numbers (repeatable runs)");
     CLI11_PARSE(cli, argc, argv);

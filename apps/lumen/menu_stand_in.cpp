@@ -89,15 +89,19 @@ void MenuStandIn::Start() {
     // The end of an episode has moved the slot on to the next one, not yet started.
     bool complete = false;
     EpisodeToPlay(complete);
-    if (complete) ShowMessage("Вы прошли всю историю!");
-    else if (save && save->hasStartedEpisode == 0) ShowMessage("Новая серия ждёт вас!");
-    else ShowMessage("Продолжим с того же места?");
+    if (complete)
+        ShowMessage("Вы прошли всю историю!");
+    else if (save && save->hasStartedEpisode == 0)
+        ShowMessage("Новая серия ждёт вас!");
+    else
+        ShowMessage("Продолжим с того же места?");
 }
 
 Routine MenuStandIn::PlayWhenStartupEnds() {
     // Start-up hides the loading screen a little after the menu is in; the story's own loading
     // screen must not be hidden by that.
-    co_await WaitUntil([] { return !InitializationManager::singleton || !InitializationManager::singleton->IsRunning(); });
+    co_await WaitUntil(
+        [] { return !InitializationManager::singleton || !InitializationManager::singleton->IsRunning(); });
     Play();
 }
 

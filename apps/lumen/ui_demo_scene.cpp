@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/button.h"
+#include "platform/ui/frame_time.h"
 #include "platform/ui/image_element.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/particle_library.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_element.h"
-#include "platform/ui/frame_time.h"
 
 namespace lumen {
 namespace {
@@ -91,7 +91,8 @@ ImageElement& Panel(Element& parent, const ImagePtr& tile, Color color) {
     return panel;
 }
 
-TextElement& Label(Element& parent, const std::string& text, float size, HorizontalAlignment h = HorizontalAlignment::Center) {
+TextElement& Label(Element& parent, const std::string& text, float size,
+                   HorizontalAlignment h = HorizontalAlignment::Center) {
     auto& t = parent.Add<TextElement>(text, size);
     t.SetAlignment(h, VerticalAlignment::Middle);
     return t;
@@ -158,7 +159,8 @@ void BuildUiDemo(Scene& scene) {
         root.Adopt(snow);
     }
     auto& volume = root.Add<PostProcessVolume>();
-    if (auto it = PostProcessVolume::BuiltInProfiles().find("night"); it != PostProcessVolume::BuiltInProfiles().end()) {
+    if (auto it = PostProcessVolume::BuiltInProfiles().find("night");
+        it != PostProcessVolume::BuiltInProfiles().end()) {
         volume.SetProfile(it->second);
     }
 

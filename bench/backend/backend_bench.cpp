@@ -50,12 +50,9 @@ struct Fixture {
 
     static FormFields Earn(int64_t uid, int gold, const std::string& opId) {
         std::string canonical = "ticket=0&gold=" + std::to_string(gold) + "&op_id=" + opId;
-        return {{"ticket", "0"},
-                {"gold", std::to_string(gold)},
-                {"op_id", opId},
-                {"signature", Crypto::HmacSha256Base64(kWord, canonical)},
-                {"syncmess", kWord},
-                {"uid", std::to_string(uid)},
+        return {{"ticket", "0"},     {"gold", std::to_string(gold)},
+                {"op_id", opId},     {"signature", Crypto::HmacSha256Base64(kWord, canonical)},
+                {"syncmess", kWord}, {"uid", std::to_string(uid)},
                 {"password", "42"}};
     }
 

@@ -104,12 +104,12 @@ void BM_CurlProgramParallel8(benchmark::State& state) {
         {
             std::ofstream out(config);
             for (size_t i = 0; i < world.paths.size(); ++i) {
-                out << "url = \"" << world.server.BaseUrl() << "/assets/release/lumenhall/nightchime/"
-                    << world.paths[i] << "\"\noutput = \"" << (data->path() / ("f" + std::to_string(i))).string()
-                    << "\"\n";
+                out << "url = \"" << world.server.BaseUrl() << "/assets/release/lumenhall/nightchime/" << world.paths[i]
+                    << "\"\noutput = \"" << (data->path() / ("f" + std::to_string(i))).string() << "\"\n";
             }
         }
-        std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 8 --config '" + config.string() + "'";
+        std::string command =
+            "curl --silent --no-progress-meter --fail --parallel --parallel-max 8 --config '" + config.string() + "'";
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
         state.PauseTiming();

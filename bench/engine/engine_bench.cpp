@@ -67,9 +67,10 @@ void GradeFrame(benchmark::State& state) {
 BENCHMARK(GradeFrame)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RichTextLayout(benchmark::State& state) {
-    TextElement text("Добро пожаловать в <b>Люмен</b>! У вас <color=#FFD54A>250</color> <sprite name=\"coins\"> монет. "
-                     "Длинная строка переносится по словам, чтобы поместиться в рамку, а <i>курсив</i> задаётся тегом.",
-                     44);
+    TextElement text(
+        "Добро пожаловать в <b>Люмен</b>! У вас <color=#FFD54A>250</color> <sprite name=\"coins\"> монет. "
+        "Длинная строка переносится по словам, чтобы поместиться в рамку, а <i>курсив</i> задаётся тегом.",
+        44);
     text.SetSizeDelta({900, 400});
     (void)text.Layout();
     for (auto _ : state) {

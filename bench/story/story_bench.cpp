@@ -30,9 +30,15 @@ void BM_TokenizeAndBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(FrameFormerService::frames.size());
     }
     state.SetComplexityN(state.range(0));
-    state.counters["lines/s"] = benchmark::Counter(double(lines.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(double(lines.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TokenizeAndBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_TokenizeAndBuild)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_Check(benchmark::State& state) {
     DebugLog::SetStderrEnabled(false);

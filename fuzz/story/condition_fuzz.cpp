@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lumen::BranchConditions(expr).PerformCheck(variables);
     try {
         lumen::Conditions::ConditionEvaluator::CheckSyntax(expr);
-    } catch (const lumen::Conditions::ConditionError&) {
-    }
+    } catch (const lumen::Conditions::ConditionError&) {}
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "account/client_data_service.h"
 
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <thread>
@@ -168,20 +168,18 @@ FileState Inspect(std::optional<GameClientData>* out) {
     }
     fs::rename(path, aside, ec);
     if (ec) {
-        DebugLog::Error("user data: " + path.string() + " does not parse and cannot be set aside (" +
-                        ec.message() + "); the client data are restored from the server");
+        DebugLog::Error("user data: " + path.string() + " does not parse and cannot be set aside (" + ec.message() +
+                        "); the client data are restored from the server");
     } else {
-        DebugLog::Error("user data: " + path.string() + " does not parse; kept as " +
-                        aside.filename().string() + ", the client data are restored from the server");
+        DebugLog::Error("user data: " + path.string() + " does not parse; kept as " + aside.filename().string() +
+                        ", the client data are restored from the server");
     }
     return FileState::Damaged;
 }
 
 }  // namespace
 
-void ClientDataService::SetDataFolder(std::filesystem::path folder) {
-    Files::SetDataFolder(std::move(folder));
-}
+void ClientDataService::SetDataFolder(std::filesystem::path folder) { Files::SetDataFolder(std::move(folder)); }
 
 std::filesystem::path ClientDataService::DataFolder() { return Files::DataFolder(); }
 
@@ -202,13 +200,11 @@ GameClientData ClientDataService::LoadSaveData() {
     return GameClientData{};
 }
 
-void ClientDataService::SaveDataAsync(std::string dataString,
-                                      std::function<void(const Status&)> onDone) {
+void ClientDataService::SaveDataAsync(std::string dataString, std::function<void(const Status&)> onDone) {
     TheWriter().Enqueue(FilePath(), std::move(dataString), std::move(onDone));
 }
 
-void ClientDataService::SaveDataAsync(GameClientData snapshot,
-                                      std::function<void(const Status&)> onDone) {
+void ClientDataService::SaveDataAsync(GameClientData snapshot, std::function<void(const Status&)> onDone) {
     TheWriter().Enqueue(FilePath(), std::move(snapshot), std::move(onDone));
 }
 

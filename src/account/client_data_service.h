@@ -36,12 +36,10 @@ public:
     /// of the call; the worker writes the latest text queued (an older text still waiting is
     /// superseded by a newer one, so the file never goes back in time). `onDone` runs on the
     /// worker thread once a write that carries this text (or a later one) has ended.
-    static void SaveDataAsync(std::string dataString,
-                              std::function<void(const Status&)> onDone = {});
+    static void SaveDataAsync(std::string dataString, std::function<void(const Status&)> onDone = {});
     /// The same for a copy of the record taken at the moment of the change: the worker turns it
     /// into text, which keeps that cost off the main thread.
-    static void SaveDataAsync(GameClientData snapshot,
-                              std::function<void(const Status&)> onDone = {});
+    static void SaveDataAsync(GameClientData snapshot, std::function<void(const Status&)> onDone = {});
     /// Blocks until every queued write has ended. For shutdown, tests and tools.
     static void WaitForPendingWrites();
     /// Writes at once on the calling thread, under the same lock as the worker.

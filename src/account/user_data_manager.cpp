@@ -100,8 +100,7 @@ void BlockingScreen::Set(bool show, std::string newText) {
     VisibilityChanged.Raise(shown);
 }
 
-UserDataManager::Services UserDataManager::Services::FromConfiguration(
-    const AppConfiguration& configuration) {
+UserDataManager::Services UserDataManager::Services::FromConfiguration(const AppConfiguration& configuration) {
     Services services;
     services.supportMail = configuration.supportMail;
     services.appStorePage = configuration.appStoreUrl;
@@ -148,13 +147,9 @@ UserDataManager& UserDataManager::CreateInStartScene(Services services) {
 
 void UserDataManager::DestroyOwner() { OwnerInCharge().reset(); }
 
-void UserDataManager::ReplaceProfilePrivateData(ProfilePrivateData data) {
-    profilePrivateData = std::move(data);
-}
+void UserDataManager::ReplaceProfilePrivateData(ProfilePrivateData data) { profilePrivateData = std::move(data); }
 
-void UserDataManager::ReplaceProfilePublicData(ProfilePublicData data) {
-    profilePublicData = std::move(data);
-}
+void UserDataManager::ReplaceProfilePublicData(ProfilePublicData data) { profilePublicData = std::move(data); }
 
 void UserDataManager::ReplaceGameServerData(GameServerData data) { gameServerData = std::move(data); }
 
@@ -193,9 +188,7 @@ void UserDataManager::RemoveOwnerAndRestart() {
     }
 }
 
-UserSaveData& UserDataManager::GetCurrentSaveData(std::string_view Tag) {
-    return gameClientData.CurrentSlot(Tag);
-}
+UserSaveData& UserDataManager::GetCurrentSaveData(std::string_view Tag) { return gameClientData.CurrentSlot(Tag); }
 
 SaveFile* UserDataManager::GetCurrentEpisodeSaveFile(std::string_view Tag) {
     return GetCurrentSaveData(Tag).CurrentSave();
@@ -274,8 +267,7 @@ void UserDataManager::SwitchEpisode(std::string_view storyTag, std::string_view 
         return;
     }
     const auto keep = static_cast<size_t>(target - slot.savesData.data()) + 1;
-    slot.savesData.erase(slot.savesData.begin() + static_cast<std::ptrdiff_t>(keep),
-                         slot.savesData.end());
+    slot.savesData.erase(slot.savesData.begin() + static_cast<std::ptrdiff_t>(keep), slot.savesData.end());
     EnterSave(storyTag);
 }
 
@@ -343,9 +335,7 @@ void UserDataManager::AddConnectionProblem(const std::string& problem) {
     connectionErrorsCount += 1;
 }
 
-bool UserDataManager::ConnectionScreenDue() const {
-    return connectionErrorsCount >= 4 && !connectionProblem.empty();
-}
+bool UserDataManager::ConnectionScreenDue() const { return connectionErrorsCount >= 4 && !connectionProblem.empty(); }
 
 void UserDataManager::Update() { connectionScreen.Set(ConnectionScreenDue(), connectionProblem); }
 
@@ -354,8 +344,7 @@ void UserDataManager::ShowUpdateScreen() { updateScreen.Set(true, updateScreen.t
 void UserDataManager::ShowExceptionScreen(LogType type, const std::string& e) {
     if (exceptionScreen.shown) return;
     const std::string server = services_.serverId ? services_.serverId() : std::string();
-    exceptionScreen.Set(true, "USK: " + std::to_string(LastUid) + ":" + server +
-                                  ". Error: " + LogTypeText(type));
+    exceptionScreen.Set(true, "USK: " + std::to_string(LastUid) + ":" + server + ". Error: " + LogTypeText(type));
     Json data = Json::object();
     data["exception"] = e;
     LogsManager::SendLog(type, data);

@@ -36,8 +36,7 @@ std::optional<std::pair<std::filesystem::path, std::string>> AssetCacheService::
 }
 
 std::optional<AssetLocation> AssetCacheService::StoryLocation(const std::string& globalRootUrl,
-                                                             std::string_view storyPath,
-                                                             std::string_view path) const {
+                                                              std::string_view storyPath, std::string_view path) const {
     auto urlPath = AssetPath::StoryRelative(AssetPath::Lower(storyPath), path);
     auto local = GetLocalPath(storyPath, path);
     if (!urlPath || !local) return std::nullopt;
@@ -45,7 +44,7 @@ std::optional<AssetLocation> AssetCacheService::StoryLocation(const std::string&
 }
 
 std::optional<AssetLocation> AssetCacheService::GlobalLocation(const std::string& globalRootUrl,
-                                                              std::string_view path) const {
+                                                               std::string_view path) const {
     auto local = GetLocalPath(path);
     if (!local) return std::nullopt;
     return AssetLocation{globalRootUrl, local->second, std::move(local->first), local->second};

@@ -26,8 +26,8 @@ public:
 
     /// game_cache/{storyPath}/{path} (story files; storyPath keeps its case). Nullopt when the
     /// path would leave the root.
-    std::optional<std::pair<std::filesystem::path, std::string>> GetLocalPath(
-        std::string_view storyPath, std::string_view path) const;
+    std::optional<std::pair<std::filesystem::path, std::string>> GetLocalPath(std::string_view storyPath,
+                                                                              std::string_view path) const;
     /// game_cache/{path} (global files).
     std::optional<std::pair<std::filesystem::path, std::string>> GetLocalPath(std::string_view path) const;
 

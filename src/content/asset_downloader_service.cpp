@@ -63,9 +63,8 @@ public:
     /// Waits out a retry pause; false when cut short by a cancel or by shutdown.
     bool Pause(std::chrono::milliseconds delay, const std::atomic<bool>* cancelled) {
         std::unique_lock lock(pauseMutex_);
-        return !pauseWake_.wait_for(lock, delay, [&] {
-            return stoppingFlag_.load() || (cancelled && cancelled->load());
-        });
+        return !pauseWake_.wait_for(lock, delay,
+                                    [&] { return stoppingFlag_.load() || (cancelled && cancelled->load()); });
     }
 
     void WakePauses() {
@@ -88,8 +87,8 @@ private:
             }
             if (job.channel->cancelled.load()) continue;
             ++inFlight_;
-            DownloadResult result = AssetDownloaderService::DownloadBlocking(
-                *job.http, job.url, job.options, &job.channel->cancelled);
+            DownloadResult result =
+                AssetDownloaderService::DownloadBlocking(*job.http, job.url, job.options, &job.channel->cancelled);
             --inFlight_;
             Deliver(job, std::move(result));
         }
@@ -155,8 +154,7 @@ void AssetDownloaderService::DownloadServerFile(std::string url, std::function<v
 int AssetDownloaderService::InFlight() { return DownloadPool::Get().InFlight(); }
 
 DownloadResult AssetDownloaderService::DownloadBlocking(HttpClient& http, const std::string& url,
-                                                        const Options& options,
-                                                        const std::atomic<bool>* cancelled) {
+                                                        const Options& options, const std::atomic<bool>* cancelled) {
     HttpRequest request;
     request.method = HttpMethod::Get;
     request.url = url;
@@ -167,8 +165,8 @@ DownloadResult AssetDownloaderService::DownloadBlocking(HttpClient& http, const 
         if (response.status == 404) return DownloadResult{true, nullptr};
         const bool transportFailed = response.status == 0 || response.timedOut || !response.error.empty();
         if (transportFailed) {
-            std::string why = response.error.empty() ? (response.timedOut ? "time limit reached" : "no answer")
-                                                     : response.error;
+            std::string why =
+                response.error.empty() ? (response.timedOut ? "time limit reached" : "no answer") : response.error;
             DebugLog::Warning("Downloading " + url + " failed with " + why);
         } else if (response.IsSuccess()) {
             auto bytes = std::make_shared<AssetBytes>(response.body.begin(), response.body.end());

@@ -52,8 +52,7 @@ public:
 
     /// The attempts of one download on the calling thread, without the permit. Stops early
     /// (not Ok) once `cancelled` becomes true.
-    static DownloadResult DownloadBlocking(HttpClient& http, const std::string& url,
-                                           const Options& options,
+    static DownloadResult DownloadBlocking(HttpClient& http, const std::string& url, const Options& options,
                                            const std::atomic<bool>* cancelled = nullptr);
 
     /// Downloads holding a permit right now, across the program.

@@ -16,28 +16,26 @@ LoadedAsset ToLoaded(AssetBytesPtr bytes, AssetType type) {
     switch (type) {
         case AssetType::Texture:
         case AssetType::Audio:
-        case AssetType::FrameSequence:
-            return LoadedAsset::FromBytes(std::move(bytes));
+        case AssetType::FrameSequence: return LoadedAsset::FromBytes(std::move(bytes));
         case AssetType::Text:
-            return LoadedAsset::FromText(std::make_shared<const TextAsset>(
-                TextAsset{std::string(bytes->begin(), bytes->end())}));
+            return LoadedAsset::FromText(
+                std::make_shared<const TextAsset>(TextAsset{std::string(bytes->begin(), bytes->end())}));
     }
     return {};
 }
 
 }  // namespace
 
-AssetRequest::AssetRequest(std::string path, AssetType type, LoadedCallback onLoaded,
-                           std::string fallbackPath, bool forceOnline)
+AssetRequest::AssetRequest(std::string path, AssetType type, LoadedCallback onLoaded, std::string fallbackPath,
+                           bool forceOnline)
     : Path(AssetPath::Lower(path)),
       Type(type),
       OnLoaded(std::move(onLoaded)),
       FallbackPath(std::move(fallbackPath)),
       ForceOnline(forceOnline) {}
 
-void AssetRequest::LoadAssetAsync(AssetDownloaderService& downloader, const AssetLocation& location,
-                                  AssetType type, bool forceRemoteAsset,
-                                  std::function<void(Result<LoadedAsset>)> done) {
+void AssetRequest::LoadAssetAsync(AssetDownloaderService& downloader, const AssetLocation& location, AssetType type,
+                                  bool forceRemoteAsset, std::function<void(Result<LoadedAsset>)> done) {
     const AssetLocation sized = location.Sized(ContentSettings::Current().HighQuality());
     const auto localFile = sized.LocalFile();
     std::error_code ec;

@@ -22,8 +22,8 @@ public:
 
     /// The path is lower-cased here; the fallback is stored unchanged (the loader lower-cases
     /// it before use).
-    AssetRequest(std::string path, AssetType type, LoadedCallback onLoaded = {},
-                 std::string fallbackPath = {}, bool forceOnline = false);
+    AssetRequest(std::string path, AssetType type, LoadedCallback onLoaded = {}, std::string fallbackPath = {},
+                 bool forceOnline = false);
 
     std::string Path;
     AssetType Type = AssetType::Texture;
@@ -35,9 +35,8 @@ public:
     /// download), else a download that is then cached. `done` gets the bytes (a text asset
     /// for Text), none for a missing or too short file, or a failure when the server cannot
     /// be reached. Cache hits answer before this returns; downloads on the main thread later.
-    static void LoadAssetAsync(AssetDownloaderService& downloader, const AssetLocation& location,
-                               AssetType type, bool forceRemoteAsset,
-                               std::function<void(Result<LoadedAsset>)> done);
+    static void LoadAssetAsync(AssetDownloaderService& downloader, const AssetLocation& location, AssetType type,
+                               bool forceRemoteAsset, std::function<void(Result<LoadedAsset>)> done);
 
     /// The WAV reader (see WavReader).
     static Result<AudioClip> ToAudioClip(std::span<const uint8_t> wavFile, const std::string& clipName);

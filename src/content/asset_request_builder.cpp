@@ -41,8 +41,7 @@ std::vector<AssetRequest> AssetRequestBuilder::BuildRequestsFromFrames(int32_t s
                                    ContentSettings::Current().HighQuality());
 }
 
-std::vector<AssetRequest> AssetRequestBuilder::BuildRequestsFromFrames(const FrameList& frames,
-                                                                       int32_t startingFrame,
+std::vector<AssetRequest> AssetRequestBuilder::BuildRequestsFromFrames(const FrameList& frames, int32_t startingFrame,
                                                                        GameStateModel* state, bool highQuality) {
     std::vector<AssetRequest> requests;
     CharactersDic charactersDic;

@@ -96,8 +96,8 @@ void AssetRequestCharacterBuilder::AddAssetsFromLayer(const clothingCategoty& ca
                                                       std::vector<AssetRequest>& requests) {
     for (const auto& item : category.itemList) {
         if (item.path.empty()) continue;
-        AddPicture(requests, "Characters/" + std::string(characterPath) + "/" + std::string(folder) + "/" +
-                                 item.path + ".png");
+        AddPicture(requests,
+                   "Characters/" + std::string(characterPath) + "/" + std::string(folder) + "/" + item.path + ".png");
     }
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 std::string L(std::string_view text) { return AssetPath::Lower(text); }
 
-std::string CharacterFile(std::string_view path, std::string_view folder, std::initializer_list<std::string_view> parts) {
+std::string CharacterFile(std::string_view path, std::string_view folder,
+                          std::initializer_list<std::string_view> parts) {
     std::string out = "characters/" + L(path) + "/" + std::string(folder);
     for (auto part : parts) out += "/" + L(part);
     return out + ".png";

@@ -44,8 +44,7 @@ std::string LocationText(const AssetLocation& location) {
 
 // [SECTION] set-up
 
-LoadingService::LoadingService(std::shared_ptr<HttpClient> http, MainThreadQueue& queue,
-                               LoadingServiceOptions options)
+LoadingService::LoadingService(std::shared_ptr<HttpClient> http, MainThreadQueue& queue, LoadingServiceOptions options)
     : options_(std::move(options)),
       mainQueue_(queue),
       cache_(options_.persistentDataPath),
@@ -204,8 +203,7 @@ void LoadingService::OnPrimaryLoaded(const std::shared_ptr<Fetch>& fetch, Loaded
         if (fetch->request.FallbackPath.empty()) return FinishFetch(fetch);
         auto fallback = cache_.StoryLocation(AssetsUrl(), storyPath(), fetch->request.FallbackPath);
         if (!fallback) {
-            DebugLog::Error("Refused asset path \"" + fetch->request.FallbackPath +
-                            "\": it leaves the asset folder");
+            DebugLog::Error("Refused asset path \"" + fetch->request.FallbackPath + "\": it leaves the asset folder");
             return FinishFetch(fetch);
         }
         std::weak_ptr<int> alive = alive_;
@@ -231,8 +229,7 @@ void LoadingService::OnFallbackLoaded(const std::shared_ptr<Fetch>& fetch, Loade
     FinishFetch(fetch);
 }
 
-void LoadingService::StoreAndNotify(const std::shared_ptr<Fetch>& fetch, const std::string& key,
-                                    LoadedAsset result) {
+void LoadingService::StoreAndNotify(const std::shared_ptr<Fetch>& fetch, const std::string& key, LoadedAsset result) {
     assetCache_[key] = result;
     if (fetch->request.OnLoaded) fetch->request.OnLoaded(result);
 }
@@ -321,9 +318,7 @@ CompiledAsset LoadingService::GetAsset(const std::string& path, AssetType type) 
     if (!bytes) return {};
     CompiledAsset decoded;
     switch (type) {
-        case AssetType::FrameSequence:
-            decoded = MJPEGHolderPtr(std::make_shared<const MJPEGHolder>(bytes));
-            break;
+        case AssetType::FrameSequence: decoded = MJPEGHolderPtr(std::make_shared<const MJPEGHolder>(bytes)); break;
         case AssetType::Audio: {
             auto clip = AssetRequest::ToAudioClip(*bytes, path);
             if (!clip) {
@@ -339,8 +334,7 @@ CompiledAsset LoadingService::GetAsset(const std::string& path, AssetType type) 
             decoded = image;
             break;
         }
-        case AssetType::Text:
-            return {};
+        case AssetType::Text: return {};
     }
     assetCompiledCache_[path] = decoded;
     return decoded;

@@ -104,8 +104,8 @@ public:
     // The steps, public so that start-up and tests can drive them.
     void FetchAssetAsync(AssetRequest request, bool isPreload);
     /// Loads one source; a failure is logged, raises the fatal network error and gives none.
-    void TryLoadAssetAsync(const AssetLocation& location, AssetType type, const std::string& label,
-                           bool forceOnline, std::function<void(LoadedAsset)> done);
+    void TryLoadAssetAsync(const AssetLocation& location, AssetType type, const std::string& label, bool forceOnline,
+                           std::function<void(LoadedAsset)> done);
     void ProcessLoadQueue();
     void AssetLoadedCheck(bool isPreload);
 

@@ -34,8 +34,15 @@ public:
         FrameIterator() = default;
         reference operator*() const { return *current_; }
         pointer operator->() const { return &*current_; }
-        FrameIterator& operator++() { Advance(); return *this; }
-        FrameIterator operator++(int) { FrameIterator old = *this; Advance(); return old; }
+        FrameIterator& operator++() {
+            Advance();
+            return *this;
+        }
+        FrameIterator operator++(int) {
+            FrameIterator old = *this;
+            Advance();
+            return old;
+        }
         bool operator==(const FrameIterator& other) const {
             return current_.has_value() == other.current_.has_value() &&
                    (!current_ || current_->data() == other.current_->data());

@@ -35,14 +35,17 @@ public:
     }
     std::optional<uint32_t> U32() {
         if (Remaining() < 4) return std::nullopt;
-        uint32_t v = uint32_t(bytes_[pos_]) | (uint32_t(bytes_[pos_ + 1]) << 8) |
-                     (uint32_t(bytes_[pos_ + 2]) << 16) | (uint32_t(bytes_[pos_ + 3]) << 24);
+        uint32_t v = uint32_t(bytes_[pos_]) | (uint32_t(bytes_[pos_ + 1]) << 8) | (uint32_t(bytes_[pos_ + 2]) << 16) |
+                     (uint32_t(bytes_[pos_ + 3]) << 24);
         pos_ += 4;
         return v;
     }
     /// Skips up to n bytes; false when fewer were left.
     bool Skip(uint64_t n) {
-        if (n > Remaining()) { pos_ = bytes_.size(); return false; }
+        if (n > Remaining()) {
+            pos_ = bytes_.size();
+            return false;
+        }
         pos_ += size_t(n);
         return true;
     }
@@ -77,8 +80,7 @@ Result<AudioClip> WavReader::Read(std::span<const uint8_t> wav, const std::strin
 
     uint32_t frequency = *rate;
     if (frequency > kMaxRate) {
-        DebugLog::Error("У вас звук " + clipName + " закодирован с частотой " +
-                        std::to_string(frequency) +
+        DebugLog::Error("У вас звук " + clipName + " закодирован с частотой " + std::to_string(frequency) +
                         ". Такую частоту нельзя воспроизвести, звук будет играть с частотой 48000");
         frequency = kMaxRate;
     }
@@ -89,7 +91,10 @@ Result<AudioClip> WavReader::Read(std::span<const uint8_t> wav, const std::strin
         if (in.Remaining() < 8) break;
         bool isData = in.Tag("data");
         uint32_t size = *in.U32();
-        if (isData) { dataSize = size; break; }
+        if (isData) {
+            dataSize = size;
+            break;
+        }
         in.Skip(size);
     }
     if (!dataSize) return Failure{"Invalid WAV file: missing 'data' chunk"};

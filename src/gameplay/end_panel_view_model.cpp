@@ -22,8 +22,8 @@ int32_t EndPanelViewModel::StatValue(const SaveFile* save, const std::string& va
     return 0;
 }
 
-std::string EndPanelViewModel::StatLine(const std::string& variableName, const std::string& shownName,
-                                        int32_t value, int32_t change) {
+std::string EndPanelViewModel::StatLine(const std::string& variableName, const std::string& shownName, int32_t value,
+                                        int32_t change) {
     std::string line = "<sprite name=" + variableName + "> " + shownName + " " + std::to_string(value);
     if (change > 0) {
         line += "(+" + std::to_string(change) + ")";

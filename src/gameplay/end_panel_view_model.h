@@ -65,8 +65,8 @@ public:
     void FixedUpdate();
 
     /// One stat line: "<sprite name=Var> Name 7(+2)".
-    static std::string StatLine(const std::string& variableName, const std::string& shownName,
-                                int32_t value, int32_t change);
+    static std::string StatLine(const std::string& variableName, const std::string& shownName, int32_t value,
+                                int32_t change);
     /// The value of the first variable of that exact name, 0 without one.
     static int32_t StatValue(const SaveFile* save, const std::string& variableName);
 

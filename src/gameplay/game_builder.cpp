@@ -16,7 +16,8 @@ namespace lumen {
 
 GameBuilder* GameBuilder::singleton = nullptr;
 
-GameBuilder::GameBuilder(std::string storyTag, Dependencies deps) : storyTAG(std::move(storyTag)), deps_(std::move(deps)) {
+GameBuilder::GameBuilder(std::string storyTag, Dependencies deps)
+    : storyTAG(std::move(storyTag)), deps_(std::move(deps)) {
     singleton = this;
     if (!deps_.buildRequests) deps_.buildRequests = [] { return AssetRequestBuilder::BuildRequestsFromFrames(0); };
 }
@@ -90,11 +91,12 @@ void GameBuilder::StartLoadingHeroes() {
     if (!deps_.loader) return Fail("Episode loading: no loader");
     std::weak_ptr<int> alive = alive_;
     std::vector<AssetRequest> requests;
-    requests.emplace_back("heroes.json", AssetType::Text,
-                          [this, alive](const LoadedAsset& asset) {
-                              if (!alive.expired()) OnHeroesLoaded(asset);
-                          },
-                          std::string(), forceOnlineHeroes);
+    requests.emplace_back(
+        "heroes.json", AssetType::Text,
+        [this, alive](const LoadedAsset& asset) {
+            if (!alive.expired()) OnHeroesLoaded(asset);
+        },
+        std::string(), forceOnlineHeroes);
     Unsubscribe();
     // A missing file calls no completion; the end of the preload tells that it did not come.
     preloadSubscription_ = deps_.loader->OnPreloadComplete.Subscribe([this, alive] {

@@ -73,9 +73,9 @@ void GameStateViewModel::OnFrameChanged(const std::shared_ptr<StoryFrame>& frame
 Routine GameStateViewModel::Fade(std::function<void()> action, double darkDelay) {
     if (views.blackFadeView) {
         {
-        Routine step = views.blackFadeView->ActionThroughFade(std::move(action), darkDelay);
-        co_await std::move(step);
-    }
+            Routine step = views.blackFadeView->ActionThroughFade(std::move(action), darkDelay);
+            co_await std::move(step);
+        }
     } else if (action) {
         action();
     }
@@ -133,26 +133,28 @@ Routine GameStateViewModel::ShowFrame(std::shared_ptr<StoryFrame> frame) {
             views.backgroundView->SetBackgroundPosition(0);
         }
         {
-        Routine step = currentHero().MoveCharOut(m_Hero);
-        co_await std::move(step);
-    }
+            Routine step = currentHero().MoveCharOut(m_Hero);
+            co_await std::move(step);
+        }
         const std::string background = m_background;
         {
-        Routine step = Fade([this, background] {
-            if (views.backgroundView) views.backgroundView->SwitchBackground(background);
-        }, kFadeDelay);
-        co_await std::move(step);
-    }
+            Routine step = Fade(
+                [this, background] {
+                    if (views.backgroundView) views.backgroundView->SwitchBackground(background);
+                },
+                kFadeDelay);
+            co_await std::move(step);
+        }
         m_Hero = frame->actor;
         {
-        Routine step = currentHero().MoveCharIn(m_Hero);
-        co_await std::move(step);
-    }
+            Routine step = currentHero().MoveCharIn(m_Hero);
+            co_await std::move(step);
+        }
     } else if (m_Hero != frame->actor) {
         {
-        Routine step = currentHero().MoveCharOut(m_Hero);
-        co_await std::move(step);
-    }
+            Routine step = currentHero().MoveCharOut(m_Hero);
+            co_await std::move(step);
+        }
         m_Hero = frame->actor;
         const Character* speaker = services_.gameState->GetCharacterByName(m_Hero);
         if (!speaker) {
@@ -166,9 +168,9 @@ Routine GameStateViewModel::ShowFrame(std::shared_ptr<StoryFrame> frame) {
             }
         }
         {
-        Routine step = currentHero().MoveCharIn(m_Hero);
-        co_await std::move(step);
-    }
+            Routine step = currentHero().MoveCharIn(m_Hero);
+            co_await std::move(step);
+        }
     }
 
     MoveOutAllOtherChars(m_Hero);
@@ -229,14 +231,14 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                 }
                 bool started = false;
                 {
-        Routine step = Fade([&] { started = video->PlayVideo(screen.subType, false); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([&] { started = video->PlayVideo(screen.subType, false); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 UpdateBackground(*frame);
                 {
-        Routine step = currentHero().MoveCharOut(m_Hero);
-        co_await std::move(step);
-    }
+                    Routine step = currentHero().MoveCharOut(m_Hero);
+                    co_await std::move(step);
+                }
                 if (started) {
                     while (!video->ended()) co_await WaitNextFrame();
                 }
@@ -244,26 +246,28 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                     const ExtraScreen lowest = screens.back();
                     TitleView* title = views.titleView;
                     {
-        Routine step = Fade([video, title, lowest] {
-                        video->TurnOffVideo();
-                        title->Show(lowest.subType, lowest.action);
-                    }, kFadeDelay);
-        co_await std::move(step);
-    }
+                        Routine step = Fade(
+                            [video, title, lowest] {
+                                video->TurnOffVideo();
+                                title->Show(lowest.subType, lowest.action);
+                            },
+                            kFadeDelay);
+                        co_await std::move(step);
+                    }
                     ExtraScreenStarted.Raise(*frame, lowest);
                     title->allowClick = true;
                     co_await title->AwaitEnded();
                     title->allowClick = false;
                     {
-        Routine step = Fade([title] { title->TurnOff(); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                        Routine step = Fade([title] { title->TurnOff(); }, kFadeDelay);
+                        co_await std::move(step);
+                    }
                     co_return;
                 }
                 {
-        Routine step = Fade([video] { video->TurnOffVideo(); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([video] { video->TurnOffVideo(); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 break;
             }
             case ScreenType::MINI_GAME: {
@@ -277,9 +281,9 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                 const MiniGameScene chosen = *scene;
                 bool loaded = false;
                 {
-        Routine step = Fade([&] { loaded = host->LoadMiniGame(chosen); }, kLongFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([&] { loaded = host->LoadMiniGame(chosen); }, kLongFadeDelay);
+                    co_await std::move(step);
+                }
                 if (!loaded) {
                     DebugLog::Warning("Mini game " + screen.subType + " could not be loaded: skipped");
                     break;
@@ -287,14 +291,14 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                 host->SetGameActive(true);
                 UpdateBackground(*frame);
                 {
-        Routine step = currentHero().MoveCharOut(m_Hero);
-        co_await std::move(step);
-    }
+                    Routine step = currentHero().MoveCharOut(m_Hero);
+                    co_await std::move(step);
+                }
                 while (host->IsGameActive()) co_await WaitNextFrame();
                 {
-        Routine step = Fade([host, chosen] { host->UnloadMiniGame(chosen); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([host, chosen] { host->UnloadMiniGame(chosen); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 break;
             }
             case ScreenType::CUT_SCENE: {
@@ -304,62 +308,65 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                     break;
                 }
                 {
-        Routine step = Fade([cutscene, screen] { cutscene->Show(screen.subType, screen.action); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step =
+                        Fade([cutscene, screen] { cutscene->Show(screen.subType, screen.action); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 UpdateBackground(*frame);
                 {
-        Routine step = currentHero().MoveCharOut(m_Hero);
-        co_await std::move(step);
-    }
+                    Routine step = currentHero().MoveCharOut(m_Hero);
+                    co_await std::move(step);
+                }
                 co_await WaitSeconds(1.5);
                 cutscene->SetAllowClick(true);
-                if (views.cutsceneSaveController) views.cutsceneSaveController->BeginStoryCutscene(screen.subType, screen.action);
+                if (views.cutsceneSaveController)
+                    views.cutsceneSaveController->BeginStoryCutscene(screen.subType, screen.action);
                 while (!cutscene->ended()) co_await WaitNextFrame();
                 cutscene->SetAllowClick(false);
                 if (views.cutsceneSaveController) views.cutsceneSaveController->EndStoryCutscene();
                 {
-        Routine step = Fade([cutscene] { cutscene->CleanupAndHide(); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([cutscene] { cutscene->CleanupAndHide(); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 break;
             }
             case ScreenType::TITLE: {
                 TitleView* title = views.titleView;
                 if (!title) break;
                 {
-        Routine step = Fade([title, screen] { title->Show(screen.subType, screen.action); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([title, screen] { title->Show(screen.subType, screen.action); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 UpdateBackground(*frame);
                 {
-        Routine step = currentHero().MoveCharOut(m_Hero);
-        co_await std::move(step);
-    }
+                    Routine step = currentHero().MoveCharOut(m_Hero);
+                    co_await std::move(step);
+                }
                 co_await WaitSeconds(1.0);
                 title->allowClick = true;
                 co_await title->AwaitEnded();
                 title->allowClick = false;
                 {
-        Routine step = Fade([title] { title->TurnOff(); }, kFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade([title] { title->TurnOff(); }, kFadeDelay);
+                    co_await std::move(step);
+                }
                 break;
             }
             case ScreenType::END_PANEL: {
                 EndPanelViewModel* panel = views.endPanel;
                 {
-        Routine step = Fade([panel] {
-                    if (!panel) return;
-                    panel->ShowSceneEnd();
-                    panel->GoToNextSave();
-                }, kLongFadeDelay);
-        co_await std::move(step);
-    }
+                    Routine step = Fade(
+                        [panel] {
+                            if (!panel) return;
+                            panel->ShowSceneEnd();
+                            panel->GoToNextSave();
+                        },
+                        kLongFadeDelay);
+                    co_await std::move(step);
+                }
                 break;
             }
-            case ScreenType::NONE:
-                break;
+            case ScreenType::NONE: break;
         }
     }
 }
@@ -403,7 +410,8 @@ void GameStateViewModel::OnAchivementGot(const std::string& text) {
 
 void GameStateViewModel::OnAchivementProposed(int32_t id) {
     if (!views.achievementNotificationView) return;
-    std::optional<AchievementCard> card = services_.playerData ? services_.playerData->FindAchievement(id) : std::nullopt;
+    std::optional<AchievementCard> card =
+        services_.playerData ? services_.playerData->FindAchievement(id) : std::nullopt;
     views.achievementNotificationView->Play(card);
 }
 
@@ -462,8 +470,9 @@ void GameStateViewModel::EpisodeResetButtonPressed() {
     if (!views.episodeReset) return;
     const StoryData* story = Story();
     const std::string episode = services_.currentEpisode ? services_.currentEpisode() : std::string();
-    views.episodeReset->Show(services_.storyTag, episode, story ? story->passKeyword : std::string(),
-                             [this](int32_t season, int32_t episodeNumber) { RestartIntoEpisode(season, episodeNumber); });
+    views.episodeReset->Show(
+        services_.storyTag, episode, story ? story->passKeyword : std::string(),
+        [this](int32_t season, int32_t episodeNumber) { RestartIntoEpisode(season, episodeNumber); });
 }
 
 void GameStateViewModel::RestartIntoEpisode(int32_t newSeason, int32_t newEpisode) {

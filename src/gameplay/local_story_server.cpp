@@ -44,7 +44,8 @@ void LocalStoryServer::MakeChoice(int32_t pricedID, RequestCallbacks callbacks) 
 }
 
 void LocalStoryServer::MakeTicket(RequestCallbacks callbacks) {
-    if (data_.serverData.ticketsOnAccount <= 0) return Finish(callbacks, false, "[SERVER] Not enough Tickets on account");
+    if (data_.serverData.ticketsOnAccount <= 0)
+        return Finish(callbacks, false, "[SERVER] Not enough Tickets on account");
     --data_.serverData.ticketsOnAccount;
     Finish(callbacks, true, "");
 }

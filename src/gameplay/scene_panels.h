@@ -28,8 +28,7 @@ public:
 class IEpisodeResetPanel {
 public:
     virtual ~IEpisodeResetPanel() = default;
-    virtual void Show(const std::string& storyTag, const std::string& currentEpisodeTag,
-                      const std::string& passKeyword,
+    virtual void Show(const std::string& storyTag, const std::string& currentEpisodeTag, const std::string& passKeyword,
                       std::function<void(int32_t season, int32_t episode)> onRestart) = 0;
 };
 

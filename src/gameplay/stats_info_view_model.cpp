@@ -2,8 +2,8 @@
 
 namespace lumen {
 
-StatsInfoViewModel::StatsInfoViewModel(std::function<const MenuData*()> menu,
-                                       std::function<const StoryData*()> story, const ISceneTexts* texts)
+StatsInfoViewModel::StatsInfoViewModel(std::function<const MenuData*()> menu, std::function<const StoryData*()> story,
+                                       const ISceneTexts* texts)
     : menu_(std::move(menu)), story_(std::move(story)), texts_(texts) {}
 
 std::string StatsInfoViewModel::Description(const std::string& variableName) const {

@@ -188,21 +188,21 @@ void StoryScene::Build(Scene& scene) {
     addInfoView = std::make_unique<AddInfoView>(viewContext, *ui);
     achievementView = std::make_unique<AchievementNotificationView>(viewContext, root);
     endPanelView = std::make_unique<EndPanelView>(viewContext, root);
-    noTicketPopup = std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel",
-                                                     "Недостаточно билетов", "Хорошо");
+    noTicketPopup =
+        std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel", "Недостаточно билетов", "Хорошо");
     noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", "Недостаточно монет", "Хорошо");
-    statsInfoViewModel = std::make_unique<StatsInfoViewModel>(
-        [playerData] { return playerData ? playerData->Menu() : nullptr; },
-        [playerData, tag]() -> const StoryData* {
-            const MenuData* menu = playerData ? playerData->Menu() : nullptr;
-            return menu ? menu->GetStoryData(tag) : nullptr;
-        },
-        env.texts);
+    statsInfoViewModel =
+        std::make_unique<StatsInfoViewModel>([playerData] { return playerData ? playerData->Menu() : nullptr; },
+                                             [playerData, tag]() -> const StoryData* {
+                                                 const MenuData* menu = playerData ? playerData->Menu() : nullptr;
+                                                 return menu ? menu->GetStoryData(tag) : nullptr;
+                                             },
+                                             env.texts);
     statsInfoView = std::make_unique<StatsInfoView>(viewContext, root, *statsInfoViewModel, statsButton);
     blackFadeView = std::make_unique<BlackFadeView>(viewContext, root);
-    fatalErrorView = std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
-                                                      "Не удалось загрузить историю. Проверьте подключение к сети.",
-                                                      "Повторить");
+    fatalErrorView =
+        std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
+                                         "Не удалось загрузить историю. Проверьте подключение к сети.", "Повторить");
 
     IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : noMoneyPopup.get();
     auto makePlace = [&](HeroViewModel::Place place, HeroView& hero, DialogPanelView& dialog, ChoiceView& choices) {
@@ -354,9 +354,7 @@ bool StoryScene::LoadMiniGame(const MiniGameScene& scene) {
 
 void StoryScene::UnloadMiniGame(const MiniGameScene& scene) { scene_->GetEngine().Scenes().UnloadScene(scene.address); }
 
-bool StoryScene::IsGameActive() const {
-    return env_->isMiniGameActive ? env_->isMiniGameActive() : ownMiniGameActive_;
-}
+bool StoryScene::IsGameActive() const { return env_->isMiniGameActive ? env_->isMiniGameActive() : ownMiniGameActive_; }
 
 void StoryScene::SetGameActive(bool active) {
     if (env_->setMiniGameActive) {

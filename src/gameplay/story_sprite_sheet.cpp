@@ -121,7 +121,8 @@ void StorySpriteSheet::OnSheet(const LoadedAsset& sheet) {
         return Finish();
     }
     const auto image = json->find("image");
-    const std::string imageName = image != json->end() && image->is_string() ? image->get<std::string>() : std::string();
+    const std::string imageName =
+        image != json->end() && image->is_string() ? image->get<std::string>() : std::string();
     auto picture = PicturePath(kSheetPath, imageName);
     if (!picture) {
         DebugLog::Warning(std::string(kLog) + "refused picture \"" + imageName + "\" of " + where +
@@ -136,7 +137,8 @@ void StorySpriteSheet::OnPicture(const std::string& picturePath, const LoadedAss
     const std::string where = loader_.storyPath() + "/" + picturePath;
     AssetBytesPtr bytes = picture.Bytes();
     if (!bytes) {
-        DebugLog::Warning(std::string(kLog) + "the picture " + where + " of " + std::string(kSheetPath) + " is missing");
+        DebugLog::Warning(std::string(kLog) + "the picture " + where + " of " + std::string(kSheetPath) +
+                          " is missing");
         return Finish();
     }
     auto decoded = ImageDecoder::Decode(std::span<const uint8_t>(bytes->data(), bytes->size()));
@@ -144,7 +146,8 @@ void StorySpriteSheet::OnPicture(const std::string& picturePath, const LoadedAss
         DebugLog::Warning(std::string(kLog) + where + ": " + decoded.error());
         return Finish();
     }
-    auto set = SpriteSet::FromDescription(sheetText_, std::make_shared<const Image>(std::move(*decoded)), "stats", where);
+    auto set =
+        SpriteSet::FromDescription(sheetText_, std::make_shared<const Image>(std::move(*decoded)), "stats", where);
     if (!set) {
         DebugLog::Warning(std::string(kLog) + set.error());
         return Finish();

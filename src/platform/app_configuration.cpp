@@ -40,8 +40,7 @@ std::vector<std::string> AppConfiguration::Normalize() {
 std::vector<std::string> AppConfiguration::Problems() const {
     std::vector<std::string> problems;
     if (syncMess.empty()) {
-        problems.push_back(
-            "config: no shared client word (syncMess) is set; the game server will refuse requests");
+        problems.push_back("config: no shared client word (syncMess) is set; the game server will refuse requests");
     }
     for (size_t i = 0; i < possibleServerLinks.size(); ++i) {
         const std::string& link = possibleServerLinks[i];

@@ -12,8 +12,8 @@ struct AudioClip {
     std::string name;
     int32_t lengthSamples = 0;  // sample frames per channel
     int32_t channels = 0;
-    int32_t frequency = 0;      // sample frames per second
-    std::vector<float> samples; // channels interleaved, lengthSamples * channels values
+    int32_t frequency = 0;       // sample frames per second
+    std::vector<float> samples;  // channels interleaved, lengthSamples * channels values
 
     double LengthSeconds() const { return frequency > 0 ? double(lengthSamples) / frequency : 0.0; }
 };

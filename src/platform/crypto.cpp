@@ -15,8 +15,7 @@ std::span<const uint8_t> Bytes(std::string_view text) {
 }
 
 bool IsBase64Char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 void FillSecure(uint8_t* out, size_t count) {
@@ -58,8 +57,7 @@ Crypto::Digest Crypto::Sha256(std::span<const uint8_t> data) {
     Digest digest{};
     unsigned int length = 0;
     static const uint8_t kEmpty = 0;
-    if (!EVP_Digest(data.empty() ? &kEmpty : data.data(), data.size(), digest.data(), &length, EVP_sha256(),
-                    nullptr) ||
+    if (!EVP_Digest(data.empty() ? &kEmpty : data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) ||
         length != digest.size()) {
         throw std::runtime_error("crypto: SHA-256 failed");
     }

@@ -101,15 +101,14 @@ bool LogCapture::Has(LogLevel level, std::string_view text) const {
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     std::lock_guard lock(sink_->mutex);
-    return std::any_of(sink_->lines.begin(), sink_->lines.end(), [&](const LogLine& l) {
-        return l.level == level && l.text.find(text) != std::string::npos;
-    });
+    return std::any_of(sink_->lines.begin(), sink_->lines.end(),
+                       [&](const LogLine& l) { return l.level == level && l.text.find(text) != std::string::npos; });
 }
 
 size_t LogCapture::Count(LogLevel level) const {
     std::lock_guard lock(sink_->mutex);
-    return static_cast<size_t>(std::count_if(sink_->lines.begin(), sink_->lines.end(),
-                                             [&](const LogLine& l) { return l.level == level; }));
+    return static_cast<size_t>(
+        std::count_if(sink_->lines.begin(), sink_->lines.end(), [&](const LogLine& l) { return l.level == level; }));
 }
 
 void LogCapture::Clear() {

@@ -39,7 +39,8 @@ std::string OsReleaseName() {
     while (std::getline(in, line)) {
         if (line.rfind("PRETTY_NAME=", 0) == 0) {
             std::string value = line.substr(12);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+                value = value.substr(1, value.size() - 2);
             return value;
         }
     }
@@ -72,10 +73,10 @@ std::string DeviceInfo::SystemLanguageFromEnvironment() {
 
 std::string DeviceInfo::LanguageName(std::string_view code) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"en", "English"}, {"ru", "Russian"},  {"de", "German"},    {"es", "Spanish"},   {"tr", "Turkish"},
-        {"pt", "Portuguese"}, {"fr", "French"}, {"it", "Italian"},  {"uk", "Ukrainian"}, {"be", "Belarusian"},
-        {"kk", "Kazakh"},  {"pl", "Polish"},   {"nl", "Dutch"},     {"ja", "Japanese"},  {"zh", "Chinese"},
-        {"ko", "Korean"},  {"ar", "Arabic"},   {"cs", "Czech"},     {"sv", "Swedish"},   {"fi", "Finnish"},
+        {"en", "English"},    {"ru", "Russian"}, {"de", "German"},  {"es", "Spanish"},   {"tr", "Turkish"},
+        {"pt", "Portuguese"}, {"fr", "French"},  {"it", "Italian"}, {"uk", "Ukrainian"}, {"be", "Belarusian"},
+        {"kk", "Kazakh"},     {"pl", "Polish"},  {"nl", "Dutch"},   {"ja", "Japanese"},  {"zh", "Chinese"},
+        {"ko", "Korean"},     {"ar", "Arabic"},  {"cs", "Czech"},   {"sv", "Swedish"},   {"fi", "Finnish"},
     };
     for (const auto& [c, name] : kNames) {
         if (code == c) return name;
@@ -110,8 +111,10 @@ DeviceInfo DeviceInfo::Detect() {
     }
 
     char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) == 0 && host[0]) info.deviceName = host;
-    else info.deviceName = "unknown";
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0])
+        info.deviceName = host;
+    else
+        info.deviceName = "unknown";
 
     std::string os = OsReleaseName();
     std::string kernel = haveUname ? std::string(u.sysname) + " " + u.release : "Linux";

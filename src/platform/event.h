@@ -36,7 +36,10 @@ public:
         for (const Entry& e : snapshot) {
             bool stillThere = false;
             for (const Entry& cur : handlers_) {
-                if (cur.id == e.id) { stillThere = true; break; }
+                if (cur.id == e.id) {
+                    stillThere = true;
+                    break;
+                }
             }
             if (stillThere) e.handler(args...);
         }

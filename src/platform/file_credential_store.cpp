@@ -54,8 +54,10 @@ Status FileCredentialStore::Set(std::string_view name, std::string_view secret) 
     Status written = WriteLocked();
     if (!written) {
         // Memory and file must agree: a secret that was not stored is not kept either.
-        if (previous) secrets_.insert_or_assign(std::string(name), *previous);
-        else secrets_.erase(std::string(name));
+        if (previous)
+            secrets_.insert_or_assign(std::string(name), *previous);
+        else
+            secrets_.erase(std::string(name));
         return Failure{"credentials: cannot store \"" + std::string(name) + "\": " + written.error()};
     }
     return Ok{};

@@ -66,11 +66,17 @@ template <class T>
 struct adl_serializer<std::optional<T>> {
     template <class BasicJson>
     static void to_json(BasicJson& j, const std::optional<T>& v) {
-        if (v) j = *v; else j = nullptr;
+        if (v)
+            j = *v;
+        else
+            j = nullptr;
     }
     template <class BasicJson>
     static void from_json(const BasicJson& j, std::optional<T>& v) {
-        if (j.is_null()) v.reset(); else v = j.template get<T>();
+        if (j.is_null())
+            v.reset();
+        else
+            v = j.template get<T>();
     }
 };
 }  // namespace nlohmann
@@ -80,11 +86,11 @@ struct adl_serializer<std::optional<T>> {
 
 /// Defines to_json/from_json for a record over the ordered JSON type. Use at namespace scope
 /// of the record's namespace.
-#define LUMEN_RECORD(Type, ...)                                                              \
-    inline void to_json(::lumen::Json& lumen_json_j, const Type& lumen_json_t) {             \
-        lumen_json_j = ::lumen::Json::object();                                              \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUMEN_JSON_TO_FIELD, __VA_ARGS__))          \
-    }                                                                                        \
-    inline void from_json(const ::lumen::Json& lumen_json_j, Type& lumen_json_t) {           \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUMEN_JSON_FROM_FIELD, __VA_ARGS__))        \
+#define LUMEN_RECORD(Type, ...)                                                       \
+    inline void to_json(::lumen::Json& lumen_json_j, const Type& lumen_json_t) {      \
+        lumen_json_j = ::lumen::Json::object();                                       \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUMEN_JSON_TO_FIELD, __VA_ARGS__))   \
+    }                                                                                 \
+    inline void from_json(const ::lumen::Json& lumen_json_j, Type& lumen_json_t) {    \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUMEN_JSON_FROM_FIELD, __VA_ARGS__)) \
     }

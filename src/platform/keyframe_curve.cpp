@@ -19,8 +19,8 @@ KeyframeCurve KeyframeCurve::EaseInOut(double t0, double v0, double t1, double v
 }
 
 void KeyframeCurve::AddKey(CurveKey key) {
-    auto at = std::upper_bound(keys_.begin(), keys_.end(), key.time,
-                               [](double t, const CurveKey& k) { return t < k.time; });
+    auto at =
+        std::upper_bound(keys_.begin(), keys_.end(), key.time, [](double t, const CurveKey& k) { return t < k.time; });
     keys_.insert(at, key);
 }
 
@@ -28,8 +28,8 @@ double KeyframeCurve::Evaluate(double time) const {
     if (keys_.empty()) return 0;
     if (time <= keys_.front().time) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;
-    auto right = std::upper_bound(keys_.begin(), keys_.end(), time,
-                                  [](double t, const CurveKey& k) { return t < k.time; });
+    auto right =
+        std::upper_bound(keys_.begin(), keys_.end(), time, [](double t, const CurveKey& k) { return t < k.time; });
     const CurveKey& k1 = *right;
     const CurveKey& k0 = *(right - 1);
     const double span = k1.time - k0.time;

@@ -24,7 +24,8 @@ public:
     /// Straight line from (0, 0) to (1, 1).
     static KeyframeCurve Linear(double timeStart = 0, double valueStart = 0, double timeEnd = 1, double valueEnd = 1);
     /// Flat tangents at both ends (an ease in and out).
-    static KeyframeCurve EaseInOut(double timeStart = 0, double valueStart = 0, double timeEnd = 1, double valueEnd = 1);
+    static KeyframeCurve EaseInOut(double timeStart = 0, double valueStart = 0, double timeEnd = 1,
+                                   double valueEnd = 1);
 
     void AddKey(CurveKey key);
     const std::vector<CurveKey>& keys() const { return keys_; }

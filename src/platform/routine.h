@@ -176,9 +176,7 @@ inline routine_detail::WaitAwaiter WaitRealSeconds(double seconds) {
 inline routine_detail::WaitAwaiter WaitEndOfFrame() { return {{routine_detail::WaitKind::EndOfFrame, 0, {}}}; }
 /// Goes on at once when the condition holds; otherwise resumes in the first frame's routine
 /// step where it holds.
-inline routine_detail::PredicateAwaiter WaitUntil(std::function<bool()> condition) {
-    return {std::move(condition)};
-}
+inline routine_detail::PredicateAwaiter WaitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
 inline routine_detail::PredicateAwaiter WaitWhile(std::function<bool()> condition) {
     return {[c = std::move(condition)] { return !c(); }};
 }

@@ -114,8 +114,7 @@ void Core::ResumeFrame() {
                 due = frame > e.waitFrame && clock->time() - e.waitStart + kTimeAllowance >= e.wait.seconds;
                 break;
             case WaitKind::RealSeconds:
-                due = frame > e.waitFrame &&
-                      clock->unscaledTime() - e.waitStart + kTimeAllowance >= e.wait.seconds;
+                due = frame > e.waitFrame && clock->unscaledTime() - e.waitStart + kTimeAllowance >= e.wait.seconds;
                 break;
             case WaitKind::Predicate:
                 if (frame > e.waitFrame) {

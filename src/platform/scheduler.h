@@ -29,8 +29,7 @@ public:
     /// Calls fn (which returns a Routine) and keeps fn alive while that routine runs, so a
     /// lambda's captures stay valid.
     template <class F>
-        requires std::is_invocable_r_v<Routine, F&>
-    RoutineHandle Start(F fn) {
+    requires std::is_invocable_r_v<Routine, F&> RoutineHandle Start(F fn) {
         auto holder = std::make_shared<F>(std::move(fn));
         Routine routine = (*holder)();
         return StartKeeping(std::move(routine), std::move(holder));

@@ -43,8 +43,8 @@ void ChooseServerViewModel::CheckLatency() {
             if (life.expired() || i >= pingToServers.size()) return;
             auto elapsed = std::chrono::steady_clock::now() - start;
             bool failed = response.status == 0 || response.status >= 400;
-            pingToServers[i] = failed ? kFailedPing
-                                      : float(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+            pingToServers[i] =
+                failed ? kFailedPing : float(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
         });
     }
 }

@@ -7,10 +7,10 @@ namespace lumen {
 
 // [SECTION] AskServerToEarn
 
-std::string AskServerToEarn::CanonicalText(int32_t ticket, int32_t gold, const std::optional<std::string>& slotsStoryTAG,
+std::string AskServerToEarn::CanonicalText(int32_t ticket, int32_t gold,
+                                           const std::optional<std::string>& slotsStoryTAG,
                                            const std::optional<std::string>& etude_definition,
-                                           const std::optional<std::string>& profileElement,
-                                           const std::string& opId) {
+                                           const std::optional<std::string>& profileElement, const std::string& opId) {
     std::string text = "ticket=" + std::to_string(ticket) + "&gold=" + std::to_string(gold);
     if (slotsStoryTAG) text += "&slotsStoryTAG=" + *slotsStoryTAG;
     if (etude_definition) text += "&etude_definition=" + *etude_definition;

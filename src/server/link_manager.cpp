@@ -105,7 +105,8 @@ std::optional<std::string> LinkManager::Measure(const std::vector<std::string>& 
     }
     std::optional<size_t> best = BestCandidate(medians);
     std::string bestLink = best ? possibleLinks[*best] : std::string();
-    DebugLog::Info("[Latency] Selected " + bestLink + " with latency " + FormatSample(best ? medians[*best] : Sample()));
+    DebugLog::Info("[Latency] Selected " + bestLink + " with latency " +
+                   FormatSample(best ? medians[*best] : Sample()));
     if (!best) return std::nullopt;
     return bestLink;
 }

@@ -200,13 +200,14 @@ std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, st
 AwaitedAnswer MainWebServerPromise::AwaitAnswer() {
     HttpRequest request = AwaitedRequest();
     auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
-    return AwaitedAnswer(BackgroundTask<std::string>::Run([self, request = std::move(request)](std::stop_token stop) {
-        return self->AwaitedExchange(request, stop);
-    }));
+    return AwaitedAnswer(BackgroundTask<std::string>::Run(
+        [self, request = std::move(request)](std::stop_token stop) { return self->AwaitedExchange(request, stop); }));
 }
 
 // [SECTION] Status texts
 
-std::string HttpStatusText(int status) { return std::to_string(status) + " " + std::string(StandardReasonPhrase(status)); }
+std::string HttpStatusText(int status) {
+    return std::to_string(status) + " " + std::string(StandardReasonPhrase(status));
+}
 
 }  // namespace lumen

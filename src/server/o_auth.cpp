@@ -52,8 +52,10 @@ std::string OAuth::vkAuthUrl() { return LinkManager::serverLink + "/login/vkauth
 std::string OAuth::gpAuthUrl() { return LinkManager::serverLink + "/login/gplayauth.html"; }
 
 void OAuth::StartOAuth() {
-    if (kind == loginType::GPLAY) LinkManager::OpenLinkExternal(gpAuthUrl());
-    else if (kind == loginType::VK) LinkManager::OpenLinkExternal(vkAuthUrl());
+    if (kind == loginType::GPLAY)
+        LinkManager::OpenLinkExternal(gpAuthUrl());
+    else if (kind == loginType::VK)
+        LinkManager::OpenLinkExternal(vkAuthUrl());
 }
 
 void OAuth::OnEnable() {
@@ -108,7 +110,8 @@ void AppleOAuth::SignInWithApple() {
     if (!_appleAuthManager) return;
     _appleAuthManager->SignIn(
         [](const std::string& userIdentifier) {
-            if (ServerDataOwner* owner = ServerDataOwner::Installed()) owner->ProfilePrivate().apple_id = userIdentifier;
+            if (ServerDataOwner* owner = ServerDataOwner::Installed())
+                owner->ProfilePrivate().apple_id = userIdentifier;
             NewRequest<AddAppleLogin>();
         },
         [](const std::string& error) { DebugLog::Error("Sign in with Apple failed " + error); });

@@ -6,8 +6,8 @@
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
 #include "server/server_log_transport.h"
-#include "server/story_server_client.h"
 #include "server/stored_account_credentials.h"
+#include "server/story_server_client.h"
 
 namespace lumen {
 namespace {

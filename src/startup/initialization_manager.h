@@ -17,11 +17,11 @@
 
 #include "content/asset_cache_service.h"
 #include "content/asset_downloader_service.h"
+#include "platform/device_info.h"
 #include "platform/http_client.h"
 #include "platform/json_record.h"
 #include "platform/routine.h"
 #include "startup/loading_provider.h"
-#include "platform/device_info.h"
 #include "state/menu_data.h"
 
 namespace lumen {

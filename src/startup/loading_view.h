@@ -34,8 +34,8 @@ public:
     static constexpr int32_t kSlowLoadMessages = 24;
 
     /// The provider is not owned; call ForgetProvider (or StopLoading) before it dies.
-    void StartLoading(ILoadingProvider* loadingProvider, bool ShowLoader, bool ShowFunnyText,
-                      SpritePtr LoadingImage, bool ReUsePreviousImage);
+    void StartLoading(ILoadingProvider* loadingProvider, bool ShowLoader, bool ShowFunnyText, SpritePtr LoadingImage,
+                      bool ReUsePreviousImage);
     void StopLoading();
     /// Drops the provider if it is the current one (the screen then keeps its last values).
     void ForgetProvider(const ILoadingProvider* provider);

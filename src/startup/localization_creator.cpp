@@ -170,8 +170,8 @@ OrderedTextSet LocalizationCreator::CollectTexts(const std::vector<std::string>&
     return texts;
 }
 
-std::string LocalizationCreator::BuildSheet(std::string_view existing, const OrderedTextSet& data,
-                                            size_t* rowsKept, size_t* rowsAdded) {
+std::string LocalizationCreator::BuildSheet(std::string_view existing, const OrderedTextSet& data, size_t* rowsKept,
+                                            size_t* rowsAdded) {
     struct Row {
         std::string key;
         std::vector<std::string> values;

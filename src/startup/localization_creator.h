@@ -61,8 +61,8 @@ public:
     static Result<SheetUpdate> CreateLocalizationFile(const std::filesystem::path& path, const OrderedTextSet& data);
 
     /// The sheet's new text from its old text (empty when there was none) and the texts.
-    static std::string BuildSheet(std::string_view existing, const OrderedTextSet& data,
-                                  size_t* rowsKept = nullptr, size_t* rowsAdded = nullptr);
+    static std::string BuildSheet(std::string_view existing, const OrderedTextSet& data, size_t* rowsKept = nullptr,
+                                  size_t* rowsAdded = nullptr);
 
     static std::string EscapeTsvField(std::string_view input);
 

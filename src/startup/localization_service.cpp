@@ -27,9 +27,7 @@ void WarnOnce(const std::string& language, const std::string& key, std::string t
     if (WarnedKeys().insert(language + '\n' + key).second) DebugLog::Warning(std::move(text));
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return ToLowerText(a) == ToLowerText(b);
-}
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return ToLowerText(a) == ToLowerText(b); }
 
 }  // namespace
 

@@ -5,23 +5,20 @@
 namespace lumen {
 namespace {
 
-bool IsAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Length of a Unicode white-space character encoded at text[pos] (0 when there is none).
 size_t UnicodeSpaceAt(std::string_view text, size_t pos) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     if (pos < text.size() && IsAsciiSpace(text[pos])) return 1;
-    if (pos + 1 < text.size() && byte(pos) == 0xC2 && (byte(pos + 1) == 0x85 || byte(pos + 1) == 0xA0))
-        return 2;
+    if (pos + 1 < text.size() && byte(pos) == 0xC2 && (byte(pos + 1) == 0x85 || byte(pos + 1) == 0xA0)) return 2;
     if (pos + 2 < text.size()) {
         uint8_t a = byte(pos), b = byte(pos + 1), c = byte(pos + 2);
-        if (a == 0xE1 && b == 0x9A && c == 0x80) return 3;                 // U+1680
+        if (a == 0xE1 && b == 0x9A && c == 0x80) return 3;  // U+1680
         if (a == 0xE2 && b == 0x80 && ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF))
-            return 3;                                                      // U+2000..200A, 2028, 2029, 202F
-        if (a == 0xE2 && b == 0x81 && c == 0x9F) return 3;                 // U+205F
-        if (a == 0xE3 && b == 0x80 && c == 0x80) return 3;                 // U+3000
+            return 3;                                       // U+2000..200A, 2028, 2029, 202F
+        if (a == 0xE2 && b == 0x81 && c == 0x9F) return 3;  // U+205F
+        if (a == 0xE3 && b == 0x80 && c == 0x80) return 3;  // U+3000
     }
     return 0;
 }

@@ -7,7 +7,7 @@ namespace {
 
 template <class C>
 auto Layers(C& c) {
-    return std::array{&c.BodyType, &c.BodyState, &c.FaceState, &c.MakeUp,   &c.Trinkets,
+    return std::array{&c.BodyType, &c.BodyState, &c.FaceState, &c.MakeUp, &c.Trinkets,
                       &c.Clothes,  &c.HairType,  &c.HairState, &c.Scar};
 }
 

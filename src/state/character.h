@@ -29,8 +29,7 @@ public:
 
     /// The layer names as tags, choices, the wardrobe and asset paths write them.
     static constexpr std::array<std::string_view, 9> kLayerNames = {
-        "bodytype", "bodystate", "facestate", "makeup",   "trinkets",
-        "clothes",  "hairtype",  "hairstate", "scar"};
+        "bodytype", "bodystate", "facestate", "makeup", "trinkets", "clothes", "hairtype", "hairstate", "scar"};
 
     Character() = default;
 
@@ -56,7 +55,7 @@ public:
     bool IsCalled(std::string_view text) const;
 };
 
-LUMEN_RECORD(Character, name, path, aliases, overideShowName, overideShowOnLeft, BodyType,
-             BodyState, FaceState, MakeUp, Trinkets, Clothes, HairType, HairState, Scar)
+LUMEN_RECORD(Character, name, path, aliases, overideShowName, overideShowOnLeft, BodyType, BodyState, FaceState, MakeUp,
+             Trinkets, Clothes, HairType, HairState, Scar)
 
 }  // namespace lumen

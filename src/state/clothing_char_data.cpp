@@ -11,7 +11,7 @@ namespace {
 
 template <class D>
 auto Categories(D& d) {
-    return std::array{&d.BodyType, &d.BodyState, &d.FaceState, &d.MakeUp,   &d.Trinkets,
+    return std::array{&d.BodyType, &d.BodyState, &d.FaceState, &d.MakeUp, &d.Trinkets,
                       &d.Clothes,  &d.HairType,  &d.HairState, &d.Scar};
 }
 
@@ -27,13 +27,9 @@ auto Find(D& d, std::string_view layer) -> std::remove_reference_t<decltype(Cate
 
 }  // namespace
 
-clothingCategoty* clothingCharData::CategoryByName(std::string_view layer) {
-    return Find(*this, layer);
-}
+clothingCategoty* clothingCharData::CategoryByName(std::string_view layer) { return Find(*this, layer); }
 
-const clothingCategoty* clothingCharData::CategoryByName(std::string_view layer) const {
-    return Find(*this, layer);
-}
+const clothingCategoty* clothingCharData::CategoryByName(std::string_view layer) const { return Find(*this, layer); }
 
 bool clothingCharData::AddDataToLayer(std::string_view layer, clothingItemData itemData) {
     clothingCategoty* category = CategoryByName(layer);

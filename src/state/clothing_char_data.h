@@ -41,7 +41,6 @@ struct clothingCharData {
 
 LUMEN_RECORD(clothingItemData, showName, path)
 LUMEN_RECORD(clothingCategoty, itemList)
-LUMEN_RECORD(clothingCharData, BodyType, BodyState, FaceState, MakeUp, Trinkets, Clothes,
-             HairType, HairState, Scar)
+LUMEN_RECORD(clothingCharData, BodyType, BodyState, FaceState, MakeUp, Trinkets, Clothes, HairType, HairState, Scar)
 
 }  // namespace lumen

@@ -66,8 +66,7 @@ struct GameClientData {
 
 LUMEN_RECORD(StoryMetaInfo, storyTAG, selectedSlot)
 LUMEN_RECORD(NewComerPromoQuest, day, type, progress, collected)
-LUMEN_RECORD(GameClientData, storyMetaInfos, savesIds, likedStories, availableAds,
-             totalAdsWatched, adRecoveryTime, lastSaveDate, syncVersion, NewComerPromoProgress,
-             savesData)
+LUMEN_RECORD(GameClientData, storyMetaInfos, savesIds, likedStories, availableAds, totalAdsWatched, adRecoveryTime,
+             lastSaveDate, syncVersion, NewComerPromoProgress, savesData)
 
 }  // namespace lumen

@@ -45,8 +45,8 @@ struct GameServerData {
 };
 
 LUMEN_RECORD(StorySlotsInfo, storyTAG, slotsCount)
-LUMEN_RECORD(GameServerData, moneyOnAccount, ticketsOnAccount, paidChoicesMade, achievements,
-             proposedAchievements, promocodes, passKeywords, ownedCosmetics, dailyRewardDay,
-             dailyRewardsLastClaimedDay, sharedSlotsCount, storySlotsInfo, syncVersion)
+LUMEN_RECORD(GameServerData, moneyOnAccount, ticketsOnAccount, paidChoicesMade, achievements, proposedAchievements,
+             promocodes, passKeywords, ownedCosmetics, dailyRewardDay, dailyRewardsLastClaimedDay, sharedSlotsCount,
+             storySlotsInfo, syncVersion)
 
 }  // namespace lumen

@@ -101,8 +101,7 @@ Character* GameStateModel::GetCharacterByPath(std::string_view path) {
     return nullptr;
 }
 
-void GameStateModel::SetCharacterLayer(const std::string& hero, const std::string& layer,
-                                       const std::string& data) {
+void GameStateModel::SetCharacterLayer(const std::string& hero, const std::string& layer, const std::string& data) {
     if (Character* c = GetCharacterByName(hero)) c->SetByName(layer, data);
 }
 

@@ -73,12 +73,10 @@ public:
 
     // What the story engine asks of its game state.
     const GameVariableList& GetGameVariables() const override { return gameVaribles; }
-    void SetCharacterLayer(const std::string& hero, const std::string& layer,
-                           const std::string& data) override;
+    void SetCharacterLayer(const std::string& hero, const std::string& layer, const std::string& data) override;
     void SaveCharState(const std::string& hero, const std::string& saveState) override;
     void RestoreCharState(const std::string& hero, const std::string& saveState) override;
-    void AddUnlockedClothing(const std::string& layer, const std::string& showName,
-                             const std::string& path) override;
+    void AddUnlockedClothing(const std::string& layer, const std::string& showName, const std::string& path) override;
     bool IsReChoiceMade(const std::string& choiceText) const override;
 };
 

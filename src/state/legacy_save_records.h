@@ -39,8 +39,7 @@ struct CharStateVariableLegacy {
 /// Wardrobe items, old form: one category per old layer position. The old program wrote seven
 /// empty slots here, which read back as seven empty categories.
 struct clothingCharDataLegacy {
-    std::vector<clothingCategoty> layerCategories =
-        std::vector<clothingCategoty>(kLegacyLayerCount);
+    std::vector<clothingCategoty> layerCategories = std::vector<clothingCategoty>(kLegacyLayerCount);
 };
 
 LUMEN_RECORD(charData, charName, charState)

@@ -12,8 +12,8 @@ namespace {
 template <class T>
 const T& Entry(const std::vector<T>& list, size_t index, std::string_view what) {
     if (index >= list.size()) {
-        throw LegacyMigrationError(std::string(what) + " holds " + std::to_string(list.size()) +
-                                   " entries, entry " + std::to_string(index) + " is missing");
+        throw LegacyMigrationError(std::string(what) + " holds " + std::to_string(list.size()) + " entries, entry " +
+                                   std::to_string(index) + " is missing");
     }
     return list[index];
 }
@@ -21,8 +21,8 @@ const T& Entry(const std::vector<T>& list, size_t index, std::string_view what) 
 // Version 0 stored body, face, clothes, hair, scar; version 1 adds empty make-up and trinkets.
 template <class T>
 std::vector<T> FiveToSeven(const std::vector<T>& old, std::string_view what) {
-    return {Entry(old, 0, what), Entry(old, 1, what), T{}, T{},
-            Entry(old, 2, what), Entry(old, 3, what), Entry(old, 4, what)};
+    return {Entry(old, 0, what), Entry(old, 1, what), T{}, T{}, Entry(old, 2, what),
+            Entry(old, 3, what), Entry(old, 4, what)};
 }
 
 void FillLook(Character& c, const std::vector<std::string>& state, std::string_view what) {
@@ -88,8 +88,8 @@ Status LegacySaveTransferService::LegacyVersionsCheck(SaveFile& saveFile, const 
         }
         if (work.version == 2) UpdateSaveVersion_2_3(work, context.frameIds);
     } catch (const LegacyMigrationError& e) {
-        return Failure{"cannot bring a version " + std::to_string(from) + " save of " +
-                       saveFile.episodeName + " up to date: " + e.what()};
+        return Failure{"cannot bring a version " + std::to_string(from) + " save of " + saveFile.episodeName +
+                       " up to date: " + e.what()};
     }
     saveFile = std::move(work);
     return Ok{};
@@ -181,8 +181,7 @@ void LegacySaveTransferService::UpdateSaveVersion_1_2(SaveFile& saveFile, GameCl
     saveFile.version = 2;
 }
 
-void LegacySaveTransferService::UpdateSaveVersion_2_3(SaveFile& saveFile,
-                                                      std::span<const int32_t> frameIds) {
+void LegacySaveTransferService::UpdateSaveVersion_2_3(SaveFile& saveFile, std::span<const int32_t> frameIds) {
     // Frame ids of version 2 belong to an older numbering; only a save that lands on the last
     // frame is known to be meaningless.
     if (frameIds.empty()) {
@@ -202,18 +201,15 @@ void LegacySaveTransferService::UpdateSaveVersion_2_3(SaveFile& saveFile,
     saveFile.version = 3;
 }
 
-UserSaveData* LegacySaveTransferService::LegacySlotSaveDataTransfer(UserSaveData* saveDataOld,
-                                                                    GameClientData& gcd) {
+UserSaveData* LegacySaveTransferService::LegacySlotSaveDataTransfer(UserSaveData* saveDataOld, GameClientData& gcd) {
     if (!saveDataOld) return nullptr;
     UserSaveData& slot = *saveDataOld;
     bool transferred = false;
     if (!slot.seasonSavesIds.empty()) {
         slot.slotName = "Classic";
         slot.slotLastActiveDate = TimeText::Today();
-        slot.savesData = SharedSaves(gcd,
-                                     {slot.seasonSavesIds[0], slot.previousEpisodeSaveId,
-                                      slot.currentEpisodeSaveId},
-                                     slot);
+        slot.savesData =
+            SharedSaves(gcd, {slot.seasonSavesIds[0], slot.previousEpisodeSaveId, slot.currentEpisodeSaveId}, slot);
         slot.seasonSavesIds.clear();
         transferred = true;
     }
@@ -222,8 +218,7 @@ UserSaveData* LegacySaveTransferService::LegacySlotSaveDataTransfer(UserSaveData
         slot.slotName = "Restore";
         slot.slotLastActiveDate = TimeText::Today();
         const int64_t previous = slot.previousEpisodeSaveId;
-        slot.savesData =
-            SharedSaves(gcd, {previous + 1, previous, slot.currentEpisodeSaveId}, slot);
+        slot.savesData = SharedSaves(gcd, {previous + 1, previous, slot.currentEpisodeSaveId}, slot);
         transferred = true;
     }
     if (transferred && slot.savesData.empty()) {

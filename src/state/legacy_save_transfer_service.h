@@ -43,15 +43,13 @@ public:
     /// Five layer values to seven. Throws LegacyMigrationError on too few entries.
     static void UpdateSaveVersion_0_1(SaveFile& saveFile);
     /// Layer arrays to named layers. Throws LegacyMigrationError on too few entries.
-    static void UpdateSaveVersion_1_2(SaveFile& saveFile, GameClientData* gcd,
-                                      std::string_view storyTag);
+    static void UpdateSaveVersion_1_2(SaveFile& saveFile, GameClientData* gcd, std::string_view storyTag);
     /// New frame numbering: a save that resolves to the last frame of the list starts over.
     static void UpdateSaveVersion_2_3(SaveFile& saveFile, std::span<const int32_t> frameIds);
 
     /// Converts an old slot (shared snapshot indexes) to its own snapshot list. Returns the
     /// same slot, or nullptr when there was none.
-    static UserSaveData* LegacySlotSaveDataTransfer(UserSaveData* saveDataOld,
-                                                    GameClientData& gcd);
+    static UserSaveData* LegacySlotSaveDataTransfer(UserSaveData* saveDataOld, GameClientData& gcd);
 };
 
 }  // namespace lumen

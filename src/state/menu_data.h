@@ -57,10 +57,9 @@ struct MenuData {
 };
 
 LUMEN_RECORD(specialStatData, variableName, showName, descriptions)
-LUMEN_RECORD(StoryEpisodeData, episodeName, episodeStats, episodeDescription, episodeTAG,
-             etudeLock, isAvailable)
-LUMEN_RECORD(StoryData, storyPathName, storyShowName, storyTAG, currentPromotionStatus,
-             storyGenre, storyDescription, passKeyword, StoryStats, StoryEpisodes)
+LUMEN_RECORD(StoryEpisodeData, episodeName, episodeStats, episodeDescription, episodeTAG, etudeLock, isAvailable)
+LUMEN_RECORD(StoryData, storyPathName, storyShowName, storyTAG, currentPromotionStatus, storyGenre, storyDescription,
+             passKeyword, StoryStats, StoryEpisodes)
 LUMEN_RECORD(MenuData, PromoCodeEnabled, NewComerPromoEnabled, SpecialNotification, StoryData)
 
 }  // namespace lumen

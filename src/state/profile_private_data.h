@@ -16,7 +16,6 @@ struct ProfilePrivateData {
     std::string apple_id;
 };
 
-LUMEN_RECORD(ProfilePrivateData, mailToRedeem, phoneToRedeem, socialToRedeem, vk_id, gp_id,
-             apple_id)
+LUMEN_RECORD(ProfilePrivateData, mailToRedeem, phoneToRedeem, socialToRedeem, vk_id, gp_id, apple_id)
 
 }  // namespace lumen

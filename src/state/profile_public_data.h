@@ -40,7 +40,6 @@ struct ProfilePublicData {
 
 LUMEN_RECORD(Cutscene, Name, Action, storyPath)
 LUMEN_RECORD(CutscenesData, Category, Cutscenes)
-LUMEN_RECORD(ProfilePublicData, username, registrationDate, SelectedIcon, SelectedBorder,
-             SelectedTicket, UserCutscenes)
+LUMEN_RECORD(ProfilePublicData, username, registrationDate, SelectedIcon, SelectedBorder, SelectedTicket, UserCutscenes)
 
 }  // namespace lumen

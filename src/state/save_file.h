@@ -37,9 +37,8 @@ struct SaveFile {
     SaveFile DeepCopy() const;
 };
 
-LUMEN_RECORD(SaveFile, storyName, episodeName, saveSlotId, version, currentFrame,
-             hasStartedEpisode, hasEndedEpisode, mainSavedClothes, gameVariables,
-             charactersList, savedCharStateVariables, reChoicesMade, chars, savedCharStates,
-             mainClothingData, currentModule)
+LUMEN_RECORD(SaveFile, storyName, episodeName, saveSlotId, version, currentFrame, hasStartedEpisode, hasEndedEpisode,
+             mainSavedClothes, gameVariables, charactersList, savedCharStateVariables, reChoicesMade, chars,
+             savedCharStates, mainClothingData, currentModule)
 
 }  // namespace lumen

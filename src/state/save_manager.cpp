@@ -20,13 +20,9 @@ SaveManager::~SaveManager() {
     if (singleton == this) singleton = nullptr;
 }
 
-PlayerDataAccess* SaveManager::PlayerData() const {
-    return playerData_ ? playerData_ : PlayerDataAccess::Installed();
-}
+PlayerDataAccess* SaveManager::PlayerData() const { return playerData_ ? playerData_ : PlayerDataAccess::Installed(); }
 
-GameStateModel* SaveManager::GameState() const {
-    return gameState_ ? gameState_ : GameStateModel::singleton;
-}
+GameStateModel* SaveManager::GameState() const { return gameState_ ? gameState_ : GameStateModel::singleton; }
 
 SaveFile* SaveManager::CurrentSave() {
     PlayerDataAccess* data = PlayerData();
@@ -108,8 +104,7 @@ void SaveManager::UpdateSaveFile() {
                 save->mainSavedClothes = state->mainSavedClothes;
             }
             if (sceneStoryTag && data) {
-                data->ClientData().CurrentSlot(*sceneStoryTag).slotLastActiveDate =
-                    TimeText::Today();
+                data->ClientData().CurrentSlot(*sceneStoryTag).slotLastActiveDate = TimeText::Today();
             }
         } catch (const std::exception& e) {
             DebugLog::Warning(std::string("Error while saving ") + e.what());

@@ -50,8 +50,8 @@ std::string TimeText::FormatTimeStamp(TimePoint t) {
     std::tm tm{};
     gmtime_r(&tt, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d_%02d_%02d_%04d", tm.tm_hour, tm.tm_min,
-                  tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d_%02d_%02d_%04d", tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday,
+                  tm.tm_mon + 1, tm.tm_year + 1900);
     return buf;
 }
 
@@ -60,8 +60,7 @@ std::string TimeText::FormatDate(TimePoint t) {
     std::tm tm{};
     localtime_r(&tt, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900);
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
     return buf;
 }
 
@@ -72,15 +71,13 @@ std::optional<TimeText::TimePoint> TimeText::ParseTimeStamp(std::string_view tex
         if (text[p] != '_') return std::nullopt;
     }
     int hh, mm, ss, dd, mo, yyyy;
-    if (!ReadDigits(text, 0, 2, hh) || !ReadDigits(text, 3, 2, mm) ||
-        !ReadDigits(text, 6, 2, ss) || !ReadDigits(text, 9, 2, dd) ||
-        !ReadDigits(text, 12, 2, mo) || !ReadDigits(text, 15, 4, yyyy)) {
+    if (!ReadDigits(text, 0, 2, hh) || !ReadDigits(text, 3, 2, mm) || !ReadDigits(text, 6, 2, ss) ||
+        !ReadDigits(text, 9, 2, dd) || !ReadDigits(text, 12, 2, mo) || !ReadDigits(text, 15, 4, yyyy)) {
         return std::nullopt;
     }
     if (hh > 23 || mm > 59 || ss > 59 || mo < 1 || mo > 12 || dd < 1) return std::nullopt;
     using namespace std::chrono;
-    year_month_day ymd{year{yyyy}, month{static_cast<unsigned>(mo)},
-                       day{static_cast<unsigned>(dd)}};
+    year_month_day ymd{year{yyyy}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(dd)}};
     if (!ymd.ok()) return std::nullopt;
     return sys_days{ymd} + hours{hh} + minutes{mm} + seconds{ss};
 }

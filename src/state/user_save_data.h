@@ -24,12 +24,10 @@ struct UserSaveData {
 
     /// The snapshot in play (the last one), or nullptr for a slot without snapshots.
     SaveFile* CurrentSave() { return savesData.empty() ? nullptr : &savesData.back(); }
-    const SaveFile* CurrentSave() const {
-        return savesData.empty() ? nullptr : &savesData.back();
-    }
+    const SaveFile* CurrentSave() const { return savesData.empty() ? nullptr : &savesData.back(); }
 };
 
-LUMEN_RECORD(UserSaveData, storyTAG, savesData, slotID, slotName, slotLastActiveDate,
-             storyVariantId, seasonSavesIds, currentEpisodeSaveId, previousEpisodeSaveId)
+LUMEN_RECORD(UserSaveData, storyTAG, savesData, slotID, slotName, slotLastActiveDate, storyVariantId, seasonSavesIds,
+             currentEpisodeSaveId, previousEpisodeSaveId)
 
 }  // namespace lumen

@@ -40,8 +40,8 @@ bool IsAsciiDigit(uint32_t cp) { return cp >= '0' && cp <= '9'; }
 
 bool IsWhite(uint32_t cp) {
     return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
 }
 
 bool IsOp(const std::string& text) {
@@ -72,8 +72,8 @@ int32_t NumberValue(const std::string& digits) {
 }  // namespace
 
 const std::vector<std::string> ConditionEvaluator::Ops = {"==", ">=", "<=", "&&", "||", ">", "<", "!"};
-const std::map<std::string, int> ConditionEvaluator::Precedence = {
-    {"!", 5}, {">", 4}, {"<", 4}, {">=", 4}, {"<=", 4}, {"==", 4}, {"&&", 3}, {"||", 2}};
+const std::map<std::string, int> ConditionEvaluator::Precedence = {{"!", 5},  {">", 4},  {"<", 4},  {">=", 4},
+                                                                   {"<=", 4}, {"==", 4}, {"&&", 3}, {"||", 2}};
 const std::set<std::string> ConditionEvaluator::RightAssociative = {"!"};
 
 bool ConditionEvaluator::PerformCheck(const std::string& expr) {
@@ -158,9 +158,7 @@ std::vector<Token> ConditionEvaluator::InfixToPostfix(const std::vector<Token>& 
     for (const Token& token : tokens) {
         switch (token.Type) {
             case TokenType::Number:
-            case TokenType::Identifier:
-                output.push_back(token);
-                break;
+            case TokenType::Identifier: output.push_back(token); break;
             case TokenType::Op: {
                 bool right = RightAssociative.count(token.Text) > 0;
                 int prec = PrecedenceOf(token.Text);
@@ -176,9 +174,7 @@ std::vector<Token> ConditionEvaluator::InfixToPostfix(const std::vector<Token>& 
                 stack.push_back(token);
                 break;
             }
-            case TokenType::LeftParen:
-                stack.push_back(token);
-                break;
+            case TokenType::LeftParen: stack.push_back(token); break;
             case TokenType::RightParen: {
                 while (!stack.empty() && stack.back().Type != TokenType::LeftParen) {
                     output.push_back(stack.back());
@@ -239,14 +235,22 @@ int32_t ConditionEvaluator::EvaluatePostfix(const std::vector<Token>& postfix, c
         int32_t left = stack.back();
         stack.pop_back();
         int32_t result;
-        if (op == ">") result = left > right;
-        else if (op == "<") result = left < right;
-        else if (op == ">=") result = left >= right;
-        else if (op == "<=") result = left <= right;
-        else if (op == "==") result = left == right;
-        else if (op == "&&") result = left != 0 && right != 0;
-        else if (op == "||") result = left != 0 || right != 0;
-        else throw ConditionError("Unknown operator '" + op + "'");
+        if (op == ">")
+            result = left > right;
+        else if (op == "<")
+            result = left < right;
+        else if (op == ">=")
+            result = left >= right;
+        else if (op == "<=")
+            result = left <= right;
+        else if (op == "==")
+            result = left == right;
+        else if (op == "&&")
+            result = left != 0 && right != 0;
+        else if (op == "||")
+            result = left != 0 || right != 0;
+        else
+            throw ConditionError("Unknown operator '" + op + "'");
         stack.push_back(result);
     }
     if (stack.size() != 1) throw ConditionError("Invalid expression");

@@ -53,8 +53,10 @@ public:
         return it == sparse_.end() ? absent_ : it->second;
     }
     void Set(int32_t id, T value) {
-        if (id >= 0 && size_t(id) < dense_.size()) dense_[size_t(id)] = value;
-        else sparse_[id] = value;
+        if (id >= 0 && size_t(id) < dense_.size())
+            dense_[size_t(id)] = value;
+        else
+            sparse_[id] = value;
     }
 
 private:
@@ -149,7 +151,9 @@ FrameArena& Arena() {
 
 int g_currentToken = -1;
 
-bool IsJumpFrame(const StoryFrame& f) { return f.type == FrameType::NON_CONTSRUCTED && f.exitSection != kNoExitSection; }
+bool IsJumpFrame(const StoryFrame& f) {
+    return f.type == FrameType::NON_CONTSRUCTED && f.exitSection != kNoExitSection;
+}
 
 // Runs the static set-up once, before the first use.
 struct StaticSetUp {
@@ -295,8 +299,10 @@ void FormToken(const tokenEntry& token) {
             auto n = S::CreateFrame();
             auto p = S::branchingFrames.back();
             S::branchingFrames.pop_back();
-            if (p->needsPositiveConnect) p->exitFrame = n->id;
-            else p->negativeBranchFrame = n->id;
+            if (p->needsPositiveConnect)
+                p->exitFrame = n->id;
+            else
+                p->negativeBranchFrame = n->id;
             break;
         }
         case Tokens::MACROS: {
@@ -617,7 +623,8 @@ void FrameFormerService::ConnectTextToChoiceOrBranch() {
         if (f.type != FrameType::TEXT || f.exitSection != kNoExitSection) continue;
         StoryFrame* g = index.Get(f.exitFrame);
         if (!g) continue;
-        if ((g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || !g->actor.empty() || !g->line.empty()) continue;
+        if ((g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || !g->actor.empty() || !g->line.empty())
+            continue;
         std::string actor = std::move(f.actor), line = std::move(f.line);
         f.AddFrame(*g);
         f.actor = std::move(actor);

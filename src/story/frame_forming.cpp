@@ -16,7 +16,8 @@ int32_t ParseOrThrow(const std::string& text) {
     return *parsed;
 }
 
-std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t exitFrame, bool isOnce, PriceRequest price) {
+std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t exitFrame, bool isOnce,
+                                             PriceRequest price) {
     auto choice = std::make_shared<StoryFrameChoice>();
     choice->choiceVariableSave = Param(token, 0);
     const std::string& suffix = Param(token, 1);
@@ -59,9 +60,7 @@ std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t ex
             choice->updatedLook = piece(5);
             choice->choiceText = piece(6);
             break;
-        case ChoiceType::TEXT:
-            choice->choiceText = piece(3);
-            break;
+        case ChoiceType::TEXT: choice->choiceText = piece(3); break;
     }
     choice->exitFrame = exitFrame;
     choice->isOnceChoice = isOnce;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -102,7 +102,8 @@ struct ScanChunk {
             size_t colon = r.trimmed.find(':');
             if (colon != std::string_view::npos) {
                 r.status = ScanStatus::Dialogue;
-                r.hasText = !TrimView(r.trimmed.substr(0, colon)).empty() || !TrimView(r.trimmed.substr(colon + 1)).empty();
+                r.hasText =
+                    !TrimView(r.trimmed.substr(0, colon)).empty() || !TrimView(r.trimmed.substr(colon + 1)).empty();
                 records.push_back(r);
                 return;
             }
@@ -388,8 +389,10 @@ void FrameSkeleton::FormToken(const tokenEntry& token, int k) {
             int32_t n = CreateFrame();
             int32_t p = branching_.back();
             branching_.pop_back();
-            if (frames_[size_t(p)].needsPositiveConnect) frames_[size_t(p)].exitFrame = n;
-            else frames_[size_t(p)].negativeBranchFrame = n;
+            if (frames_[size_t(p)].needsPositiveConnect)
+                frames_[size_t(p)].exitFrame = n;
+            else
+                frames_[size_t(p)].negativeBranchFrame = n;
             break;
         }
         case Tokens::MACROS: {
@@ -496,7 +499,8 @@ void FrameSkeleton::AddFrame(Frame& receiver, const Frame& added) {
     receiver.hasText = added.hasText;
     if (addedChoices >= 0) {
         // Appended, not shared: the receiver's list is its own.
-        std::vector<int32_t> appended = receiver.choiceList >= 0 ? choiceLists_[size_t(receiver.choiceList)] : std::vector<int32_t>();
+        std::vector<int32_t> appended =
+            receiver.choiceList >= 0 ? choiceLists_[size_t(receiver.choiceList)] : std::vector<int32_t>();
         const auto& more = choiceLists_[size_t(addedChoices)];
         appended.insert(appended.end(), more.begin(), more.end());
         if (receiver.choiceList < 0 || receiver.choiceList == addedChoices) {
@@ -572,8 +576,10 @@ void FrameSkeleton::ConnectExitSections() {
         size_t best = firstOther(f.exitSection, f.id);
         int32_t s = suffix(f.exitSection);
         if (s >= 0) best = std::min(best, firstOther(s, f.id));
-        if (best == SIZE_MAX) DebugLog::Warning("Unconnected Frame " + std::to_string(f.id));
-        else f.exitFrame = list_[best];
+        if (best == SIZE_MAX)
+            DebugLog::Warning("Unconnected Frame " + std::to_string(f.id));
+        else
+            f.exitFrame = list_[best];
     }
 }
 

@@ -18,8 +18,17 @@ namespace lumen {
 
 class FrameSkeleton {
 public:
-    enum class Phase { Idle, Tokenize, Construct, ConnectExitSections, PruneUnusedFrames, ConnectNCForward,
-                       ConnectNCExitSections, ConnectTextToChoiceOrBranch, ValidateViewModels };
+    enum class Phase {
+        Idle,
+        Tokenize,
+        Construct,
+        ConnectExitSections,
+        PruneUnusedFrames,
+        ConnectNCForward,
+        ConnectNCExitSections,
+        ConnectTextToChoiceOrBranch,
+        ValidateViewModels
+    };
 
     struct Frame {
         int32_t id = 0;
@@ -79,18 +88,20 @@ public:
 
     /// Where the skeleton is, for a log sink that wants to place the lines it receives.
     Phase phase = Phase::Idle;
-    int currentLine = -1;   // pre-processed line being tokenized
-    int currentToken = -1;  // token being formed
+    int currentLine = -1;          // pre-processed line being tokenized
+    int currentToken = -1;         // token being formed
     std::string_view currentText;  // trimmed text of that line
 
     const std::vector<Frame>& frames() const { return frames_; }  // by id, removed ones included
-    const std::vector<int32_t>& list() const { return list_; }     // ids in list order
+    const std::vector<int32_t>& list() const { return list_; }    // ids in list order
     const Frame* Find(int32_t id) const;
     const std::string& Name(int32_t index) const { return names_[size_t(index)]; }
     const std::vector<int32_t>& choiceExits() const { return choiceExits_; }
     /// Per list, indexes in choiceExits(): the options of one frame.
     const std::vector<std::vector<int32_t>>& choiceLists() const { return choiceLists_; }
-    size_t ChoiceCount(const Frame& f) const { return f.choiceList < 0 ? 0 : choiceLists_[size_t(f.choiceList)].size(); }
+    size_t ChoiceCount(const Frame& f) const {
+        return f.choiceList < 0 ? 0 : choiceLists_[size_t(f.choiceList)].size();
+    }
     const std::vector<Timer>& timers() const { return timers_; }
     /// Per pre-processed line, its source line (from 0); per token, its pre-processed line.
     const std::vector<int>& processedSourceLines() const { return processedSource_; }

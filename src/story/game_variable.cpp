@@ -73,8 +73,10 @@ void GameVariable::UpdateValueFromParameters(const GameVariableList& variables) 
                         " - эта строчка вызвала проблему. Скорее всего третье число не валидно на данном этапе");
     }
     // Story numbers are 32-bit; sums wrap rather than overflow.
-    if (params[3] == "+") value = int32_t(uint32_t(left) + uint32_t(right));
-    else if (params[3] == "-") value = int32_t(uint32_t(left) - uint32_t(right));
+    if (params[3] == "+")
+        value = int32_t(uint32_t(left) + uint32_t(right));
+    else if (params[3] == "-")
+        value = int32_t(uint32_t(left) - uint32_t(right));
 }
 
 void StoreGameVariable(GameVariableList& variables, const std::shared_ptr<GameVariable>& change,

@@ -79,9 +79,7 @@ tokenEntry MakeEntry(std::string_view trimmed) {
             break;
         }
         case Tokens::CHOICE:
-        case Tokens::ONCE_CHOICE:
-            entry = MakeChoice(trimmed, entry.token);
-            break;
+        case Tokens::ONCE_CHOICE: entry = MakeChoice(trimmed, entry.token); break;
         case Tokens::LOGICIF: {
             const std::string t = SqueezeText(trimmed);
             Push(entry, TrimView(TrimEndCharView(TrimView(std::string_view(t).substr(1)), ':')));
@@ -89,8 +87,7 @@ tokenEntry MakeEntry(std::string_view trimmed) {
         }
         case Tokens::LOGICEND:
         case Tokens::LOGICELSE:
-        case Tokens::GATHER:
-            break;
+        case Tokens::GATHER: break;
         case Tokens::SETVAR: {
             const std::string t = SqueezeText(trimmed);
             std::string_view u = std::string_view(t).substr(1);

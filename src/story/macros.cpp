@@ -57,26 +57,16 @@ Factory Make() {
 
 const std::unordered_map<std::string, Factory>& Factories() {
     static const std::unordered_map<std::string, Factory> table = {
-        {"TITR", Make<TitleMacros>()},
-        {"AP", Make<AchievementProposedMacros>()},
-        {"PPL", Make<PPLMacros>()},
-        {"RAND", Make<RandomVariableMacros>()},
-        {"E", Make<EmotionMacros>()},
-        {"G", Make<MiniGameMacros>()},
-        {"F", Make<BackgroundMacros>()},
-        {"A", Make<AchievementMacros>()},
-        {"C", Make<ClothesChangeMacros>()},
-        {"M", Make<MusicMacros>()},
-        {"O", Make<OpenClothesMacros>()},
-        {"K", Make<CutSceneMacros>()},
-        {"T", Make<TimerMacros>()},
-        {"W", Make<RestoreCharStateMacros>()},
-        {"V", Make<AddInfoMacros>()},
-        {"MOVECAM", Make<MoveCameraMacros>()},
-        {"S", Make<SaveCharStateMacros>()},
-        {"X", Make<SpecialCodeActionMacros>()},
-        {"Z", Make<SoundMacros>()},
-        {"VID", Make<VideoMacros>()},
+        {"TITR", Make<TitleMacros>()},        {"AP", Make<AchievementProposedMacros>()},
+        {"PPL", Make<PPLMacros>()},           {"RAND", Make<RandomVariableMacros>()},
+        {"E", Make<EmotionMacros>()},         {"G", Make<MiniGameMacros>()},
+        {"F", Make<BackgroundMacros>()},      {"A", Make<AchievementMacros>()},
+        {"C", Make<ClothesChangeMacros>()},   {"M", Make<MusicMacros>()},
+        {"O", Make<OpenClothesMacros>()},     {"K", Make<CutSceneMacros>()},
+        {"T", Make<TimerMacros>()},           {"W", Make<RestoreCharStateMacros>()},
+        {"V", Make<AddInfoMacros>()},         {"MOVECAM", Make<MoveCameraMacros>()},
+        {"S", Make<SaveCharStateMacros>()},   {"X", Make<SpecialCodeActionMacros>()},
+        {"Z", Make<SoundMacros>()},           {"VID", Make<VideoMacros>()},
         {"PARTICLE", Make<ParticleMacros>()},
     };
     return table;
@@ -182,7 +172,9 @@ MiniGameMacros::MiniGameMacros(std::vector<std::string> p) : Macros(std::move(p)
     CheckCount(2, 2);
     miniGameName = LowerParam(1);
 }
-void MiniGameMacros::OnFinishedForming(StoryFrame& holder) { AddScreen(holder, ScreenType::MINI_GAME, miniGameName, ""); }
+void MiniGameMacros::OnFinishedForming(StoryFrame& holder) {
+    AddScreen(holder, ScreenType::MINI_GAME, miniGameName, "");
+}
 void MiniGameMacros::WriteFields(Json& out) const {
     Macros::WriteFields(out);
     out["miniGameName"] = miniGameName;

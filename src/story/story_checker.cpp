@@ -33,8 +33,8 @@ public:
     explicit PositionSink(const FrameSkeleton& skeleton) : skeleton_(skeleton) {}
     void Write(const LogLine& line) override {
         std::lock_guard lock(mutex_);
-        lines_.push_back({line, skeleton_.phase, skeleton_.currentLine, skeleton_.currentToken,
-                          std::string(skeleton_.currentText)});
+        lines_.push_back(
+            {line, skeleton_.phase, skeleton_.currentLine, skeleton_.currentToken, std::string(skeleton_.currentText)});
     }
     std::vector<CapturedLine> Take() {
         std::lock_guard lock(mutex_);
@@ -70,7 +70,9 @@ std::string CleanEngineText(const std::string& text, std::string_view lineText) 
     return single;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 int TrailingNumber(const std::string& text, const std::string& prefix) {
     try {
@@ -146,8 +148,10 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             } else if (p.size() == 4) {
                 if (p[1].empty()) {
                     add(tokenLine(k), DiagnosticSeverity::Warning,
-                        "'" + p[0] + " = -" + p[2] + "' has nothing before the minus, which is reported each time the line "
-                        "runs: write '" + p[0] + " = 0 - " + p[2] + "'");
+                        "'" + p[0] + " = -" + p[2] +
+                            "' has nothing before the minus, which is reported each time the line "
+                            "runs: write '" +
+                            p[0] + " = 0 - " + p[2] + "'");
                 } else {
                     readOperand(p[1], tokenLine(k));
                 }
@@ -174,7 +178,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
                 memo = syntaxMemo.emplace(expr, std::move(syntax)).first;
             }
             if (!memo->second.error.empty()) {
-                add(tokenLine(k), DiagnosticSeverity::Error, "unparsable condition '" + expr + "': " + memo->second.error);
+                add(tokenLine(k), DiagnosticSeverity::Error,
+                    "unparsable condition '" + expr + "': " + memo->second.error);
             } else {
                 for (const auto& name : memo->second.names) read(name, tokenLine(k));
             }
@@ -186,11 +191,14 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             }
         }
     };
-    if (source.lines) skeleton.Form(*source.lines, onToken);
-    else skeleton.Form(source.text, onToken);
+    if (source.lines)
+        skeleton.Form(*source.lines, onToken);
+    else
+        skeleton.Form(source.text, onToken);
     for (const CapturedLine& c : sink->Take()) {
         if (c.line.level == LogLevel::Info) continue;
-        DiagnosticSeverity severity = c.line.level == LogLevel::Error ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning;
+        DiagnosticSeverity severity =
+            c.line.level == LogLevel::Error ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning;
         if (c.phase == Phase::Tokenize) {
             add(processedLine(c.processedLine), severity, CleanEngineText(c.line.text, c.lineText));
         } else {
@@ -206,7 +214,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         const FrameSkeleton::Frame* f = skeleton.Find(id);
         std::string target = f ? skeleton.Name(f->exitSection) : std::string();
         add(frameLine(id), DiagnosticSeverity::Error,
-            "divert to a missing section '" + target + "': the story falls through to what follows (" + c.line.text + ")");
+            "divert to a missing section '" + target + "': the story falls through to what follows (" + c.line.text +
+                ")");
     }
 
     // What the first pruning removes was never reachable: nothing has been merged yet.
@@ -219,8 +228,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         for (int32_t id : listed) {
             const FrameSkeleton::Frame& f = skeleton.frames()[size_t(id)];
             if (f.alive || f.token < 0) continue;
-            bool content = f.type != FrameType::NON_CONTSRUCTED || f.hasData || f.section != FrameSkeleton::kNoSection ||
-                           Tokens(kinds[size_t(f.token)]) == Tokens::DIVERT;
+            bool content = f.type != FrameType::NON_CONTSRUCTED || f.hasData ||
+                           f.section != FrameSkeleton::kNoSection || Tokens(kinds[size_t(f.token)]) == Tokens::DIVERT;
             if (!content) continue;
             deadTokens.insert(f.token);
             if (f.section != FrameSkeleton::kNoSection) deadSections[f.token] = f.section;
@@ -245,7 +254,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         const std::string prefix = "Jump loop at frame ";
         if (!StartsWith(c.line.text, prefix)) continue;
         add(frameLine(TrailingNumber(c.line.text, prefix)), DiagnosticSeverity::Error,
-            "jump loop: the diverts lead round in a circle with no line, option or condition between (" + c.line.text + ")");
+            "jump loop: the diverts lead round in a circle with no line, option or condition between (" + c.line.text +
+                ")");
     }
     skeleton.PruneUnusedFrames();
     skeleton.ConnectTextToChoiceOrBranch();
@@ -269,7 +279,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     DebugLog::RemoveSink(sink);
     for (int k : openBlocks) {
         int line = tokenLine(k);
-        if (!noExitLines.count(line)) add(line, DiagnosticSeverity::Error, "the conditional block is never closed with '}'");
+        if (!noExitLines.count(line))
+            add(line, DiagnosticSeverity::Error, "the conditional block is never closed with '}'");
     }
 
     // Timers: the default option must be one of the frame's options.
@@ -295,9 +306,11 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             if (setNames.count(name)) continue;
             size_t dot = name.rfind('.');
             if (dot != std::string::npos && setNames.count(name.substr(dot + 1))) continue;
-            std::string text = "'" + name + "' is not set in this episode: it counts as 0 unless an earlier episode set it";
+            std::string text =
+                "'" + name + "' is not set in this episode: it counts as 0 unless an earlier episode set it";
             auto similar = lowerSet.find(ToLowerText(name));
-            if (similar != lowerSet.end()) text += " (names are case-sensitive: did you mean '" + similar->second + "'?)";
+            if (similar != lowerSet.end())
+                text += " (names are case-sensitive: did you mean '" + similar->second + "'?)";
             std::set<int> unique(lines.begin(), lines.end());
             for (int line : unique) add(line, DiagnosticSeverity::Warning, text);
         }
@@ -331,8 +344,8 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
 }
 
 std::string StoryChecker::Format(const std::string& file, const StoryDiagnostic& d) {
-    return file + ":" + std::to_string(d.line) + (d.severity == DiagnosticSeverity::Error ? ": error: " : ": warning: ") +
-           d.text;
+    return file + ":" + std::to_string(d.line) +
+           (d.severity == DiagnosticSeverity::Error ? ": error: " : ": warning: ") + d.text;
 }
 
 }  // namespace lumen

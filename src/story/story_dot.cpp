@@ -75,9 +75,7 @@ std::string FramesToDot(const FrameList& frames) {
                         << "\"];\n";
                 }
                 break;
-            default:
-                out << "  " << from << " -> " << target(f->exitFrame) << ";\n";
-                break;
+            default: out << "  " << from << " -> " << target(f->exitFrame) << ";\n"; break;
         }
     }
     if (needsEnd) out << "  end [shape=doublecircle, label=\"end\"];\n";

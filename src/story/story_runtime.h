@@ -20,8 +20,7 @@ public:
     /// Stores one change (see StoreGameVariable for the rule).
     virtual void SetGameVariable(const std::shared_ptr<GameVariable>& change) = 0;
     /// "C"/"E": the character found by name or alias gets the layer set; unknown names do nothing.
-    virtual void SetCharacterLayer(const std::string& hero, const std::string& layer,
-                                   const std::string& data) = 0;
+    virtual void SetCharacterLayer(const std::string& hero, const std::string& layer, const std::string& data) = 0;
     /// "S": saves the character's look under `saveState`.
     virtual void SaveCharState(const std::string& hero, const std::string& saveState) = 0;
     /// "W": restores a look saved under `saveState`.
@@ -43,8 +42,7 @@ public:
     /// FetchGameServer: refetches the player's server data.
     virtual void FetchGameServer() = 0;
     /// FetchChoicePrice; onSuccess gets the answer text (the price).
-    virtual void FetchChoicePrice(int32_t choiceId,
-                                  std::function<void(const std::string& answer)> onSuccess) = 0;
+    virtual void FetchChoicePrice(int32_t choiceId, std::function<void(const std::string& answer)> onSuccess) = 0;
 };
 
 /// Implemented by the gameplay controller and its background view.

@@ -85,7 +85,10 @@ std::string ToLowerText(std::string_view text) {
             cp = c & (0x7F >> len);
             for (int k = 1; k < len; ++k) {
                 unsigned char cc = static_cast<unsigned char>(text[i + k]);
-                if ((cc & 0xC0) != 0x80) { ok = false; break; }
+                if ((cc & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
                 cp = (cp << 6) | (cc & 0x3F);
             }
         }
@@ -95,8 +98,10 @@ std::string ToLowerText(std::string_view text) {
             continue;
         }
         uint32_t lower = UnicodeLower(cp);
-        if (lower == cp) out.append(text.substr(i, len));
-        else AppendUtf8(out, lower);
+        if (lower == cp)
+            out.append(text.substr(i, len));
+        else
+            AppendUtf8(out, lower);
         i += len;
     }
     return out;

@@ -21,9 +21,7 @@ namespace lumen::testing_support {
 
 class RecordedEvents : public LogTransport {
 public:
-    void SendPostRequest(LogType type, const std::string& dataJson) override {
-        events.emplace_back(type, dataJson);
-    }
+    void SendPostRequest(LogType type, const std::string& dataJson) override { events.emplace_back(type, dataJson); }
     size_t Count(LogType type) const {
         size_t n = 0;
         for (const auto& e : events) n += e.first == type;
@@ -41,9 +39,9 @@ public:
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lumen-account-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            std::filesystem::temp_directory_path() / ("lumen-account-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         ClientDataService::SetDataFolder(folder_);
         events_ = std::make_shared<RecordedEvents>();

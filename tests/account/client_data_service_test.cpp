@@ -76,8 +76,8 @@ TEST_F(ClientDataFile, DeletionIsNotUndoneByAQueuedWrite) {
 }
 
 TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
-    const std::string damaged[] = {"", "{\"savesIds\":[{\"storyTAG\":", "not json", "[1,2,3]",
-                                   std::string("\0\0\0\0", 4), "\"text\""};
+    const std::string damaged[] = {"",        "{\"savesIds\":[{\"storyTAG\":", "not json",
+                                   "[1,2,3]", std::string("\0\0\0\0", 4),      "\"text\""};
     for (const std::string& text : damaged) {
         std::filesystem::remove_all(folder_);
         WriteText(ClientDataService::FilePath(), text);

@@ -71,8 +71,7 @@ int CheckState(const std::string& text, std::string& why) {
     const int n = data->totalAdsWatched;
     const size_t stories = static_cast<size_t>(100 + n % 400);
     if (data->likedStories.size() != stories) {
-        why = "state " + std::to_string(n) + " holds " + std::to_string(data->likedStories.size()) +
-              " stories";
+        why = "state " + std::to_string(n) + " holds " + std::to_string(data->likedStories.size()) + " stories";
         return -1;
     }
     const std::string prefix = "story-" + std::to_string(n) + "-";

@@ -17,8 +17,7 @@ std::string StateText(int n) {
     data.totalAdsWatched = n;
     const int stories = 100 + n % 400;  // files of about 10 to 50 KB
     for (int j = 0; j < stories; ++j) {
-        data.likedStories.push_back("story-" + std::to_string(n) + "-" + std::to_string(j) +
-                                    std::string(80, 'x'));
+        data.likedStories.push_back("story-" + std::to_string(n) + "-" + std::to_string(j) + std::string(80, 'x'));
     }
     return lumen::RecordToJsonText(data);
 }

@@ -94,8 +94,7 @@ TEST_F(OwnerTest, SnapshotLifeOfASlot) {
     owner_->SwitchEpisodeInto("tale", 1, 1);
     EXPECT_EQ(Episodes("tale"), (std::vector<std::string>{"S1E1", "S1E1*"}));
     Json restart = events_->Last(LogType::EPISODE_RESTART);
-    EXPECT_EQ(restart, Json::parse(
-        R"({"storyTag":"tale","currentEpisode":"S1E2","episodeToReset":"S1E1"})"));
+    EXPECT_EQ(restart, Json::parse(R"({"storyTag":"tale","currentEpisode":"S1E2","episodeToReset":"S1E1"})"));
 }
 
 TEST_F(OwnerTest, SwitchEpisodeIntoKeepsTheEpisodesFirstSnapshot) {
@@ -179,7 +178,7 @@ TEST_F(OwnerTest, ConnectionScreenFromTheFourthFailureInARow) {
         bool fails;
         bool shownAfter;
     };
-    const Step steps[] = {{true, false}, {true, false}, {true, false}, {true, true},
+    const Step steps[] = {{true, false}, {true, false},  {true, false}, {true, true},
                           {true, true},  {false, false}, {true, false}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         if (steps[i].fails) {

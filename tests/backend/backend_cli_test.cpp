@@ -39,8 +39,7 @@ TEST(BackendCli, HelpNamesEveryCommandAndOption) {
 
 TEST(BackendCli, ServeRefusesToStartWithoutAClientWord) {
     TempDir dir;
-    CommandResult result =
-        RunCommand({BackendProgram(), "serve", "--port", "0", "--db", (dir.path() / "db").string()});
+    CommandResult result = RunCommand({BackendProgram(), "serve", "--port", "0", "--db", (dir.path() / "db").string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("client word"), std::string::npos);
 }
@@ -95,7 +94,8 @@ TEST(BackendCli, TheKeptSecretIsPrivateAndAccountsSurviveARestart) {
         ASSERT_GT(uid, 0);
     }
     auto perms = std::filesystem::status(db + ".secret").permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     BackendProcess second(args, options);
     ASSERT_TRUE(second.Running());

@@ -51,7 +51,6 @@ class BackendProcess {
 public:
     static constexpr const char* kClientWord = "LmW4";
 
-
     /// extraArgs go after "serve" and the own arguments.
     explicit BackendProcess(std::vector<std::string> extraArgs = {}, BackendOptions options = {});
     ~BackendProcess();

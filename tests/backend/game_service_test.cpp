@@ -20,8 +20,9 @@ using lumen::testing::TempDir;
 class GameServiceTest : public ::testing::Test {
 protected:
     GameServiceTest() {
-        dir.Write("content/release/lumenhall/promo/daily_reward.json",
-                  R"({"tiers": [{"firstDay": 0, "lastDay": 1, "reward": 10}, {"firstDay": 2, "lastDay": 9, "reward": 30}]})");
+        dir.Write(
+            "content/release/lumenhall/promo/daily_reward.json",
+            R"({"tiers": [{"firstDay": 0, "lastDay": 1, "reward": 10}, {"firstDay": 2, "lastDay": 9, "reward": 30}]})");
         storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
         catalog = std::make_unique<ContentCatalog>(dir.path() / "content", "release/lumenhall");
         ServiceSettings settings;
@@ -63,10 +64,10 @@ TEST_F(GameServiceTest, TheDailyRewardAdvancesOncePerUtcDay) {
         int32_t coins;  // after the step
     };
     const Step steps[] = {
-        {0s, "0,1", true, 110},     // day 0 pays 10
-        {30s, "1,0", false, 110},   // 23:59:30, same day
-        {60s, "1,1", true, 120},    // 00:00:30 the next day: day 1 pays 10
-        {3600s, "2,0", false, 120}, // later that day
+        {0s, "0,1", true, 110},          // day 0 pays 10
+        {30s, "1,0", false, 110},        // 23:59:30, same day
+        {60s, "1,1", true, 120},         // 00:00:30 the next day: day 1 pays 10
+        {3600s, "2,0", false, 120},      // later that day
         {86400s * 3, "2,1", true, 150},  // days later: no reset, day 2 pays 30
     };
     for (const Step& step : steps) {

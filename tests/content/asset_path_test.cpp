@@ -41,8 +41,7 @@ TEST(AssetPath, NormalizeKeepsPathsInsideTheirRoot) {
 
 TEST(AssetPath, StoryFilesMayClimbToTheGlobalRootButNoFurther) {
     EXPECT_EQ(AssetPath::StoryRelative("Nightchime", "background/a.png"), "Nightchime/background/a.png");
-    EXPECT_EQ(AssetPath::StoryRelative("Nightchime", "../profile/achievements/7.png"),
-              "profile/achievements/7.png");
+    EXPECT_EQ(AssetPath::StoryRelative("Nightchime", "../profile/achievements/7.png"), "profile/achievements/7.png");
     EXPECT_EQ(AssetPath::StoryRelative("Nightchime", "../Other/background/k.png"), "Other/background/k.png");
     EXPECT_EQ(AssetPath::StoryRelative("Nightchime", "../../x"), std::nullopt);
     EXPECT_EQ(AssetPath::StoryRelative("..", "x.png"), std::nullopt);

@@ -83,11 +83,11 @@ TEST_F(AssetRequestBuilderTest, BackgroundsVideosAndAudioInFrameOrder) {
     auto f3 = Frame();
     f3->sfvm.background = "Forest";
     f3->sfvm.music = "calm";
-    EXPECT_EQ(PathsOnly(Build(false)),
-              (std::vector<std::string>{"background/forest.png", "sound/door.wav", "music/theme.wav", "music/calm.wav"}));
+    EXPECT_EQ(PathsOnly(Build(false)), (std::vector<std::string>{"background/forest.png", "sound/door.wav",
+                                                                 "music/theme.wav", "music/calm.wav"}));
     auto high = Build(true);
-    EXPECT_EQ(PathsOnly(high), (std::vector<std::string>{"background/forest.png", "video/forest.mjpeg", "sound/door.wav",
-                                                         "music/theme.wav", "music/calm.wav"}));
+    EXPECT_EQ(PathsOnly(high), (std::vector<std::string>{"background/forest.png", "video/forest.mjpeg",
+                                                         "sound/door.wav", "music/theme.wav", "music/calm.wav"}));
     EXPECT_EQ(high[1].Type, AssetType::FrameSequence);
     EXPECT_EQ(high[2].Type, AssetType::Audio);
     EXPECT_FALSE(high[0].ForceOnline);
@@ -118,12 +118,12 @@ TEST_F(AssetRequestBuilderTest, SpeakerLookAndEveryChangeOnTheWay) {
     f2->type = FrameType::CHOICE;
     f2->choices = {Hero("Alex", "Clothes", "Coat"), Hero("Alex", "shoes", "Boots")};
     EXPECT_EQ(Paths(Build()), (Expected{
-        {"characters/main/body/a/sit.png", "Characters/Main/Body/a.png"},
-        {"characters/main/face/a/smile.png", "Characters/Main/Face/smile.png"},
-        {"characters/main/face/a/normal.png", "Characters/Main/Face/normal.png"},
-        {"characters/main/hair/long.png", ""},
-        {"characters/main/clothes/coat.png", ""},
-    }));
+                                  {"characters/main/body/a/sit.png", "Characters/Main/Body/a.png"},
+                                  {"characters/main/face/a/smile.png", "Characters/Main/Face/smile.png"},
+                                  {"characters/main/face/a/normal.png", "Characters/Main/Face/normal.png"},
+                                  {"characters/main/hair/long.png", ""},
+                                  {"characters/main/clothes/coat.png", ""},
+                              }));
 }
 
 TEST_F(AssetRequestBuilderTest, BodyFaceAndHairWithTheirFallbacks) {
@@ -139,12 +139,12 @@ TEST_F(AssetRequestBuilderTest, BodyFaceAndHairWithTheirFallbacks) {
     std::vector<AssetRequest> requests;
     AssetRequestCharacterBuilder::AddAllAssets(data, hero, requests);
     EXPECT_EQ(Paths(requests), (Expected{
-        {"characters/hero/body/a/x.png", "Characters/Hero/Body/a.png"},
-        {"characters/hero/body/a/y.png", "Characters/Hero/Body/a.png"},
-        {"characters/hero/face/a/m/f.png", "Characters/Hero/Face/a/f.png"},
-        {"characters/hero/face/a/f.png", "Characters/Hero/Face/f.png"},
-        {"characters/hero/hair/curly/up.png", "Characters/Hero/Hair/up.png"},
-    }));
+                                   {"characters/hero/body/a/x.png", "Characters/Hero/Body/a.png"},
+                                   {"characters/hero/body/a/y.png", "Characters/Hero/Body/a.png"},
+                                   {"characters/hero/face/a/m/f.png", "Characters/Hero/Face/a/f.png"},
+                                   {"characters/hero/face/a/f.png", "Characters/Hero/Face/f.png"},
+                                   {"characters/hero/hair/curly/up.png", "Characters/Hero/Hair/up.png"},
+                               }));
 
     data.BodyState.itemList.clear();
     requests.clear();
@@ -222,14 +222,15 @@ TEST_F(AssetRequestBuilderTest, WardrobeSetIsTheCurrentLookPlusEveryItem) {
     clothingCharData items;
     items.Clothes.itemList = {{"Coat", "coat"}, {"Dress", "Dress"}, {"Same", "COAT"}};
     items.HairState.itemList = {{"Bun", "bun"}};
-    EXPECT_EQ(Paths(AssetRequestBuilder::BuildRequestsFromMainClothes(alex, items)), (Expected{
-        {"characters/main/body/a.png", ""},
-        {"characters/main/face/a/normal.png", "Characters/Main/Face/normal.png"},
-        {"characters/main/hair/bun.png", ""},
-        {"characters/main/hair/long.png", ""},
-        {"characters/main/clothes/coat.png", ""},
-        {"characters/main/clothes/dress.png", ""},
-    }));
+    EXPECT_EQ(Paths(AssetRequestBuilder::BuildRequestsFromMainClothes(alex, items)),
+              (Expected{
+                  {"characters/main/body/a.png", ""},
+                  {"characters/main/face/a/normal.png", "Characters/Main/Face/normal.png"},
+                  {"characters/main/hair/bun.png", ""},
+                  {"characters/main/hair/long.png", ""},
+                  {"characters/main/clothes/coat.png", ""},
+                  {"characters/main/clothes/dress.png", ""},
+              }));
 }
 
 TEST_F(AssetRequestBuilderTest, DiagnosticsWriteTheirLines) {
@@ -240,25 +241,29 @@ TEST_F(AssetRequestBuilderTest, DiagnosticsWriteTheirLines) {
     AssetRequestBuilder::LogCharacterData(dic);
     EXPECT_TRUE(log.Has(LogLevel::Error, "AssetRequest Paths:"));
     EXPECT_TRUE(log.Has(LogLevel::Error, "Asset x.png, Y.png"));
-    EXPECT_TRUE(log.Has(LogLevel::Error, "alex\nBodyState: \nBodyType: \nFaceState: smile, sad\nMakeUp: \nTrinkets: "
-                                         "\nClothes: \nHairState: \nHairType: \nScar: "));
+    EXPECT_TRUE(log.Has(LogLevel::Error,
+                        "alex\nBodyState: \nBodyType: \nFaceState: smile, sad\nMakeUp: \nTrinkets: "
+                        "\nClothes: \nHairState: \nHairType: \nScar: "));
 }
 
 TEST_F(AssetRequestBuilderTest, EpisodeBuiltFromAScript) {
     TokenizationService tokenizer;
     FrameFormerService former;
     FrameFormerService::CleanAllData();
-    tokenizer.strings = {"# F, Room", "# M, Theme", "Alex: Hello", "# E, Smile", "Sasha: Hi",
-                         "* [!Alex!Clothes!Coat!Take the coat]", "Alex: Warm.", "* [.Ring!Take the ring]",
-                         "Alex: Shiny.", "-", "# VID, Intro", "Alex: Bye"};
+    tokenizer.strings = {"# F, Room",    "# M, Theme",
+                         "Alex: Hello",  "# E, Smile",
+                         "Sasha: Hi",    "* [!Alex!Clothes!Coat!Take the coat]",
+                         "Alex: Warm.",  "* [.Ring!Take the ring]",
+                         "Alex: Shiny.", "-",
+                         "# VID, Intro", "Alex: Bye"};
     tokenizer.Tokenization();
     former.ConstructFrames();
     former.RunPasses();
     auto requests = AssetRequestBuilder::BuildRequestsFromFrames(FrameFormerService::frames, 0, &state, false);
     auto paths = PathsOnly(requests);
-    for (const char* wanted : {"background/room.png", "music/theme.wav", "items/ring.png", "video/intro.mjpeg",
-                               "video/intro.wav", "characters/main/clothes/coat.png",
-                               "characters/main/face/a/normal.png"}) {
+    for (const char* wanted :
+         {"background/room.png", "music/theme.wav", "items/ring.png", "video/intro.mjpeg", "video/intro.wav",
+          "characters/main/clothes/coat.png", "characters/main/face/a/normal.png"}) {
         EXPECT_NE(std::find(paths.begin(), paths.end(), wanted), paths.end()) << wanted;
     }
     // The first background comes first, and every path is asked for once.

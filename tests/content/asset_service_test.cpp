@@ -48,8 +48,12 @@ TEST_F(AssetServiceTest, FaceFoundThroughAFallbackAtItsSecondAndThirdCandidate) 
 }
 
 TEST_F(AssetServiceTest, EachLookUpBuildsItsPaths) {
-    const char* files[] = {"characters/hero/body/slim/sit", "characters/hero/hair/long", "characters/hero/trinkets/ring",
-                           "characters/hero/clothes/coat", "characters/hero/scar/cheek", "background/forest",
+    const char* files[] = {"characters/hero/body/slim/sit",
+                           "characters/hero/hair/long",
+                           "characters/hero/trinkets/ring",
+                           "characters/hero/clothes/coat",
+                           "characters/hero/scar/cheek",
+                           "background/forest",
                            "items/key"};
     std::vector<AssetRequest> requests;
     for (const char* f : files) {
@@ -60,7 +64,7 @@ TEST_F(AssetServiceTest, EachLookUpBuildsItsPaths) {
     AssetService assets;
     EXPECT_TRUE(assets.GetCharacterBody("Hero", "Slim", "Sit"));
     EXPECT_FALSE(assets.GetCharacterBody("Hero", "Slim", "Stand"));
-    EXPECT_TRUE(assets.GetCharacterHair("hero", "Long", "Curly"));  // second candidate
+    EXPECT_TRUE(assets.GetCharacterHair("hero", "Long", "Curly"));   // second candidate
     EXPECT_FALSE(assets.HasCharacterHair("hero", "Long", "Curly"));  // first only
     EXPECT_TRUE(assets.GetCharacterTrinkets("hero", "RING"));
     EXPECT_TRUE(assets.GetCharacterClothing("hero", "coat"));
@@ -81,7 +85,9 @@ TEST_F(AssetServiceTest, AudioIsLookedForInSoundMusicThenVideo) {
     server.Put(Story("video/intro.wav"), wav);
     server.Put(Story("music/intro.wav"), wav);
     server.Put(Story("video/only.wav"), wav);
-    Load({{"video/intro.wav", AssetType::Audio}, {"music/intro.wav", AssetType::Audio}, {"video/only.wav", AssetType::Audio}});
+    Load({{"video/intro.wav", AssetType::Audio},
+          {"music/intro.wav", AssetType::Audio},
+          {"video/only.wav", AssetType::Audio}});
     AssetService assets;
     auto intro = assets.GetAudioClip("Intro");
     ASSERT_TRUE(intro);
@@ -99,8 +105,8 @@ TEST_F(AssetServiceTest, BadBytesAreReportedAndGiveNothing) {
     AssetService assets;
     EXPECT_FALSE(assets.GetAudioClip("broken"));
     EXPECT_FALSE(assets.GetBackgroundSprite("broken"));
-    EXPECT_TRUE(log.Has(LogLevel::Error,
-                        "Проблемы с файлом sound/broken.wav причина  - Invalid WAV file: missing 'WAVE'"));
+    EXPECT_TRUE(
+        log.Has(LogLevel::Error, "Проблемы с файлом sound/broken.wav причина  - Invalid WAV file: missing 'WAVE'"));
     EXPECT_TRUE(log.Has(LogLevel::Error, "Проблемы с файлом background/broken.png причина  - unknown picture format"));
 }
 

@@ -62,8 +62,10 @@ TEST(PngCodec, RefusesHugeDimensionsWithoutAllocating) {
     std::vector<uint8_t> bytes = *png;
     // IHDR data starts at byte 16 (8 signature + 4 length + 4 type); its CRC follows 13 bytes.
     auto put32 = [&](size_t at, uint32_t v) {
-        bytes[at] = uint8_t(v >> 24); bytes[at + 1] = uint8_t(v >> 16);
-        bytes[at + 2] = uint8_t(v >> 8); bytes[at + 3] = uint8_t(v);
+        bytes[at] = uint8_t(v >> 24);
+        bytes[at + 1] = uint8_t(v >> 16);
+        bytes[at + 2] = uint8_t(v >> 8);
+        bytes[at + 3] = uint8_t(v);
     };
     put32(16, 100000);
     put32(20, 100000);

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "content/asset_downloader_service.h"
+#include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "test_asset_server.h"
-#include "platform/curl/curl_http_client.h"
 #include "test_support.h"
 
 namespace lumen {
@@ -89,7 +89,7 @@ TEST_F(DownloaderTest, AnswersMeanDataMissingOrFailure) {
         bool hasData;
         int hits;
     } cases[] = {
-        {"/ok", true, true, 1},        {"/empty", true, true, 1},  {"/missing", true, false, 1},
+        {"/ok", true, true, 1},        {"/empty", true, true, 1},       {"/missing", true, false, 1},
         {"/teapot", false, false, 4},  {"/forbidden", false, false, 4}, {"/stalled", false, false, 4},
         {"/dropped", false, false, 4}, {"/slow", true, true, 1},
     };

@@ -8,8 +8,8 @@
 
 #include "content/content_settings.h"
 #include "content/loading_service.h"
-#include "test_asset_server.h"
 #include "platform/curl/curl_http_client.h"
+#include "test_asset_server.h"
 #include "test_support.h"
 
 namespace lumen::test {

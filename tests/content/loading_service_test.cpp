@@ -37,9 +37,8 @@ protected:
 };
 
 TEST_F(LoadingServiceTest, PreloadOfMissingFilesCompletesOnceAfterTheLast) {
-    std::vector<AssetRequest> set = {{"sound/a.wav", AssetType::Audio},
-                                     {"sound/b.wav", AssetType::Audio},
-                                     {"music/c.wav", AssetType::Audio}};
+    std::vector<AssetRequest> set = {
+        {"sound/a.wav", AssetType::Audio}, {"sound/b.wav", AssetType::Audio}, {"music/c.wav", AssetType::Audio}};
     loader->InitializeAssetRequests(set, 3);
     loader->StartPreload();
     EXPECT_EQ(loader->downloadingSet().size(), 3u);
@@ -92,9 +91,9 @@ TEST_F(LoadingServiceTest, MissingFileLeavesAMarkerThatLaterRunsTrustBeforeTheFa
     server.Put(Story("characters/main/body/a_d1024.png"), "FALLBACK-BODY");
     std::string loaded;
     auto request = [&] {
-        return AssetRequest("characters/main/body/a/x.png", AssetType::Texture,
-                            [&](const LoadedAsset& a) { loaded = test::AsString(*a.Bytes()); },
-                            "Characters/Main/Body/A.png");
+        return AssetRequest(
+            "characters/main/body/a/x.png", AssetType::Texture,
+            [&](const LoadedAsset& a) { loaded = test::AsString(*a.Bytes()); }, "Characters/Main/Body/A.png");
     };
     RunSet({request()});
     EXPECT_EQ(loaded, "FALLBACK-BODY");
@@ -117,8 +116,9 @@ TEST_F(LoadingServiceTest, ForceOnlineIgnoresTheCachedCopyTextBecomesATextAsset)
     server.Put(Story("heroes.json"), R"({"version":1})");
     std::string text;
     auto heroes = [&] {
-        return AssetRequest("heroes.json", AssetType::Text,
-                            [&](const LoadedAsset& a) { text = a.IsText() ? a.Text()->text : "?"; }, "", true);
+        return AssetRequest(
+            "heroes.json", AssetType::Text, [&](const LoadedAsset& a) { text = a.IsText() ? a.Text()->text : "?"; }, "",
+            true);
     };
     RunSet({heroes()});
     EXPECT_EQ(text, R"({"version":1})");
@@ -133,7 +133,9 @@ TEST_F(LoadingServiceTest, ForceOnlineIgnoresTheCachedCopyTextBecomesATextAsset)
 TEST_F(LoadingServiceTest, ShortFilesYieldNothingAndAreNotDownloadedAgain) {
     server.Put(Story("text/s1e1.tsv"), "abcd");
     bool called = false;
-    auto request = [&] { return AssetRequest("text/s1e1.tsv", AssetType::Text, [&](const LoadedAsset&) { called = true; }); };
+    auto request = [&] {
+        return AssetRequest("text/s1e1.tsv", AssetType::Text, [&](const LoadedAsset&) { called = true; });
+    };
     RunSet({request()});
     EXPECT_FALSE(called);
     EXPECT_EQ(test::ReadFile(Cached("Nightchime/text/s1e1.tsv")), std::vector<uint8_t>{0});

@@ -15,8 +15,7 @@ TestAssetServer::TestAssetServer() : server_(std::make_unique<httplib::Server>()
     server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         int now = ++inFlight_;
         int seen = maxInFlight_.load();
-        while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {}
         Fault fault;
         std::shared_ptr<const std::string> body;
         std::chrono::milliseconds delay;

@@ -7,8 +7,8 @@ namespace lumen::test {
 
 TempFolder::TempFolder() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("lumen-content-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("lumen-content-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 

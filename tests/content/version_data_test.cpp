@@ -45,8 +45,8 @@ TEST_F(VersionDataTest, ChangedFolderOfOneStoryIsTheOnlyOneDeleted) {
                                                {"path":"Gamma","characters":9}]})");
     VersionData::ClearDataWithWrongLocalVersion(local, remote, root);
     EXPECT_FALSE(Has("Alpha/characters"));
-    for (const char* kept : {"Alpha/background", "Alpha/music", "Alpha/text", "Alpha/video", "Beta/characters",
-                             "menu.json"}) {
+    for (const char* kept :
+         {"Alpha/background", "Alpha/music", "Alpha/text", "Alpha/video", "Beta/characters", "menu.json"}) {
         EXPECT_TRUE(Has(kept)) << kept;
     }
 }

@@ -95,7 +95,10 @@ TEST(WavReader, MalformedFilesFailWithTheirMessages) {
     };
     auto bits8 = wav([](test::WavSpec& s) { s.bits = 8; });
     auto bits32 = wav([](test::WavSpec& s) { s.bits = 32; });
-    auto noData = wav([](test::WavSpec& s) { s.withData = false; s.between = {"LIST"}; });
+    auto noData = wav([](test::WavSpec& s) {
+        s.withData = false;
+        s.between = {"LIST"};
+    });
     auto good = wav([](test::WavSpec&) {});
     auto notRiff = good;
     notRiff[0] = 'X';

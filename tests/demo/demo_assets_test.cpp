@@ -69,17 +69,13 @@ void ExpectServed(const fs::path& root, const AssetRequest& request) {
             EXPECT_GE(frames, 18) << "a video of at least a second";
             break;
         }
-        case AssetType::Text:
-            EXPECT_TRUE(fs::is_regular_file(root / request.Path));
-            break;
+        case AssetType::Text: EXPECT_TRUE(fs::is_regular_file(root / request.Path)); break;
     }
 }
 
 class DemoAssets : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(state_.LoadCharacterList(ReadText(StoryDir() / "heroes.json").value_or("")));
-    }
+    void SetUp() override { ASSERT_TRUE(state_.LoadCharacterList(ReadText(StoryDir() / "heroes.json").value_or(""))); }
     GameStateModel state_;
 };
 
@@ -131,15 +127,19 @@ TEST_F(DemoAssets, EveryLookTheWardrobeCanShowIsServed) {
 TEST(DemoProfileAssets, EveryElementAndBadgePictureIsServed) {
     Json profile = ReadJson(GlobalDir() / "profile" / "profile.json");
     int pictures = 0;
-    for (const auto& [list, folder] : {std::pair{"Icons", "icons"}, std::pair{"Borders", "borders"}, std::pair{"Tickets", "tickets"}}) {
+    for (const auto& [list, folder] :
+         {std::pair{"Icons", "icons"}, std::pair{"Borders", "borders"}, std::pair{"Tickets", "tickets"}}) {
         for (const Json& element : profile.value(list, Json::array())) {
-            ExpectServed(GlobalDir(), AssetRequest(std::string("profile/") + folder + "/" + element.value("path", "") + ".png", AssetType::Texture));
+            ExpectServed(GlobalDir(),
+                         AssetRequest(std::string("profile/") + folder + "/" + element.value("path", "") + ".png",
+                                      AssetType::Texture));
             ++pictures;
         }
     }
     for (const Json& category : profile.value("UserAchievements", Json::array())) {
         for (const Json& a : category.value("Achievements", Json::array())) {
-            ExpectServed(GlobalDir(), AssetRequest("profile/achievements/" + a.value("IconPath", "") + ".png", AssetType::Texture));
+            ExpectServed(GlobalDir(),
+                         AssetRequest("profile/achievements/" + a.value("IconPath", "") + ".png", AssetType::Texture));
             ++pictures;
         }
     }
@@ -159,7 +159,8 @@ TEST(DemoSprites, EveryStatHasAnInlineIcon) {
             int opaque = 0;
             for (int y = sprite->y; y < sprite->y + sprite->height; ++y) {
                 for (int x = sprite->x; x < sprite->x + sprite->width; ++x) {
-                    opaque += sprite->image->pixels[(size_t(y) * size_t(sprite->image->width) + size_t(x)) * 4 + 3] > 128;
+                    opaque +=
+                        sprite->image->pixels[(size_t(y) * size_t(sprite->image->width) + size_t(x)) * 4 + 3] > 128;
                 }
             }
             EXPECT_GT(opaque, sprite->width * sprite->height / 8);

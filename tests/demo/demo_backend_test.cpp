@@ -18,9 +18,10 @@ class DemoBackend : public ::testing::Test {
 protected:
     DemoBackend()
         // The server keeps its secret beside the temporary database.
-        : db_(), backend_({"--port", "0", "--db", (db_.path() / "demo.db").string(), "--content", ContentDir().string(),
-                           "--client-word", BackendProcess::kClientWord},
-                          {.defaultContent = false, .ownArguments = false}) {}
+        : db_(),
+          backend_({"--port", "0", "--db", (db_.path() / "demo.db").string(), "--content", ContentDir().string(),
+                    "--client-word", BackendProcess::kClientWord},
+                   {.defaultContent = false, .ownArguments = false}) {}
 
     void SetUp() override { ASSERT_TRUE(backend_.Running()) << backend_.ErrorOutput(); }
 
@@ -56,8 +57,9 @@ protected:
 
 TEST_F(DemoBackend, ServesTheStoryFilesUnderTheAssetRoot) {
     auto client = Client();
-    for (const char* file : {"nightchime/background/room_d512.png", "nightchime/characters/main/face/base/smile_d1024.png",
-                             "nightchime/text/s1e1.ink", "nightchime/music/calm_loop.wav", "menu.json", "profile/profile.json"}) {
+    for (const char* file :
+         {"nightchime/background/room_d512.png", "nightchime/characters/main/face/base/smile_d1024.png",
+          "nightchime/text/s1e1.ink", "nightchime/music/calm_loop.wav", "menu.json", "profile/profile.json"}) {
         SCOPED_TRACE(file);
         auto res = client.Get(std::string("/assets/release/lumenhall/") + file);
         ASSERT_TRUE(res);

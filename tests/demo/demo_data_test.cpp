@@ -68,7 +68,8 @@ TEST(DemoData, StoryIsNamedAlikeEverywhere) {
     for (const auto& e : story->StoryEpisodes) scripts += EpisodeScript(e.episodeTAG);
     ASSERT_EQ(story->StoryStats.size(), 3u);
     for (const specialStatData& stat : story->StoryStats) {
-        EXPECT_NE(scripts.find("~ " + stat.variableName + " = " + stat.variableName + " +"), std::string::npos) << stat.variableName;
+        EXPECT_NE(scripts.find("~ " + stat.variableName + " = " + stat.variableName + " +"), std::string::npos)
+            << stat.variableName;
     }
 }
 
@@ -83,7 +84,8 @@ TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
             }
             for (const auto& macro : frame->macroses) {
                 if (auto* a = dynamic_cast<AchievementMacros*>(macro.get())) achievementIds.insert(a->achivID);
-                if (auto* ap = dynamic_cast<AchievementProposedMacros*>(macro.get())) achievementIds.insert(ap->achivID);
+                if (auto* ap = dynamic_cast<AchievementProposedMacros*>(macro.get()))
+                    achievementIds.insert(ap->achivID);
                 if (auto* k = dynamic_cast<CutSceneMacros*>(macro.get())) moves.insert(k->action);
             }
         }
@@ -103,7 +105,8 @@ TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
     Json profile = ReadJson(GlobalDir() / "profile" / "profile.json");
     for (const Json& category : profile.value("UserAchievements", Json::array())) {
         for (const Json& a : category.value("Achievements", Json::array())) {
-            EXPECT_TRUE(rewards.emplace(a.value("AchievementId", -1), a.value("CostOfReward", 0)).second) << "two achievements with one id";
+            EXPECT_TRUE(rewards.emplace(a.value("AchievementId", -1), a.value("CostOfReward", 0)).second)
+                << "two achievements with one id";
         }
     }
     for (int32_t id : achievementIds) {

@@ -52,7 +52,8 @@ std::vector<std::string> EpisodeTags() {
     Json menu = ReadJson(GlobalDir() / "menu.json");
     for (const Json& story : menu.value("StoryData", Json::array())) {
         if (story.value("storyPathName", "") != "Nightchime") continue;
-        for (const Json& episode : story.value("StoryEpisodes", Json::array())) tags.push_back(episode.value("episodeTAG", ""));
+        for (const Json& episode : story.value("StoryEpisodes", Json::array()))
+            tags.push_back(episode.value("episodeTAG", ""));
     }
     return tags;
 }

@@ -20,7 +20,8 @@ std::string Generator() { return std::string(LUMEN_BIN_DIR) + "/lumen-demo-conte
 std::map<std::string, std::string> FilesBelow(const fs::path& root) {
     std::map<std::string, std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) out[fs::relative(entry.path(), root).generic_string()] = ReadText(entry.path()).value_or("");
+        if (entry.is_regular_file())
+            out[fs::relative(entry.path(), root).generic_string()] = ReadText(entry.path()).value_or("");
     }
     return out;
 }

@@ -26,10 +26,19 @@ struct Played {
 
 Played Play(const Route& route) {
     const std::string story = StoryDir().string();
-    std::vector<std::string> args = {std::string(LUMEN_BIN_DIR) + "/lumen-story", "play",
-                                     story + "/text/" + ToLowerText(route.episode) + ".ink", "--heroes", story + "/heroes.json",
-                                     "--content", story, "--story", "NIGHTCHIME", "--episode", route.episode,
-                                     "--max-seconds", "600"};
+    std::vector<std::string> args = {std::string(LUMEN_BIN_DIR) + "/lumen-story",
+                                     "play",
+                                     story + "/text/" + ToLowerText(route.episode) + ".ink",
+                                     "--heroes",
+                                     story + "/heroes.json",
+                                     "--content",
+                                     story,
+                                     "--story",
+                                     "NIGHTCHIME",
+                                     "--episode",
+                                     route.episode,
+                                     "--max-seconds",
+                                     "600"};
     if (!route.choose.empty()) args.insert(args.end(), {"--choose", route.choose});
     testing::CommandResult result = testing::RunCommand(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -52,8 +61,7 @@ const std::set<std::string> kCarriedOver = {"courage", "charm", "trust", "opened
 
 TEST(DemoPlay, EveryRouteReachesTheEndPanelWithEverythingLoaded) {
     const Route routes[] = {
-        {"S1E1", ""}, {"S1E1", "1,2,2,2"}, {"S1E1", "1,3,1,2"},
-        {"S1E2", ""}, {"S1E2", "1,2,1,2"}, {"S1E2", "3,1,1"},
+        {"S1E1", ""}, {"S1E1", "1,2,2,2"}, {"S1E1", "1,3,1,2"}, {"S1E2", ""}, {"S1E2", "1,2,1,2"}, {"S1E2", "3,1,1"},
     };
     std::set<std::string> screens;
     std::set<std::string> lines;
@@ -69,7 +77,8 @@ TEST(DemoPlay, EveryRouteReachesTheEndPanelWithEverythingLoaded) {
                 const std::string text = log.value("text", "");
                 // Only the optional animated backgrounds and the "nothing said" sound are absent.
                 if (text.find("asset returned null") != std::string::npos) {
-                    bool animated = text.find("/video/") != std::string::npos && text.find(".mjpeg") != std::string::npos;
+                    bool animated =
+                        text.find("/video/") != std::string::npos && text.find(".mjpeg") != std::string::npos;
                     EXPECT_TRUE(animated || text.find("/sound/none.wav") != std::string::npos) << text;
                 }
                 EXPECT_EQ(text.find("Проблемы с файлом"), std::string::npos) << text;

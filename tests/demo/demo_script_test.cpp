@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 TEST(DemoScripts, PassTheWritersCheckWithoutErrors) {
     std::vector<std::string> args = {std::string(LUMEN_BIN_DIR) + "/lumen-story", "check"};
-    for (const std::string& tag : EpisodeTags()) args.push_back((StoryDir() / "text" / (ToLowerText(tag) + ".ink")).string());
+    for (const std::string& tag : EpisodeTags())
+        args.push_back((StoryDir() / "text" / (ToLowerText(tag) + ".ink")).string());
     ASSERT_EQ(args.size(), 4u) << "the demo story has two episodes";
     testing::CommandResult result = testing::RunCommand(args);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
@@ -48,7 +49,8 @@ TEST(DemoScripts, TogetherUseEveryTagKindAndEveryKindOfOption) {
                 kinds.insert(macro->ClassName());
                 if (auto* e = dynamic_cast<EmotionMacros*>(macro.get())) emotions.insert(e->newData);
             }
-            for (const ExtraScreen& screen : frame->sfvm.extraScreens) episodeEnds |= screen.type == ScreenType::END_PANEL;
+            for (const ExtraScreen& screen : frame->sfvm.extraScreens)
+                episodeEnds |= screen.type == ScreenType::END_PANEL;
             timed |= frame->sfvm.isTimedChoice && !frame->choices.empty();
             for (const auto& choice : frame->choices) {
                 once |= choice->isOnceChoice;
@@ -56,17 +58,34 @@ TEST(DemoScripts, TogetherUseEveryTagKindAndEveryKindOfOption) {
                 paid |= choice->pricedID >= 0;
                 hero |= choice->type == ChoiceType::HERO;
                 item |= choice->type == ChoiceType::ITEM;
-                free |= choice->type == ChoiceType::TEXT && choice->pricedID < 0 && choice->statName.empty() && !choice->isOnceChoice;
+                free |= choice->type == ChoiceType::TEXT && choice->pricedID < 0 && choice->statName.empty() &&
+                        !choice->isOnceChoice;
             }
         }
         EXPECT_TRUE(episodeEnds) << tag << " has no end panel (#X, 1)";
         end |= episodeEnds;
     }
-    const std::set<std::string> all = {
-        "BackgroundMacros", "MusicMacros", "SoundMacros", "AddInfoMacros", "EmotionMacros", "ClothesChangeMacros",
-        "SaveCharStateMacros", "RestoreCharStateMacros", "OpenClothesMacros", "CutSceneMacros", "MiniGameMacros",
-        "TimerMacros", "TitleMacros", "VideoMacros", "PPLMacros", "ParticleMacros", "MoveCameraMacros",
-        "AchievementMacros", "AchievementProposedMacros", "RandomVariableMacros", "SpecialCodeActionMacros"};
+    const std::set<std::string> all = {"BackgroundMacros",
+                                       "MusicMacros",
+                                       "SoundMacros",
+                                       "AddInfoMacros",
+                                       "EmotionMacros",
+                                       "ClothesChangeMacros",
+                                       "SaveCharStateMacros",
+                                       "RestoreCharStateMacros",
+                                       "OpenClothesMacros",
+                                       "CutSceneMacros",
+                                       "MiniGameMacros",
+                                       "TimerMacros",
+                                       "TitleMacros",
+                                       "VideoMacros",
+                                       "PPLMacros",
+                                       "ParticleMacros",
+                                       "MoveCameraMacros",
+                                       "AchievementMacros",
+                                       "AchievementProposedMacros",
+                                       "RandomVariableMacros",
+                                       "SpecialCodeActionMacros"};
     for (const std::string& kind : all) EXPECT_TRUE(kinds.count(kind)) << "no " << kind;
     EXPECT_FALSE(kinds.count("Macros")) << "a tag that names no kind";
     EXPECT_EQ(emotions, (std::set<std::string>{"normal", "smile", "angry", "sad"}));

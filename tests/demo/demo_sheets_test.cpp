@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(text) << file;
         // The header the sheet builder writes: the key column, then the five translations.
         std::string header = TsvFormat::SplitLines(*text).at(0);
-        EXPECT_EQ(TsvFormat::SplitCells(header), (std::vector<std::string>{"Key", "en", "de", "es", "tr", "pt"})) << file;
+        EXPECT_EQ(TsvFormat::SplitCells(header), (std::vector<std::string>{"Key", "en", "de", "es", "tr", "pt"}))
+            << file;
         LocalizationService::AddSheet(*text, id);
     }
     /// The English text, with a failure naming the key when there is none.
@@ -67,7 +68,8 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
         LocalizationService::InstallStoryTextLookup();
         for (const auto& frame : BuildEpisode(EpisodeScript(tag))) {
             for (const auto& macro : frame->macroses) {
-                if (auto* a = dynamic_cast<AchievementMacros*>(macro.get()); a && a->achievementText) ExpectTranslated(*a->achievementText);
+                if (auto* a = dynamic_cast<AchievementMacros*>(macro.get()); a && a->achievementText)
+                    ExpectTranslated(*a->achievementText);
                 if (auto* title = dynamic_cast<TitleMacros*>(macro.get())) {
                     EXPECT_EQ(title->text.rfind("Episode ", 0), 0u) << title->text;
                 }

@@ -78,7 +78,8 @@ Image Halve(const Image& image) {
                 int sum = 0;
                 for (int dy = 0; dy < 2; ++dy) {
                     for (int dx = 0; dx < 2; ++dx) {
-                        sum += image.pixels[(size_t(2 * y + dy) * size_t(image.width) + size_t(2 * x + dx)) * 4 + size_t(c)];
+                        sum += image.pixels[(size_t(2 * y + dy) * size_t(image.width) + size_t(2 * x + dx)) * 4 +
+                                            size_t(c)];
                     }
                 }
                 half.pixels[(size_t(y) * size_t(half.width) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + 2) / 4);
@@ -120,19 +121,43 @@ protected:
         ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
         const std::string link = backend->BaseUrl();
         config = data.path() / "config.json";
-        std::ofstream(config) << R"({"possibleServerLinks": [")" << link << R"(", ")" << link
-                              << R"("], "syncMess": ")" << BackendProcess::kClientWord << R"("})";
+        std::ofstream(config) << R"({"possibleServerLinks": [")" << link << R"(", ")" << link << R"("], "syncMess": ")"
+                              << BackendProcess::kClientWord << R"("})";
     }
 
     /// lumen under Xvfb with the script, bounded in time; its output kept for the report. In
     /// sanitizer builds the leak check is off for the program: the window system's libraries
     /// (D-Bus, modules loaded and unloaded at run time) keep allocations to the end.
     CommandResult Play(const fs::path& script) {
-        return RunCommand({"/usr/bin/env", "LSAN_OPTIONS=detect_leaks=0", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                           "LC_ALL=ru_RU.UTF-8", "timeout", "-k", "5", "240", "xvfb-run", "-a", "-s", "-screen 0 720x1280x24",
-                           std::string(LUMEN_BIN_DIR) + "/lumen", "--scene", "LMH_Start", "--config", config.string(),
-                           "--data-dir", (data.path() / "player").string(), "--size", "540x960", "--renderer",
-                           "software", "--seed", "7", "--input-script", script.string(), "--screenshot-dir",
+        return RunCommand({"/usr/bin/env",
+                           "LSAN_OPTIONS=detect_leaks=0",
+                           "SDL_VIDEODRIVER=x11",
+                           "SDL_AUDIODRIVER=dummy",
+                           "LC_ALL=ru_RU.UTF-8",
+                           "timeout",
+                           "-k",
+                           "5",
+                           "240",
+                           "xvfb-run",
+                           "-a",
+                           "-s",
+                           "-screen 0 720x1280x24",
+                           std::string(LUMEN_BIN_DIR) + "/lumen",
+                           "--scene",
+                           "LMH_Start",
+                           "--config",
+                           config.string(),
+                           "--data-dir",
+                           (data.path() / "player").string(),
+                           "--size",
+                           "540x960",
+                           "--renderer",
+                           "software",
+                           "--seed",
+                           "7",
+                           "--input-script",
+                           script.string(),
+                           "--screenshot-dir",
                            shots.string()});
     }
 
@@ -184,7 +209,8 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     ASSERT_GT(uid, 0) << settings.dump();
     const Json server = ServerData(uid);
     const Json profile =
-        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json")).value_or(Json());
+        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
+            .value_or(Json());
     int rewards = 0;
     for (const Json& id : server.value("achievements", Json::array())) {
         for (const Json& group : profile["UserAchievements"]) {

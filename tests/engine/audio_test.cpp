@@ -27,13 +27,13 @@ TEST(AudioMixing, TwoClipsAddUpAndEndOnTime) {
     mixer.Music().Play();
     mixer.Sound().SetVolume(0.5f);
     mixer.Sound().PlayOneShot(Constant("door", 0.8f, 2400, 48000, 2), 0.5f);  // 0.05 s at 0.25
-    app.StepFrames(12, 0.01);  // 0.12 s
+    app.StepFrames(12, 0.01);                                                 // 0.12 s
     const std::vector<float>& out = app.AudioOutput();
     ASSERT_EQ(out.size(), size_t(5760) * 2);
     EXPECT_NEAR(out[100 * 2], 0.25f + 0.2f, 1e-5f);      // both, left
     EXPECT_NEAR(out[100 * 2 + 1], 0.25f + 0.2f, 1e-5f);  // mono music reaches the right too
-    EXPECT_NEAR(out[3000 * 2], 0.25f, 1e-5f);             // the sound has ended
-    EXPECT_NEAR(out[5000 * 2], 0.0f, 1e-6f);              // so has the music
+    EXPECT_NEAR(out[3000 * 2], 0.25f, 1e-5f);            // the sound has ended
+    EXPECT_NEAR(out[5000 * 2], 0.0f, 1e-6f);             // so has the music
     EXPECT_FALSE(mixer.Music().IsPlaying());
     EXPECT_EQ(mixer.Sound().OneShotCount(), 0u);
 

@@ -7,8 +7,8 @@
 
 #include "platform/headless/headless_app.h"
 #include "platform/ui/button.h"
-#include "platform/ui/text_element.h"
 #include "platform/ui/screenshot.h"
+#include "platform/ui/text_element.h"
 #include "ui_demo_scene.h"
 
 namespace lumen {

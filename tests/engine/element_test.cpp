@@ -111,7 +111,9 @@ Image Draw(Canvas& canvas) {
     return r.Target();
 }
 
-int Red(const Image& img, int x, int yFromTop) { return img.pixels[(size_t(yFromTop) * size_t(img.width) + size_t(x)) * 4]; }
+int Red(const Image& img, int x, int yFromTop) {
+    return img.pixels[(size_t(yFromTop) * size_t(img.width) + size_t(x)) * 4];
+}
 
 TEST(OpacityGroups, MultiplyDownTheTreeUnlessIgnored) {
     auto canvas = std::make_shared<Canvas>("c", Vec2{100, 100});
@@ -130,9 +132,9 @@ TEST(OpacityGroups, MultiplyDownTheTreeUnlessIgnored) {
     EXPECT_FLOAT_EQ(quarter.EffectiveGroupAlpha(), 0.25f);
     EXPECT_FLOAT_EQ(independent.EffectiveGroupAlpha(), 1.0f);
     const Image img = Draw(*canvas);
-    EXPECT_NEAR(Red(img, 20, 50), 64, 1);    // white at a quarter over black
-    EXPECT_NEAR(Red(img, 80, 50), 255, 1);   // its own group, whole
-    outer.SetGroupAlpha(0.0f);               // nothing under a fully transparent group is drawn
+    EXPECT_NEAR(Red(img, 20, 50), 64, 1);   // white at a quarter over black
+    EXPECT_NEAR(Red(img, 80, 50), 255, 1);  // its own group, whole
+    outer.SetGroupAlpha(0.0f);              // nothing under a fully transparent group is drawn
     EXPECT_EQ(Red(Draw(*canvas), 20, 50), 0);
 }
 
@@ -203,7 +205,7 @@ TEST(Sprites, NativeSizeFollowsPixelsPerUnitAndPivotFollowsTheSprite) {
     sprite->height = 80;
     sprite->pixelsPerUnit = 50.0f;  // every pixel twice as large as at 100
     sprite->pivotX = 0.5f;
-    sprite->pivotY = 0.0f;           // feet on the ground
+    sprite->pivotY = 0.0f;  // feet on the ground
     ImageElement image(sprite);
     image.SetNativeSize();
     image.SetPivotFromSprite();

@@ -16,10 +16,12 @@ protected:
     HeadlessApp app;
     Button* button = nullptr;
     void SetUp() override {
-        app.LoadScene([this](Scene& s) {
-            button = &s.Root().Add<Button>();
-            button->Place({0.5f, 0.5f}, {0, 0}, {400, 200});
-        }, "buttons");
+        app.LoadScene(
+            [this](Scene& s) {
+                button = &s.Root().Add<Button>();
+                button->Place({0.5f, 0.5f}, {0, 0}, {400, 200});
+            },
+            "buttons");
     }
 };
 
@@ -102,13 +104,15 @@ protected:
     ScrollView* view = nullptr;
     Button* row = nullptr;
     void SetUp() override {
-        app.LoadScene([this](Scene& s) {
-            view = &s.Root().Add<ScrollView>();
-            view->Place({0.5f, 0.5f}, {0, 0}, {800, 1000});
-            view->Content().SetSizeDelta({0, 4000});
-            row = &view->Content().Add<Button>();
-            row->Place({0.5f, 1.0f}, {0, -400}, {800, 200});  // 860..1060 on the canvas
-        }, "scroll");
+        app.LoadScene(
+            [this](Scene& s) {
+                view = &s.Root().Add<ScrollView>();
+                view->Place({0.5f, 0.5f}, {0, 0}, {800, 1000});
+                view->Content().SetSizeDelta({0, 4000});
+                row = &view->Content().Add<Button>();
+                row->Place({0.5f, 1.0f}, {0, -400}, {800, 200});  // 860..1060 on the canvas
+            },
+            "scroll");
     }
 };
 
@@ -168,10 +172,12 @@ namespace {
 TEST(TouchAreas, ReportTapsAndSwipes) {
     HeadlessApp app;
     TouchArea* area = nullptr;
-    app.LoadScene([&](Scene& s) {
-        area = &s.Root().Add<TouchArea>();
-        area->Stretch();
-    }, "board");
+    app.LoadScene(
+        [&](Scene& s) {
+            area = &s.Root().Add<TouchArea>();
+            area->Stretch();
+        },
+        "board");
     std::vector<std::string> seen;
     Vec2 swipe;
     area->Clicked.Subscribe([&](const PointerEventData&) { seen.push_back("click"); });
@@ -202,12 +208,14 @@ namespace {
 TEST(TextEntry, TypingBackspaceSubmitAndFocus) {
     HeadlessApp app;
     TextInputField* field = nullptr;
-    app.LoadScene([&](Scene& s) {
-        field = &s.Root().Add<TextInputField>(44);
-        field->Place({0.5f, 0.5f}, {0, 0}, {600, 90});
-        field->SetPlaceholder("Промокод");
-        field->SetMaxLength(8);
-    }, "settings");
+    app.LoadScene(
+        [&](Scene& s) {
+            field = &s.Root().Add<TextInputField>(44);
+            field->Place({0.5f, 0.5f}, {0, 0}, {600, 90});
+            field->SetPlaceholder("Промокод");
+            field->SetMaxLength(8);
+        },
+        "settings");
     std::vector<std::string> changes, submitted;
     std::vector<bool> entry;
     field->ValueChanged.Subscribe([&](const std::string& t) { changes.push_back(t); });
@@ -236,11 +244,13 @@ TEST(TextEntry, TypingBackspaceSubmitAndFocus) {
 TEST(DropdownList, OpensChoosesAndClosesOnATapOutside) {
     HeadlessApp app;
     Dropdown* dropdown = nullptr;
-    app.LoadScene([&](Scene& s) {
-        dropdown = &s.Root().Add<Dropdown>(40);
-        dropdown->Place({0.5f, 0.5f}, {0, 300}, {500, 80});
-        dropdown->SetOptions({"Русский", "English", "Deutsch"});
-    }, "languages");
+    app.LoadScene(
+        [&](Scene& s) {
+            dropdown = &s.Root().Add<Dropdown>(40);
+            dropdown->Place({0.5f, 0.5f}, {0, 300}, {500, 80});
+            dropdown->SetOptions({"Русский", "English", "Deutsch"});
+        },
+        "languages");
     std::vector<int> chosen;
     dropdown->ValueChanged.Subscribe([&](int i) { chosen.push_back(i); });
     EXPECT_EQ(dropdown->Caption().Text(), "Русский");
@@ -269,12 +279,14 @@ TEST(MultiTouch, TwoFingersPressTwoButtonsAtOnce) {
     HeadlessApp app;
     Button* left = nullptr;
     Button* right = nullptr;
-    app.LoadScene([&](Scene& s) {
-        left = &s.Root().Add<Button>();
-        left->Place({0, 0.5f}, {100, 0}, {300, 300});
-        right = &s.Root().Add<Button>();
-        right->Place({1, 0.5f}, {-100, 0}, {300, 300});
-    }, "two");
+    app.LoadScene(
+        [&](Scene& s) {
+            left = &s.Root().Add<Button>();
+            left->Place({0, 0.5f}, {100, 0}, {300, 300});
+            right = &s.Root().Add<Button>();
+            right->Place({1, 0.5f}, {-100, 0}, {300, 300});
+        },
+        "two");
     int l = 0, r = 0;
     left->AddListener([&] { ++l; });
     right->AddListener([&] { ++r; });

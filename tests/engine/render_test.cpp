@@ -104,7 +104,7 @@ TEST_F(Render, SlicedCornersKeepTheirSize) {
     q.Stretch();
     q.SetSlices(1, 1, 1, 1);
     const Image out = Draw();
-    EXPECT_EQ(At(out, 0, 50).g, 0);     // border stays one pixel wide
+    EXPECT_EQ(At(out, 0, 50).g, 0);  // border stays one pixel wide
     EXPECT_EQ(At(out, 2, 50).g, 255);
     EXPECT_EQ(At(out, 50, 0).g, 0);
     EXPECT_EQ(At(out, 50, 50).g, 255);
@@ -148,9 +148,14 @@ TEST(Grade, FoldedTransformGradesLikeTheStepsOneByOne) {
         return p;
     };
     const PostProcessProfile profiles[] = {
-        profile(0, 0, 0, 0, 1, 1, 0),         profile(1.0f, 0, 0, 0, 1, 1, 0),   profile(0, 0.4f, 0, 0, 1, 1, 0),
-        profile(0, 0, -1.0f, 0, 1, 1, 0),     profile(0, 0, 0.7f, 0, 1, 1, 0),   profile(0, 0, 0, 0.8f, 1, 1, 0),
-        profile(0, 0, 0, 0, 0.8f, 1.2f, 0),   profile(0, 0, 0, 0, 1, 1, 0.9f),
+        profile(0, 0, 0, 0, 1, 1, 0),
+        profile(1.0f, 0, 0, 0, 1, 1, 0),
+        profile(0, 0.4f, 0, 0, 1, 1, 0),
+        profile(0, 0, -1.0f, 0, 1, 1, 0),
+        profile(0, 0, 0.7f, 0, 1, 1, 0),
+        profile(0, 0, 0, 0.8f, 1, 1, 0),
+        profile(0, 0, 0, 0, 0.8f, 1.2f, 0),
+        profile(0, 0, 0, 0, 1, 1, 0.9f),
         profile(-0.5f, 0.3f, -0.4f, -0.6f, 0.9f, 1.1f, 0.5f),
     };
     const float colours[][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0.2f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.5f}};
@@ -166,10 +171,10 @@ TEST(Grade, FoldedTransformGradesLikeTheStepsOneByOne) {
                     std::clamp((t.m[0][0] * c[0] + t.m[0][1] * c[1] + t.m[0][2] * c[2] + t.m[0][3]) * k, 0.0f, 1.0f),
                     std::clamp((t.m[1][0] * c[0] + t.m[1][1] * c[1] + t.m[1][2] * c[2] + t.m[1][3]) * k, 0.0f, 1.0f),
                     std::clamp((t.m[2][0] * c[0] + t.m[2][1] * c[1] + t.m[2][2] * c[2] + t.m[2][3]) * k, 0.0f, 1.0f)};
-                SCOPED_TRACE(testing::Message() << "exposure " << p.exposure << " contrast " << p.contrast
-                                                << " saturation " << p.saturation << " temperature " << p.temperature
-                                                << " vignette " << p.vignette << " colour " << c[0] << "," << c[1]
-                                                << "," << c[2] << " at " << at[0] << "," << at[1]);
+                SCOPED_TRACE(testing::Message()
+                             << "exposure " << p.exposure << " contrast " << p.contrast << " saturation "
+                             << p.saturation << " temperature " << p.temperature << " vignette " << p.vignette
+                             << " colour " << c[0] << "," << c[1] << "," << c[2] << " at " << at[0] << "," << at[1]);
                 EXPECT_NEAR(folded[0], r, 1e-5f);
                 EXPECT_NEAR(folded[1], g, 1e-5f);
                 EXPECT_NEAR(folded[2], b, 1e-5f);

@@ -72,7 +72,9 @@ TEST(Scenes, LoadingInPlaceDestroysTheOldObjectsAndRoutines) {
     app.Step();
     EXPECT_EQ(app.ActiveScene()->Name(), "test-b");
     // The old scene's routine and object went before the new scene's began.
-    const auto at = [&](const std::string& s) { return std::find(j.lines.begin(), j.lines.end(), s) - j.lines.begin(); };
+    const auto at = [&](const std::string& s) {
+        return std::find(j.lines.begin(), j.lines.end(), s) - j.lines.begin();
+    };
     EXPECT_LT(at("a.routineGone"), at("a.destroy"));
     EXPECT_LT(at("a.destroy"), at("a.freed"));
     EXPECT_LT(at("a.freed"), at("b.start"));
@@ -130,7 +132,7 @@ TEST(Scenes, PersistentObjectsSurviveAndEveryoneRunsInCreationOrder) {
     EXPECT_EQ(app.ActiveScene()->Parameter("storyTAG"), "forest");
     app.Step();
     EXPECT_EQ(j.lines, (std::vector<std::string>{"first.start", "first.update", "keeper.start", "keeper.update",
-                                                  "third.start", "third.update"}));
+                                                 "third.start", "third.update"}));
     app.LoadScene([&](Scene& s) { s.Add<Probe>(j, "menu"); }, "menu");
     j.lines.clear();
     app.Step();
@@ -155,9 +157,16 @@ TEST(Scenes, AnObjectCanAskForItsOwnSceneToGo) {
     Journal j;
     HeadlessApp app;
     struct Leaver : SceneObject {
-        void Update(const FrameTime&) override { GetEngine().Scenes().LoadScene([](Scene&) {}, "next"); }
+        void Update(const FrameTime&) override {
+            GetEngine().Scenes().LoadScene([](Scene&) {}, "next");
+        }
     };
-    app.LoadScene([&](Scene& s) { s.Add<Leaver>(); s.Add<Probe>(j, "later"); }, "leaving");
+    app.LoadScene(
+        [&](Scene& s) {
+            s.Add<Leaver>();
+            s.Add<Probe>(j, "later");
+        },
+        "leaving");
     app.StepFrames(2);
     EXPECT_EQ(app.ActiveScene()->Name(), "next");
     EXPECT_EQ(j.Count("later.update"), 1u);  // the rest of the frame still ran

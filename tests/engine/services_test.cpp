@@ -84,7 +84,8 @@ TEST_F(StandInAds, WatchedToTheEndRewardsThenDismisses) {
     ad->Show();
     EXPECT_FALSE(ad->IsReady());
     app.StepSeconds(5.2);
-    EXPECT_EQ(reports, (std::vector<std::string>{"ready", "failed: not ready", "loaded", "shown", "rewarded", "dismissed"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"ready", "failed: not ready", "loaded", "shown", "rewarded", "dismissed"}));
 }
 
 TEST_F(StandInAds, SkippingDismissesWithoutReward) {

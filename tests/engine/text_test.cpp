@@ -30,17 +30,22 @@ TEST_P(Markup, ParsesTagsAndKeepsUnknownOnesAsText) {
     EXPECT_EQ(RichText::StripTags(c.text), c.plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Markup,
-    ::testing::Values(ParseCase{"bold", "<b>Да</b>", 2, Kind::Character, "Да"},
-                      ParseCase{"spriteQuoted", "<sprite name=\"coins\"> 5", 3, Kind::Sprite, " 5"},
-                      ParseCase{"spriteBare", "<sprite name=Charisma> +2", 4, Kind::Sprite, " +2"},
-                      ParseCase{"unknownTag", "<wave>x", 7, Kind::Character, "<wave>x"},
-                      ParseCase{"lonelyBracket", "a < b", 5, Kind::Character, "a < b"},
-                      ParseCase{"noparse", "<noparse><b></noparse>", 3, Kind::Character, "<b>"},
-                      ParseCase{"lineBreaks", "a\nb<br>c", 5, Kind::Character, "a\nb\nc"},
-                      ParseCase{"badUtf8", "\xff" "a", 2, Kind::Character, "\xEF\xBF\xBD" "a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Markup,
+                         ::testing::Values(ParseCase{"bold", "<b>Да</b>", 2, Kind::Character, "Да"},
+                                           ParseCase{"spriteQuoted", "<sprite name=\"coins\"> 5", 3, Kind::Sprite,
+                                                     " 5"},
+                                           ParseCase{"spriteBare", "<sprite name=Charisma> +2", 4, Kind::Sprite, " +2"},
+                                           ParseCase{"unknownTag", "<wave>x", 7, Kind::Character, "<wave>x"},
+                                           ParseCase{"lonelyBracket", "a < b", 5, Kind::Character, "a < b"},
+                                           ParseCase{"noparse", "<noparse><b></noparse>", 3, Kind::Character, "<b>"},
+                                           ParseCase{"lineBreaks", "a\nb<br>c", 5, Kind::Character, "a\nb\nc"},
+                                           ParseCase{"badUtf8",
+                                                     "\xff"
+                                                     "a",
+                                                     2, Kind::Character,
+                                                     "\xEF\xBF\xBD"
+                                                     "a"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Markup, StylesNestAndPop) {
     const auto items = RichText::Parse("<color=#FF0000>r<b>B</b></color>n");

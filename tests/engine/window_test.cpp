@@ -27,9 +27,11 @@ TEST_P(RealWindow, DemoSceneScreenshot) {
     fs::remove(out);
     // Leak checks stay off for the child: the display and GL libraries keep some memory to
     // the end on purpose, and that is not ours to mend.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 720x1280x24\" '" +
-                            program.string() + "' --scene ui-demo --renderer " + GetParam() +
-                            " --screenshot '" + out.string() + "' --frames 60 >/dev/null 2>&1";
+    const std::string cmd =
+        "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 "
+        "720x1280x24\" '" +
+        program.string() + "' --scene ui-demo --renderer " + GetParam() + " --screenshot '" + out.string() +
+        "' --frames 60 >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     auto shot = Screenshot::LoadPng(out.string());
     ASSERT_TRUE(shot.ok()) << shot.error();

@@ -68,7 +68,8 @@ TEST_F(ChoicesTest, ListForFewOptionsOneAtATimeForManyOrForLooks) {
 }
 
 TEST_F(ChoicesTest, FiveOptionsWrapAroundWithTheArrows) {
-    Load("Alex: Pick.\n* [A]\n  Alex: a.\n* [B]\n  Alex: b.\n* [C]\n  Alex: c.\n* [D]\n  Alex: d.\n* [E]\n  Alex: e.\n");
+    Load(
+        "Alex: Pick.\n* [A]\n  Alex: a.\n* [B]\n  Alex: b.\n* [C]\n  Alex: c.\n* [D]\n  Alex: d.\n* [E]\n  Alex: e.\n");
     ASSERT_TRUE(view().multipleChoice->Visible());
     EXPECT_TRUE(view().multipleArrowLeft->Visible());
     EXPECT_EQ(view().multipleChoiceText->Text(), "A");
@@ -119,7 +120,8 @@ TEST_F(ChoicesTest, TheTimerTakesItsDefaultOrTheShownOption) {
         ASSERT_TRUE(local.Load());
         TimerView& timer = *local.scene().timerView;
         EXPECT_TRUE(timer.timerPrefab->Visible());
-        for (int i = 0; i < c.arrowPresses; ++i) local.controller().currentHero().choiceView->multipleArrowRight->Click();
+        for (int i = 0; i < c.arrowPresses; ++i)
+            local.controller().currentHero().choiceView->multipleArrowRight->Click();
         EXPECT_TRUE(timer.IsRunning());  // switching does not restart or stop it
         const int mark = local.readyCount;
         local.StepSeconds(2.5);
@@ -164,7 +166,9 @@ TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
 
     const auto made = h.transport->Of(LogType::CHOICE_MADE);
     ASSERT_EQ(made.size(), 3u);
-    EXPECT_EQ(made[0], R"({"firstBuy":0,"storyTag":"tale","episodeTag":"S1E1","price":0,"question":"Choose.","choice":"Once only"})");
+    EXPECT_EQ(
+        made[0],
+        R"({"firstBuy":0,"storyTag":"tale","episodeTag":"S1E1","price":0,"question":"Choose.","choice":"Once only"})");
     EXPECT_EQ(h.CurrentSave()->reChoicesMade, std::vector<std::string>{"Once only"});
 }
 
@@ -279,8 +283,9 @@ TEST_F(PaidChoiceTest, TooFewCoinsShowsTheNoMoneyPanelAndStays) {
 }
 
 TEST_F(PaidChoiceTest, AfterTooFewCoinsTheOneAtATimeViewStillTakesTheOptionItShows) {
-    Load("Alex: Pick.\n* [A]\n  Alex: a.\n* [B]\n  Alex: b.\n* [The castle;8]\n  Alex: Bought.\n* [D]\n"
-         "  Alex: d.\n* [E]\n  Alex: e.\n");
+    Load(
+        "Alex: Pick.\n* [A]\n  Alex: a.\n* [B]\n  Alex: b.\n* [The castle;8]\n  Alex: Bought.\n* [D]\n"
+        "  Alex: d.\n* [E]\n  Alex: e.\n");
     Fetch();
     const auto option = h.scene().gameState->GetCurrentFrame()->choices[2];
     ASSERT_TRUE(h.StepUntil([&] { return option->price == 500; }, 10.0, 0.05));

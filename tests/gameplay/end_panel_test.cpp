@@ -41,15 +41,23 @@ public:
     void MakeChoice(int32_t, RequestCallbacks) override {}
     void MakeTicket(RequestCallbacks cb) override {
         ++tickets;
-        if (hold) { held.push_back(std::move(cb)); return; }
+        if (hold) {
+            held.push_back(std::move(cb));
+            return;
+        }
         Answer(cb);
     }
     void Answer(RequestCallbacks& cb) {
-        if (succeed) { if (cb.onSuccess) cb.onSuccess(""); }
-        else if (cb.onFail) cb.onFail("[SERVER] Not enough Tickets on account");
+        if (succeed) {
+            if (cb.onSuccess) cb.onSuccess("");
+        } else if (cb.onFail)
+            cb.onFail("[SERVER] Not enough Tickets on account");
         if (cb.onResolved) cb.onResolved();
     }
-    void FetchGameServer(std::function<void()> onDone) override { ++fetches; if (onDone) onDone(); }
+    void FetchGameServer(std::function<void()> onDone) override {
+        ++fetches;
+        if (onDone) onDone();
+    }
 };
 
 class CountingPopup : public IScenePopup {
@@ -62,7 +70,10 @@ class CountingEtude : public IEtudeBuyPanel {
 public:
     int shown = 0;
     std::function<void()> onSuccess;
-    void Show(const StoryData&, std::function<void()> success) override { ++shown; onSuccess = std::move(success); }
+    void Show(const StoryData&, std::function<void()> success) override {
+        ++shown;
+        onSuccess = std::move(success);
+    }
 };
 
 SaveFile Save(const std::string& episode, std::vector<std::pair<std::string, int32_t>> vars) {
@@ -125,8 +136,9 @@ TEST_F(EndPanelTest, StatLinesCompareWithThePreviousSaveAndAreLogged) {
     EXPECT_EQ(panel.lines[1], "<sprite name=Charm> Обаяние 1(-3)");
     ASSERT_EQ(transport->sent.size(), 1u);
     EXPECT_EQ(transport->sent[0].first, LogType::EPISODE_END);
-    EXPECT_EQ(transport->sent[0].second,
-              R"({"storyTag":"tale","currentEpisode":"S1E1","Strength":7,"Strength_change":2,"Charm":1,"Charm_change":-3})");
+    EXPECT_EQ(
+        transport->sent[0].second,
+        R"({"storyTag":"tale","currentEpisode":"S1E1","Strength":7,"Strength_change":2,"Charm":1,"Charm_change":-3})");
 }
 
 TEST_F(EndPanelTest, OneSaveFileAndMissingVariablesGiveNoChange) {

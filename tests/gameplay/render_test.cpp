@@ -29,8 +29,9 @@ TEST(StorySceneRender, TheStageShowsBackgroundSpeakerAndPanel) {
     h.settings.textTyping = false;
     h.WriteDefaultHeroes();
     h.WriteDefaultArt();
-    h.WriteScript("S1E1", "#F, room\nAlex: Good evening. The rain has not stopped since noon.\n"
-                          "Bob: Then we wait.\n* [Wait with him]\n  Alex: Fine.\n* [Leave]\n  Alex: Bye.\n");
+    h.WriteScript("S1E1",
+                  "#F, room\nAlex: Good evening. The rain has not stopped since noon.\n"
+                  "Bob: Then we wait.\n* [Wait with him]\n  Alex: Fine.\n* [Leave]\n  Alex: Bye.\n");
     ASSERT_TRUE(h.Load());
     h.StepSeconds(1.0);
     const Image& frame = h.app.Frame();

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "content/content_settings.h"
 #include "gameplay/views/dialog_panel_view.h"
@@ -71,7 +71,7 @@ Image FigureLayer(const std::string& layer, uint32_t color, int w, int h) {
     Image image = Blank(w, h);
     const float cx = w * 0.5f;
     if (layer == "body") {
-        Ellipse(image, cx, h * 0.72f, w * 0.34f, h * 0.30f, color);      // torso
+        Ellipse(image, cx, h * 0.72f, w * 0.34f, h * 0.30f, color);       // torso
         Ellipse(image, cx, h * 0.40f, w * 0.10f, h * 0.06f, 0xE8C0A0FF);  // neck
     } else if (layer == "face") {
         Ellipse(image, cx, h * 0.28f, w * 0.17f, h * 0.13f, 0xF0CCAAFF);

@@ -100,7 +100,7 @@ public:
     std::shared_ptr<RecordingTransport> transport;
     std::shared_ptr<StorySceneEnvironment> env;
     std::vector<std::string> shownFrames;  // "id:actor:line" in the order frames were shown
-    std::vector<ExtraScreen> screens;       // extra screens in the order they started
+    std::vector<ExtraScreen> screens;      // extra screens in the order they started
     int readyCount = 0;
 
 private:

@@ -13,10 +13,10 @@
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/title_view.h"
 #include "platform/debug_log.h"
-#include "startup/loading_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/text_element.h"
+#include "startup/loading_view.h"
 #include "story_harness.h"
 
 namespace lumen::test {
@@ -78,7 +78,8 @@ TEST(StorySceneLoading, TheLoadingScreenShowsTheStepsAndClosesForTheFirstFrame) 
     std::vector<std::string> statuses;
     h.StepUntil([&] {
         loading.Update();
-        if (loading.shown && (statuses.empty() || statuses.back() != loading.statusText)) statuses.push_back(loading.statusText);
+        if (loading.shown && (statuses.empty() || statuses.back() != loading.statusText))
+            statuses.push_back(loading.statusText);
         return h.readyCount > 0;
     });
     EXPECT_EQ(statuses, (std::vector<std::string>{"Подготавливаем сценарий...", "Подготавливаем персонажей..."}));
@@ -89,8 +90,10 @@ TEST(StorySceneLoading, MissingCharacterListOrScriptEndsWithTheErrorScreen) {
     for (bool heroes : {false, true}) {
         SCOPED_TRACE(heroes ? "script missing" : "heroes missing");
         StoryHarness h;
-        if (heroes) h.WriteDefaultHeroes();
-        else h.WriteScript("S1E1", "Alex: Hello.\n");
+        if (heroes)
+            h.WriteDefaultHeroes();
+        else
+            h.WriteScript("S1E1", "Alex: Hello.\n");
         LogCapture log;
         h.app.LoadScene("Story", {{"story", StoryHarness::kStoryTag}});
         h.StepSeconds(3.0);
@@ -292,15 +295,16 @@ TEST(StorySceneShowing, StatChangesShowNotices) {
     StoryHarness h;
     h.settings.textTyping = false;
     h.WriteDefaultHeroes();
-    h.WriteScript("S1E1", "VAR Strength = 1\nAlex: One.\n~ Strength = Strength + 2\nAlex: Two.\n"
-                          "~ Strength = Strength - 1\nAlex: Three.\n~ Luck = 4\nAlex: Four.\nAlex: Five.\n");
+    h.WriteScript("S1E1",
+                  "VAR Strength = 1\nAlex: One.\n~ Strength = Strength + 2\nAlex: Two.\n"
+                  "~ Strength = Strength - 1\nAlex: Three.\n~ Luck = 4\nAlex: Four.\nAlex: Five.\n");
     ASSERT_TRUE(h.Load());
     for (int i = 0; i < 4; ++i) h.Advance();
     const auto& texts = h.scene().addInfoView->shownTexts;
     // The declaration counts as a change from nothing; a variable that is no stat shows nothing.
-    EXPECT_EQ(texts, (std::vector<std::string>{"<sprite name=Strength> +1 Strength",
-                                                "<sprite name=Strength> +2 Strength",
-                                                "<sprite name=Strength> -1 Strength"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"<sprite name=Strength> +1 Strength", "<sprite name=Strength> +2 Strength",
+                                        "<sprite name=Strength> -1 Strength"}));
 }
 
 TEST(StorySceneShowing, FrameInformationMusicAndSoundPlayWhenTheyChange) {
@@ -310,12 +314,23 @@ TEST(StorySceneShowing, FrameInformationMusicAndSoundPlayWhenTheyChange) {
     {
         // A short silent mono WAV.
         std::string wav = "RIFF";
-        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF)); };
-        auto u16 = [&](uint16_t v) { wav.push_back(char(v & 0xFF)); wav.push_back(char(v >> 8)); };
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF));
+        };
+        auto u16 = [&](uint16_t v) {
+            wav.push_back(char(v & 0xFF));
+            wav.push_back(char(v >> 8));
+        };
         const uint32_t samples = 800;
         u32(36 + samples * 2);
         wav += "WAVEfmt ";
-        u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
         wav += "data";
         u32(samples * 2);
         wav.append(samples * 2, '\0');

@@ -26,7 +26,8 @@ TEST(AppConfiguration, DefaultsPointAtLoopbackAndHoldNoSecret) {
 TEST(AppConfiguration, ReadsEverySettingFromTheFile) {
     auto config = AppConfiguration::Load(kData + "/config_full.json");
     ASSERT_TRUE(config) << config.error();
-    EXPECT_EQ(config->possibleServerLinks, (std::vector<std::string>{"https://primary.example", "https://global.example"}));
+    EXPECT_EQ(config->possibleServerLinks,
+              (std::vector<std::string>{"https://primary.example", "https://global.example"}));
     EXPECT_EQ(config->syncMess, "abcd");
     EXPECT_EQ(config->adAppKey, "123456789");
     EXPECT_EQ(config->adUnitId, "abcdefghijklmnop");

@@ -18,10 +18,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -55,7 +61,8 @@ TEST(DeviceInfo, TheDeviceIdIsMadeOnceAndKept) {
     TempFolder temp;
     Files::SetDataFolder(temp.path());
     std::string first = DeviceInfo::LoadOrCreateDeviceId();
-    EXPECT_TRUE(std::regex_match(first, std::regex("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")));
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")));
     EXPECT_EQ(DeviceInfo::LoadOrCreateDeviceId(), first);
     ASSERT_TRUE(Files::WriteAtomic("device_id", std::string_view("garbage")));
     LogCapture log;

@@ -11,8 +11,8 @@ namespace lumen {
 namespace {
 
 TEST(Easing, SmoothStepAndLinearClampTheirInput) {
-    const std::pair<double, double> smooth[] = {{-1, 0}, {0, 0}, {0.25, 0.15625}, {0.5, 0.5}, {0.75, 0.84375},
-                                                {1, 1},  {2, 1}};
+    const std::pair<double, double> smooth[] = {{-1, 0},         {0, 0}, {0.25, 0.15625}, {0.5, 0.5},
+                                                {0.75, 0.84375}, {1, 1}, {2, 1}};
     for (auto [t, s] : smooth) EXPECT_DOUBLE_EQ(Easing::SmoothStep(t), s) << t;
     EXPECT_DOUBLE_EQ(Easing::Linear(1.5), 1.0);
     EXPECT_DOUBLE_EQ(Easing::Linear(-0.5), 0.0);

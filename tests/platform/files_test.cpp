@@ -23,10 +23,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -42,7 +48,8 @@ protected:
     std::vector<std::string> Names(std::string_view folder) {
         std::vector<std::string> names;
         auto list = Files::List(folder);
-        if (list) for (const auto& e : *list) names.push_back(e.name);
+        if (list)
+            for (const auto& e : *list) names.push_back(e.name);
         return names;
     }
 

@@ -22,10 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const unsigned char kGzipBody[] = {
-    0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xcb, 0x48, 0xcd, 0xc9, 0xc9, 0x57,
-    0x48, 0x2b, 0xca, 0xcf, 0x55, 0x48, 0x54, 0x48, 0xce, 0xcf, 0x2d, 0x28, 0x4a, 0x2d, 0x2e, 0x4e,
-    0x4d, 0x51, 0x48, 0xca, 0x4f, 0xa9, 0x04, 0x00, 0x0e, 0x67, 0x62, 0xb4, 0x1c, 0x00, 0x00, 0x00};
+const unsigned char kGzipBody[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xcb, 0x48,
+                                   0xcd, 0xc9, 0xc9, 0x57, 0x48, 0x2b, 0xca, 0xcf, 0x55, 0x48, 0x54, 0x48,
+                                   0xce, 0xcf, 0x2d, 0x28, 0x4a, 0x2d, 0x2e, 0x4e, 0x4d, 0x51, 0x48, 0xca,
+                                   0x4f, 0xa9, 0x04, 0x00, 0x0e, 0x67, 0x62, 0xb4, 0x1c, 0x00, 0x00, 0x00};
 
 constexpr int kTogether = 12;
 
@@ -92,16 +92,13 @@ public:
             res.set_content(all ? "together" : "alone", "text/plain");
         });
         // cpp-httplib hands the route its path decoded.
-        server_.Get("/sound/old door.wav", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("door", "text/plain");
-        });
-        server_.Get("/фон/ночь.png", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("night", "text/plain");
-        });
+        server_.Get("/sound/old door.wav",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("door", "text/plain"); });
+        server_.Get("/фон/ночь.png",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("night", "text/plain"); });
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/file"); });
-        server_.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/hostname");
-        });
+        server_.Get("/redirect-file",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(1ms);
@@ -254,8 +251,9 @@ TEST_F(CurlHttpClientTest, ErrorStatusesComeBackWithTheirBodiesAndReasons) {
         const char* body;
         const char* reason;
     };
-    for (const Case& c : {Case{"/missing", 404, "no such file", "Not Found"}, Case{"/fail", 500, "oops", "Internal Server Error"},
-                          Case{"/unavailable", 503, "", "Service Unavailable"}}) {
+    for (const Case& c :
+         {Case{"/missing", 404, "no such file", "Not Found"}, Case{"/fail", 500, "oops", "Internal Server Error"},
+          Case{"/unavailable", 503, "", "Service Unavailable"}}) {
         HttpResponse r = client.SendBlocking(Get(server.Url(c.path)));
         EXPECT_EQ(r.status, c.status) << c.path;
         EXPECT_EQ(r.body, c.body) << c.path;

@@ -192,8 +192,8 @@ TEST(Scheduler, AwaitingARoutineStartsItAndGoesOnWhenItEnds) {
         trace.push_back("after slow " + std::to_string(loop.clock().frameCount()));
     });
     loop.StepFrames(3, 0.1);
-    EXPECT_EQ(trace, (Trace{"child start", "child end 0", "after quick 0", "child start", "child end 2",
-                            "after slow 2"}));
+    EXPECT_EQ(trace,
+              (Trace{"child start", "child end 0", "after quick 0", "child start", "child end 2", "after slow 2"}));
 }
 
 TEST(Scheduler, AwaitingAHandleOfAnotherSchedulerAndOfAStoppedRoutine) {
@@ -403,8 +403,8 @@ TEST(FixedTicker, RunsFiftyTicksPerSecondOfGameTime) {
         uint64_t ticks;
     };
     const Case cases[] = {
-        {1.0, 1, 1, 50}, {0.02, 50, 1, 50}, {0.004, 5, 1, 1}, {0.004, 4, 1, 0},
-        {0.1, 10, 0.5, 25}, {0.1, 10, 0, 0}, {1.0 / 60, 60, 1, 50},
+        {1.0, 1, 1, 50},    {0.02, 50, 1, 50}, {0.004, 5, 1, 1},      {0.004, 4, 1, 0},
+        {0.1, 10, 0.5, 25}, {0.1, 10, 0, 0},   {1.0 / 60, 60, 1, 50},
     };
     for (const Case& c : cases) {
         FrameLoop loop;

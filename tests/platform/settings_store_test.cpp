@@ -160,7 +160,8 @@ TEST_F(StoresTest, ACredentialFileOthersCouldReadIsNarrowedOnOpen) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(log.Has(LogLevel::Warning, "credentials: credentials.json could be read by others; now only by the user"));
+    EXPECT_TRUE(
+        log.Has(LogLevel::Warning, "credentials: credentials.json could be read by others; now only by the user"));
     EXPECT_EQ(s.Get("password"), "111");
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find("111"), std::string::npos) << line.text;
@@ -176,7 +177,8 @@ TEST_F(StoresTest, AFailedCredentialWriteKeepsTheOldSecretAndNeverShowsTheNewOne
     LogCapture log;
     Status failed = s.Set("password", "new-secret");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().rfind("credentials: cannot store \"password\": files: cannot write credentials.json", 0), 0u)
+    EXPECT_EQ(failed.error().rfind("credentials: cannot store \"password\": files: cannot write credentials.json", 0),
+              0u)
         << failed.error();
     EXPECT_EQ(failed.error().find("new-secret"), std::string::npos);
     EXPECT_EQ(s.Get("password"), "old-secret");

@@ -8,10 +8,10 @@
 #include "platform/memory_settings_store.h"
 #include "server/choose_server_view_model.h"
 #include "server/link_manager.h"
-#include "story/story_runtime.h"
 #include "server/server_environment.h"
 #include "server/stored_account_credentials.h"
 #include "server_test_support.h"
+#include "story/story_runtime.h"
 
 namespace lumen::testing {
 namespace {

@@ -139,8 +139,10 @@ class FakeAppleSignIn : public AppleSignIn {
 public:
     void SignIn(std::function<void(const std::string&)> onSuccess,
                 std::function<void(const std::string&)> onFailure) override {
-        if (fail) onFailure("cancelled");
-        else onSuccess("001.apple");
+        if (fail)
+            onFailure("cancelled");
+        else
+            onSuccess("001.apple");
     }
     bool fail = false;
 };

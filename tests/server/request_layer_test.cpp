@@ -58,7 +58,7 @@ protected:
 struct CallbackCase {
     const char* name;
     Reply reply;
-    bool down;   // nothing listens
+    bool down;  // nothing listens
     bool retry;
     bool ignore;
     int sends;
@@ -75,14 +75,25 @@ TEST_F(RequestLayerTest, CallbackPathFollowsTheFailureTable) {
     const CallbackCase cases[] = {
         {"answer", AnswerReply("hello"), false, false, false, 1, 1, 0, "", 0, "", 0},
         {"answer, ignored", AnswerReply("hello"), false, false, true, 1, 1, 0, "", 2, before, 0},
-        {"error", ErrorReply("boom"), false, false, false, 1, 0, 1, "boom", 3, MainWebServerPromise::kServerSideError, 0},
+        {"error", ErrorReply("boom"), false, false, false, 1, 0, 1, "boom", 3, MainWebServerPromise::kServerSideError,
+         0},
         {"error, re-sent", ErrorReply("boom"), false, true, false, 5, 0, 1, "boom", 7,
          MainWebServerPromise::kServerSideError, 0},
         {"error, ignored", ErrorReply("boom"), false, false, true, 1, 0, 1, "boom", 2, before, 0},
         {"update app", ErrorReply("UPDATE_APP"), false, false, false, 1, 0, 1, "UPDATE_APP", 2, before, 1},
         {"update app, re-sent", ErrorReply("UPDATE_APP"), false, true, false, 5, 0, 1, "UPDATE_APP", 2, before, 5},
-        {"503", {503, ""}, false, true, false, 5, 0, 1, "HTTP/1.1 503 Service Unavailable", 7,
-         MainWebServerPromise::kNoConnection, 0},
+        {"503",
+         {503, ""},
+         false,
+         true,
+         false,
+         5,
+         0,
+         1,
+         "HTTP/1.1 503 Service Unavailable",
+         7,
+         MainWebServerPromise::kNoConnection,
+         0},
         {"empty body", {200, ""}, false, true, false, 5, 0, 1, "", 2, before, 0},
         {"not json", {200, "<html>"}, false, true, false, 1, 0, 0, "", 2, before, 0},
         {"neither member", {200, Envelope("", "")}, false, true, false, 1, 0, 0, "", 2, before, 0},

@@ -43,10 +43,10 @@ TEST_F(LocalizationServiceTest, LooksUpTrimmedLowerCaseKeysPerLanguage) {
     const Case cases[] = {
         {"en", "Играть", "Play"},
         {"de", "Играть", "Spielen"},
-        {"PT", "Играть", "Jogar"},           // language codes compare without case
-        {"en", "  играть\r\n", "Play"},      // key trimmed, then lower-cased
+        {"PT", "Играть", "Jogar"},       // language codes compare without case
+        {"en", "  играть\r\n", "Play"},  // key trimmed, then lower-cased
         {"en", "ИГРАТЬ", "Play"},
-        {"en", "Настройки", "Settings"},     // cells trimmed too, CR LF lines read the same
+        {"en", "Настройки", "Settings"},       // cells trimmed too, CR LF lines read the same
         {"de", "Только англ", "Только англ"},  // a short line leaves the other languages without it
         {"en", "", ""},
         {"en", " \t ", ""},
@@ -159,9 +159,9 @@ TEST(SystemLanguageTest, LocaleNamesGiveTheSixCodes) {
         const char* code;
     };
     const Case cases[] = {
-        {"ru_RU.UTF-8", "ru"}, {"en_GB", "en"}, {"de_DE@euro", "de"}, {"es", "es"}, {"tr_TR.UTF-8", "tr"},
-        {"pt-BR", "pt"},       {"PT_pt", "pt"}, {"fr_FR.UTF-8", "en"}, {"C", "en"},  {"POSIX", "en"},
-        {"", "en"},
+        {"ru_RU.UTF-8", "ru"}, {"en_GB", "en"}, {"de_DE@euro", "de"}, {"es", "es"},
+        {"tr_TR.UTF-8", "tr"}, {"pt-BR", "pt"}, {"PT_pt", "pt"},      {"fr_FR.UTF-8", "en"},
+        {"C", "en"},           {"POSIX", "en"}, {"", "en"},
     };
     for (const Case& c : cases) EXPECT_EQ(LocalizationService::LanguageFromLocale(c.locale), c.code) << c.locale;
 }
@@ -172,7 +172,10 @@ TEST(SystemLanguageTest, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
         return v ? std::optional<std::string>(v) : std::nullopt;
     };
     auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v) setenv(name, v->c_str(), 1); else unsetenv(name);
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
     };
     auto all = save("LC_ALL"), messages = save("LC_MESSAGES"), lang = save("LANG");
     setenv("LANG", "de_DE.UTF-8", 1);

@@ -60,9 +60,7 @@ TEST_F(LocalizationSetterTest, TextSetterKeepsItsFirstKeyAcrossLanguageChanges) 
 TEST_F(LocalizationSetterTest, SettersWithoutTargetsOrAlreadyGoneAreSkipped) {
     LocalizationKeyTextSetter orphan(nullptr, "Играть");
     FakeText text("Выход");
-    {
-        auto temporary = std::make_unique<LocalizationKeyTextSetter>(&text);
-    }
+    { auto temporary = std::make_unique<LocalizationKeyTextSetter>(&text); }
     text.writes = 0;
     LocalizationKeyTextSetter::UpdateAll();  // neither the orphan nor the destroyed setter writes
     EXPECT_EQ(text.writes, 0);

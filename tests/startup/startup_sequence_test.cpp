@@ -29,16 +29,16 @@
 #include "account/user_data_manager.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
-#include "platform/frame_loop.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
 #include "platform/files.h"
+#include "platform/frame_loop.h"
 #include "server/account_credentials.h"
-#include "server/stored_account_credentials.h"
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
 #include "server/server_environment.h"
 #include "server/server_log_transport.h"
+#include "server/stored_account_credentials.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
 
@@ -293,11 +293,11 @@ TEST_F(StartupSequenceTest, FirstRunRegistersAndRestoresThenLaterRunsReuseTheAcc
     EXPECT_EQ(owner->gameServerData.ticketsOnAccount, 3);
     EXPECT_EQ(owner->profilePublicData.username, "LumenFan");
 
-    EXPECT_TRUE(StatusesInOrder({"...", "Получаем информацию о меню...", "Получаем информацию о версиях...",
-                                 "Получаем информацию о бонусах...", "Получаем информацию об акциях...",
-                                 "Получаем информацию о профиле...", "Получаем информацию об игроке...",
-                                 "Получаем привязки игрока...", "Получаем данные игрока...", "Получаем профиль игрока...",
-                                 "Восстанавливаем игровые данные...", "Загружаем меню...", "Запускаем меню..."}))
+    EXPECT_TRUE(StatusesInOrder(
+        {"...", "Получаем информацию о меню...", "Получаем информацию о версиях...", "Получаем информацию о бонусах...",
+         "Получаем информацию об акциях...", "Получаем информацию о профиле...", "Получаем информацию об игроке...",
+         "Получаем привязки игрока...", "Получаем данные игрока...", "Получаем профиль игрока...",
+         "Восстанавливаем игровые данные...", "Загружаем меню...", "Запускаем меню..."}))
         << ::testing::PrintToString(statuses);
     EXPECT_EQ(scenes, std::vector<std::string>{"Menu"});
     EXPECT_FLOAT_EQ(first.loadingPercent, 0.95f);
@@ -390,7 +390,8 @@ TEST_F(StartupSequenceTest, ChangedVersionsDeleteExactlyTheChangedCacheFolders) 
 class UpdateAppServer {
 public:
     UpdateAppServer() {
-        server_.Get("/api/health.php", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        server_.Get("/api/health.php",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
         server_.Get(R"(/assets/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server_.Post(R"(/api/(\w+)\.php)", [this](const httplib::Request& req, httplib::Response& res) {
             std::string endpoint = req.matches[1];

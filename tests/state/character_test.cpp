@@ -13,11 +13,9 @@ TEST(CharacterLayers, SetByNameTable) {
         std::string Character::*field;
     };
     const Case cases[] = {
-        {"bodytype", &Character::BodyType},   {"BodyState", &Character::BodyState},
-        {"FACESTATE", &Character::FaceState}, {"makeup", &Character::MakeUp},
-        {"Trinkets", &Character::Trinkets},   {"Clothes", &Character::Clothes},
-        {"hairType", &Character::HairType},   {"hairstate", &Character::HairState},
-        {"SCAR", &Character::Scar},
+        {"bodytype", &Character::BodyType}, {"BodyState", &Character::BodyState}, {"FACESTATE", &Character::FaceState},
+        {"makeup", &Character::MakeUp},     {"Trinkets", &Character::Trinkets},   {"Clothes", &Character::Clothes},
+        {"hairType", &Character::HairType}, {"hairstate", &Character::HairState}, {"SCAR", &Character::Scar},
     };
     for (const Case& c : cases) {
         Character hero;

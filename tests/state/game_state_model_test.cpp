@@ -58,13 +58,11 @@ TEST_F(GameStateTest, SwitchAppliesChangesThenSavesThenRaises) {
         order.push_back("save frame " + std::to_string(save->currentFrame) + " gold " +
                         std::to_string(save->gameVariables.at(0).value));
     };
-    state.FrameChanged.Subscribe([&](const std::shared_ptr<StoryFrame>& f) {
-        order.push_back("frame " + std::to_string(f->id));
-    });
+    state.FrameChanged.Subscribe(
+        [&](const std::shared_ptr<StoryFrame>& f) { order.push_back("frame " + std::to_string(f->id)); });
 
     state.SwitchCurrentFrame(2);
-    EXPECT_EQ(order, (std::vector<std::string>{"change gold 5", "change gold 2",
-                                               "save frame 2 gold 7", "frame 2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"change gold 5", "change gold 2", "save frame 2 gold 7", "frame 2"}));
 }
 
 TEST_F(GameStateTest, ASwitchToAMissingFrameIsCorrectedWhenRaised) {
@@ -81,13 +79,11 @@ TEST_F(GameStateTest, ASwitchToAMissingFrameIsCorrectedWhenRaised) {
 
 TEST_F(GameStateTest, FirstChangeBecomesTheVariable) {
     SetFrames({0, 1});
-    auto increment =
-        std::make_shared<GameVariable>(std::vector<std::string>{"x", "x", "1", "+"});
+    auto increment = std::make_shared<GameVariable>(std::vector<std::string>{"x", "x", "1", "+"});
     Frame(1)->variableChanges.push_back(increment);
     GameStateModel state;
     std::vector<int32_t> diffs;
-    state.GameVariableChanged.Subscribe(
-        [&](const std::shared_ptr<GameVariable>&, int32_t d) { diffs.push_back(d); });
+    state.GameVariableChanged.Subscribe([&](const std::shared_ptr<GameVariable>&, int32_t d) { diffs.push_back(d); });
     LogCapture log;  // the first "x + 1" reads a missing x as 0 and says so
     state.SwitchCurrentFrame(1);
     state.SwitchCurrentFrame(1);  // leave frame 1 ...

@@ -35,8 +35,7 @@ SaveFile VersionZeroSave() {
     casual.name = "casual";
     casual.currentState = {"cb", "cf", "cc", "ch", "cs"};
     s.savedCharStates = {official, unknown, casual};
-    s.mainClothingData.layerCategories = {Cat("body"), Cat("face"), Cat("clothes"), Cat("hair"),
-                                          Cat("scar")};
+    s.mainClothingData.layerCategories = {Cat("body"), Cat("face"), Cat("clothes"), Cat("hair"), Cat("scar")};
     return s;
 }
 
@@ -109,12 +108,9 @@ TEST(LegacyVersions, LookTable) {
         const char* bodyState;
     };
     const Row rows[] = {
-        {"new_clothes_olga", "ольга", "Main", "default"},
-        {"new_clothes_olga_2", "ольга", "Main", "default"},
-        {"medform", "астория", "Main", "default"},
-        {"new_clothes_fel", "феликс", "Feliks", ""},
-        {"new_clothes_leo", "леонард", "Leonard", ""},
-        {"new_clothes_alex", "александр", "Alex", ""},
+        {"new_clothes_olga", "ольга", "Main", "default"}, {"new_clothes_olga_2", "ольга", "Main", "default"},
+        {"medform", "астория", "Main", "default"},        {"new_clothes_fel", "феликс", "Feliks", ""},
+        {"new_clothes_leo", "леонард", "Leonard", ""},    {"new_clothes_alex", "александр", "Alex", ""},
     };
     for (const Row& row : rows) {
         SaveFile s;
@@ -141,10 +137,10 @@ TEST(LegacyVersions, VersionTwoOnlyRenumbers) {
         int32_t expected;
     };
     const Case cases[] = {
-        {{0}, 57, 0},          // the usual case: only the empty first frame exists
-        {{0, 5, 10}, 4, 4},    // nearest is not the last frame: kept
-        {{0, 5, 10}, 9, 0},    // nearest is the last frame: starts over
-        {{0, 4, 8}, 6, 6},     // tie between 4 and 8: the earlier one, not last
+        {{0}, 57, 0},        // the usual case: only the empty first frame exists
+        {{0, 5, 10}, 4, 4},  // nearest is not the last frame: kept
+        {{0, 5, 10}, 9, 0},  // nearest is the last frame: starts over
+        {{0, 4, 8}, 6, 6},   // tie between 4 and 8: the earlier one, not last
         {{}, 12, 0},
     };
     for (const Case& c : cases) {
@@ -231,9 +227,7 @@ protected:
     GameClientData gcd_;
 };
 
-TEST_F(SlotTransfer, NoSlotGivesNone) {
-    EXPECT_EQ(Service::LegacySlotSaveDataTransfer(nullptr, gcd_), nullptr);
-}
+TEST_F(SlotTransfer, NoSlotGivesNone) { EXPECT_EQ(Service::LegacySlotSaveDataTransfer(nullptr, gcd_), nullptr); }
 
 TEST_F(SlotTransfer, SeasonIdsBecomeAClassicSlotWithTheCurrentSaveLast) {
     UserSaveData slot;

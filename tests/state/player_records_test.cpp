@@ -129,9 +129,9 @@ TEST(TimeTexts, FormsAndStrictParsing) {
     auto t = sys_days{2024y / 1 / 2} + hours{8} + minutes{5} + seconds{3};
     EXPECT_EQ(TimeText::FormatTimeStamp(t), "08_05_03_02_01_2024");
     EXPECT_EQ(TimeText::ParseTimeStamp("08_05_03_02_01_2024"), TimeText::TimePoint(t));
-    for (const char* bad : {"", "8_05_03_02_01_2024", "08-05-03-02-01-2024", "24_00_00_01_01_2024",
-                            "08_05_03_30_02_2024", "08_05_03_02_13_2024", "08_05_03_02_01_24",
-                            "ab_05_03_02_01_2024", "08_05_03_02_01_2024 "}) {
+    for (const char* bad :
+         {"", "8_05_03_02_01_2024", "08-05-03-02-01-2024", "24_00_00_01_01_2024", "08_05_03_30_02_2024",
+          "08_05_03_02_13_2024", "08_05_03_02_01_24", "ab_05_03_02_01_2024", "08_05_03_02_01_2024 "}) {
         EXPECT_FALSE(TimeText::ParseTimeStamp(bad).has_value()) << bad;
     }
     // The date form follows the local calendar; check the shape, not the zone.

@@ -103,15 +103,15 @@ TEST(Records, KeysAreWrittenInDeclaredOrderWithEveryField) {
     Json j = GameClientData{};
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"storyMetaInfos", "savesIds", "likedStories",
-                                              "availableAds", "totalAdsWatched",
-                                              "adRecoveryTime", "lastSaveDate", "syncVersion",
+    EXPECT_EQ(keys, (std::vector<std::string>{"storyMetaInfos", "savesIds", "likedStories", "availableAds",
+                                              "totalAdsWatched", "adRecoveryTime", "lastSaveDate", "syncVersion",
                                               "NewComerPromoProgress", "savesData"}));
     EXPECT_TRUE(j["likedStories"].is_array());
     EXPECT_TRUE(j["adRecoveryTime"].is_string());
 
     Json p = ProfilePrivateData{};
-    EXPECT_EQ(p.dump(), R"({"mailToRedeem":"","phoneToRedeem":"","socialToRedeem":"","vk_id":"","gp_id":"","apple_id":""})");
+    EXPECT_EQ(p.dump(),
+              R"({"mailToRedeem":"","phoneToRedeem":"","socialToRedeem":"","vk_id":"","gp_id":"","apple_id":""})");
     Json n = SpecialNotification{};
     EXPECT_EQ(n.dump(), R"({"isActive":0,"prefsID":"","title":"","description":""})");
 }

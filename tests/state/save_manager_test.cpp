@@ -16,8 +16,7 @@ class SaveManagerTest : public StoryStateTest {
 protected:
     void SetUp() override {
         StoryStateTest::SetUp();
-        state_.CharacterList.StoryHeroes = {Hero("Alex", "alex", {"Sasha"}),
-                                            Hero("Вивьен", "Main")};
+        state_.CharacterList.StoryHeroes = {Hero("Alex", "alex", {"Sasha"}), Hero("Вивьен", "Main")};
         state_.CharacterList.StoryHeroes[0].overideShowName = "A.";
     }
     SaveFile& Current() { return *player_.data.CurrentSlot("tale").CurrentSave(); }
@@ -135,8 +134,7 @@ TEST_F(SaveManagerTest, AfterTheEndOfAnEpisodeNothingIsWrittenBack) {
 
 TEST_F(SaveManagerTest, ReloadAppliesTheSavedFramesChangesOnce) {
     SetFrames({0, 1, 2});
-    Frame(1)->variableChanges.push_back(
-        std::make_shared<GameVariable>(std::vector<std::string>{"n", "n", "1", "+"}));
+    Frame(1)->variableChanges.push_back(std::make_shared<GameVariable>(std::vector<std::string>{"n", "n", "1", "+"}));
     Current().version = 3;
     LogCapture log;
     saves_.LoadCurrentSaveFile("tale");

@@ -85,7 +85,13 @@ const ConditionCase kConditionCases[] = {
     // Bytes that are not UTF-8 are unexpected characters: an overlong "1" (C0 B1) used to
     // loop for ever, a stray A0 read as a space.
     {"\xC0\xB1", {}, false, {Scary("\xC0\xB1", "Unexpected char at 0: '\xC0'")}},
-    {"a>\xA0" "1", {{"a", 2}}, false, {Scary("a>\xA0" "1", "Unexpected char at 2: '\xA0'")}},
+    {"a>\xA0"
+     "1",
+     {{"a", 2}},
+     false,
+     {Scary("a>\xA0"
+            "1",
+            "Unexpected char at 2: '\xA0'")}},
     {"a\xE2\x82>1", {{"a", 2}}, false, {Scary("a\xE2\x82>1", "Unexpected char at 1: '\xE2'")}},
 };
 
@@ -94,16 +100,17 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ConditionTable, ::testing::ValuesIn(kCondi
 TEST(ConditionEvaluator, TokenizeAndPostfix) {
     using T = ConditionEvaluator::TokenType;
     auto tokens = ConditionEvaluator::Tokenize("!(a1.b>=10)||c");
-    std::vector<ConditionEvaluator::Token> expected = {
-        {T::Op, "!"}, {T::LeftParen, "("}, {T::Identifier, "a1.b"}, {T::Op, ">="}, {T::Number, "10"},
-        {T::RightParen, ")"}, {T::Op, "||"}, {T::Identifier, "c"}};
+    std::vector<ConditionEvaluator::Token> expected = {{T::Op, "!"},  {T::LeftParen, "("}, {T::Identifier, "a1.b"},
+                                                       {T::Op, ">="}, {T::Number, "10"},   {T::RightParen, ")"},
+                                                       {T::Op, "||"}, {T::Identifier, "c"}};
     EXPECT_EQ(tokens, expected);
     std::vector<std::string> postfix;
     for (const auto& t : ConditionEvaluator::InfixToPostfix(tokens)) postfix.push_back(t.Text);
     EXPECT_EQ(postfix, (std::vector<std::string>{"a1.b", "10", ">=", "!", "c", "||"}));
     // "!" is right-associative: "!!a" keeps both.
     std::vector<std::string> notNot;
-    for (const auto& t : ConditionEvaluator::InfixToPostfix(ConditionEvaluator::Tokenize("!!a"))) notNot.push_back(t.Text);
+    for (const auto& t : ConditionEvaluator::InfixToPostfix(ConditionEvaluator::Tokenize("!!a")))
+        notNot.push_back(t.Text);
     EXPECT_EQ(notNot, (std::vector<std::string>{"a", "!", "!"}));
 }
 
@@ -203,7 +210,9 @@ class VariablesState : public StoryGameState {
 public:
     GameVariableList variables;
     const GameVariableList& GetGameVariables() const override { return variables; }
-    void SetGameVariable(const std::shared_ptr<GameVariable>& change) override { StoreGameVariable(variables, change, nullptr); }
+    void SetGameVariable(const std::shared_ptr<GameVariable>& change) override {
+        StoreGameVariable(variables, change, nullptr);
+    }
     void SetCharacterLayer(const std::string&, const std::string&, const std::string&) override {}
     void SaveCharState(const std::string&, const std::string&) override {}
     void RestoreCharState(const std::string&, const std::string&) override {}

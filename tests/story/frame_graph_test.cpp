@@ -28,18 +28,22 @@ TEST_P(FrameGraphTable, BuildsFrames) {
 }
 
 const GraphCase kGraphCases[] = {
-    {"EmptyEpisode", "",
+    {"EmptyEpisode",
+     "",
      {"0 NON_CONTSRUCTED ->-1 #E:normal@"},
      {"W: Forwarded NC total 0", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
-    {"EmptyTruePartBeforeElse", "Alex: a\n{c:\n- else:\nBob: b\n}\nAlex: c",
+    {"EmptyTruePartBeforeElse",
+     "Alex: a\n{c:\n- else:\nBob: b\n}\nAlex: c",
      {"1 BRANCH Alex:a ->6 !->4 +pc {c} #E:normal@alex", "4 TEXT Bob:b ->6 #E:normal@bob",
       "6 TEXT Alex:c ->-1 #E:normal@alex"},
      {"W: Forwarded NC total 3", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 1", "W: Pruned frame 2"}},
-    {"StrayEndAndElse", "}\n- else:\nAlex: a",
+    {"StrayEndAndElse",
+     "}\n- else:\nAlex: a",
      {"1 TEXT Alex:a ->-1 #E:normal@alex"},
-     {"E: Строчка (примерный номер строки: 1) ломает создание фреймов. \nПо причине no open conditional block for the else line",
+     {"E: Строчка (примерный номер строки: 1) ломает создание фреймов. \nПо причине no open conditional block for the "
+      "else line",
       "W: Forwarded NC total 1", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
     {"GatherOverridesJumpsExceptLastOption",
@@ -48,51 +52,62 @@ const GraphCase kGraphCases[] = {
       "5 TEXT Alex:after ->12 #E:normal@alex", "7 TEXT Bob:x ->-1 #E:normal@bob", "12 TEXT Bob:x ->-1 #E:normal@bob"},
      {"W: Pruned frame 8", "W: Forwarded NC total 5", "W: Connected NC exits section total 2", "W: Pruned frame 10",
       "W: Connected Text to next choices or branches 1", "W: Pruned frame 2"}},
-    {"OptionsWithoutGatherRunOn", "* [A]\n  Bob: a\n* [B]\n  Bob: b\n=== s ===\nBob: s",
+    {"OptionsWithoutGatherRunOn",
+     "* [A]\n  Bob: a\n* [B]\n  Bob: b\n=== s ===\nBob: s",
      {"1 CHOICE ->3 [A->3,B->5] #E:normal@", "3 TEXT Bob:a ->5 #E:normal@bob", "5 TEXT Bob:b ->7 #E:normal@bob",
       "7 TEXT Bob:s ->-1 #E:normal@bob"},
      {"W: Forwarded NC total 4", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
-    {"TagRunInReverseOrder", "#F, A\n#M, B\n#Z, C\nAlex: hi",
+    {"TagRunInReverseOrder",
+     "#F, A\n#M, B\n#Z, C\nAlex: hi",
      {"4 TEXT Alex:hi ->-1 #Z:C #M:B #F:A #E:normal@alex"},
      {"W: Forwarded NC total 4", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
-    {"OwnEmotionReplacesDefault", "#E, Smile\nAlex: hi",
+    {"OwnEmotionReplacesDefault",
+     "#E, Smile\nAlex: hi",
      {"2 TEXT Alex:hi ->-1 #E:smile@alex"},
      {"W: Forwarded NC total 2", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
-    {"DottedTargetFindsEarlierSection", "-> scene.part\n=== part ===\nAlex: one\n=== part ===\nAlex: two",
+    {"DottedTargetFindsEarlierSection",
+     "-> scene.part\n=== part ===\nAlex: one\n=== part ===\nAlex: two",
      {"1 TEXT Alex:one ->5 #E:normal@alex", "5 TEXT Alex:two ->-1 #E:normal@alex"},
      {"W: Forwarded NC total 3", "W: Connected NC exits section total 1", "W: Pruned frame 3",
       "W: Connected Text to next choices or branches 0"}},
-    {"MissingSectionFallsThrough", "-> nowhere\nAlex: a",
+    {"MissingSectionFallsThrough",
+     "-> nowhere\nAlex: a",
      {"1 TEXT Alex:a ->-1 #E:normal@alex"},
-     {"W: Unconnected Frame 1", "W: Forwarded NC total 1", "W: Connected NC exits section total 1",
-      "W: Pruned frame 2", "W: Connected Text to next choices or branches 0"}},
-    {"BranchWithoutExit", "{x:\nAlex: a",
+     {"W: Unconnected Frame 1", "W: Forwarded NC total 1", "W: Connected NC exits section total 1", "W: Pruned frame 2",
+      "W: Connected Text to next choices or branches 0"}},
+    {"BranchWithoutExit",
+     "{x:\nAlex: a",
      {"1 BRANCH ->2 {x} #E:normal@", "2 TEXT Alex:a ->-1 #E:normal@alex"},
      {"W: Forwarded NC total 1", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0", "E: Строчка с уловием не имеет выхода 0"}},
-    {"NestedConditionals", "{a:\n{b:\nAlex: ab\n- else:\nAlex: a\n}\n}\nAlex: end",
+    {"NestedConditionals",
+     "{a:\n{b:\nAlex: ab\n- else:\nAlex: a\n}\n}\nAlex: end",
      {"1 BRANCH ->2 !->8 {a} #E:normal@", "2 BRANCH ->3 !->5 {b} #E:normal@", "3 TEXT Alex:ab ->8 +pc #E:normal@alex",
       "5 TEXT Alex:a ->8 #E:normal@alex", "8 TEXT Alex:end ->-1 #E:normal@alex"},
      {"W: Forwarded NC total 4", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
-    {"VariablesAndDeadCode", "VAR gold = 10\n~ gold = gold + 5\n-> end\nAlex: never\n=== end ===\nAlex: done",
+    {"VariablesAndDeadCode",
+     "VAR gold = 10\n~ gold = gold + 5\n-> end\nAlex: never\n=== end ===\nAlex: done",
      {"3 TEXT Alex:done ->-1 ~gold|gold|5|+ ~gold=10 #E:normal@alex"},
      {"W: Pruned frame 4", "W: Forwarded NC total 4", "W: Connected NC exits section total 1", "W: Pruned frame 6",
       "W: Connected Text to next choices or branches 0"}},
     // A loop of jumps with data but no line between them used to double its lists on every pass.
-    {"JumpLoopIsBounded", "=== a ===\n#F, x\n-> a",
+    {"JumpLoopIsBounded",
+     "=== a ===\n#F, x\n-> a",
      {"3 NON_CONTSRUCTED ->3 =>a #F:x #E:normal@"},
      {"W: Forwarded NC total 3", "E: Jump loop at frame 3", "W: Connected NC exits section total 0",
       "W: Connected Text to next choices or branches 0"}},
-    {"JumpIntoLoopIsNotCopied", "Alex: hi\n-> a\n=== a ===\n~ x = x + 1\n-> a",
+    {"JumpIntoLoopIsNotCopied",
+     "Alex: hi\n-> a\n=== a ===\n~ x = x + 1\n-> a",
      {"1 TEXT Alex:hi ->2 #E:normal@alex", "2 NON_CONTSRUCTED ->5 =>a #E:normal@",
       "5 NON_CONTSRUCTED ->5 =>a ~x|x|1|+ #E:normal@"},
      {"W: Forwarded NC total 3", "E: Jump loop at frame 2", "E: Jump loop at frame 5",
       "W: Connected NC exits section total 0", "W: Connected Text to next choices or branches 0"}},
-    {"LoopThroughLineIsFine", "=== a ===\nAlex: hi\n-> a",
+    {"LoopThroughLineIsFine",
+     "=== a ===\nAlex: hi\n-> a",
      {"2 TEXT Alex:hi ->3 #E:normal@alex", "3 TEXT Alex:hi ->3 #E:normal@alex"},
      {"W: Forwarded NC total 2", "W: Connected NC exits section total 1",
       "W: Connected Text to next choices or branches 0"}},
@@ -128,7 +143,8 @@ TEST(FrameGraph, SameIdsOnEveryBuild) {
 
 TEST(FrameGraph, OptionFieldsFromSuffixAndKind) {
     test::ConstructOnly(
-        "* (lbl) [Pay;12]\n* [Fight;Strength+3]\n+ [!Alex!clothes!red!Dress]\n* [.ring!Ring]\n* [Bad;x+y]\n* [Odd;abc]");
+        "* (lbl) [Pay;12]\n* [Fight;Strength+3]\n+ [!Alex!clothes!red!Dress]\n* [.ring!Ring]\n* [Bad;x+y]\n* "
+        "[Odd;abc]");
     auto c = FrameFormerService::frames[1];
     ASSERT_EQ(c->type, FrameType::CHOICE);
     ASSERT_EQ(c->choices.size(), 4u);  // the last two options fail
@@ -151,7 +167,9 @@ TEST(FrameGraph, HeroOptionLackingPieceIsReported) {
     LogCapture capture;
     test::ConstructOnly("* [!Alex!clothes]");
     ASSERT_EQ(capture.Count(LogLevel::Error), 1u);
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Строчка  -1 HERO Alex clothes(примерный номер строки: 0) ломает создание фреймов. \nПо причине "));
+    EXPECT_TRUE(capture.Contains(
+        LogLevel::Error,
+        "Строчка  -1 HERO Alex clothes(примерный номер строки: 0) ломает создание фреймов. \nПо причине "));
     // Frames made before the failure stay: the choice frame and the option's first frame.
     EXPECT_EQ(FrameFormerService::frames.size(), 3u);
     EXPECT_TRUE(FrameFormerService::frames[1]->choices.empty());

@@ -38,37 +38,77 @@ TEST_P(MacroTable, Create) {
 }
 
 const MacroCase kMacroCases[] = {
-    {{"F", "Room"}, R"({"class":"BackgroundMacros","type":"F","referencedParams":["F","Room"],"background":"room"})", {}},
+    {{"F", "Room"},
+     R"({"class":"BackgroundMacros","type":"F","referencedParams":["F","Room"],"background":"room"})",
+     {}},
     {{"F"}, "", {std::string("E: F") + kCountError}},
     {{"M"}, R"({"class":"MusicMacros","type":"M","referencedParams":["M"],"music":""})", {}},
-    {{"M", "Song", "x"}, R"({"class":"MusicMacros","type":"M","referencedParams":["M","Song","x"],"music":"song"})",
+    {{"M", "Song", "x"},
+     R"({"class":"MusicMacros","type":"M","referencedParams":["M","Song","x"],"music":"song"})",
      {std::string("E: M,Song,x") + kCountError}},
     {{"Z", "Door"}, R"({"class":"SoundMacros","type":"Z","referencedParams":["Z","Door"],"sound":"door"})", {}},
     {{"PPL"}, R"({"class":"PPLMacros","type":"PPL","referencedParams":["PPL"],"layer":""})", {}},
-    {{"PARTICLE", "Snow"}, R"({"class":"ParticleMacros","type":"PARTICLE","referencedParams":["PARTICLE","Snow"],"_particleType":"snow"})", {}},
-    {{"V", "Hello", "world"}, R"({"class":"AddInfoMacros","type":"V","referencedParams":["V","Hello","world"],"addInfo":"Hello, world"})", {}},
-    {{"K", "Intro", "Play"}, R"({"class":"CutSceneMacros","type":"K","referencedParams":["K","Intro","Play"],"cutsceneName":"intro","action":"play"})", {}},
-    {{"G", "Tetris"}, R"({"class":"MiniGameMacros","type":"G","referencedParams":["G","Tetris"],"miniGameName":"tetris"})", {}},
-    {{"TITR", "Sea", "Глава 1"}, R"({"class":"TitleMacros","type":"TITR","referencedParams":["TITR","Sea","Глава 1"],"background":"sea","text":"Глава 1"})", {}},
-    {{"VID", "Clip"}, R"({"class":"VideoMacros","type":"VID","referencedParams":["VID","Clip"],"videoLink":"clip"})", {}},
+    {{"PARTICLE", "Snow"},
+     R"({"class":"ParticleMacros","type":"PARTICLE","referencedParams":["PARTICLE","Snow"],"_particleType":"snow"})",
+     {}},
+    {{"V", "Hello", "world"},
+     R"({"class":"AddInfoMacros","type":"V","referencedParams":["V","Hello","world"],"addInfo":"Hello, world"})",
+     {}},
+    {{"K", "Intro", "Play"},
+     R"({"class":"CutSceneMacros","type":"K","referencedParams":["K","Intro","Play"],"cutsceneName":"intro","action":"play"})",
+     {}},
+    {{"G", "Tetris"},
+     R"({"class":"MiniGameMacros","type":"G","referencedParams":["G","Tetris"],"miniGameName":"tetris"})",
+     {}},
+    {{"TITR", "Sea", "Глава 1"},
+     R"({"class":"TitleMacros","type":"TITR","referencedParams":["TITR","Sea","Глава 1"],"background":"sea","text":"Глава 1"})",
+     {}},
+    {{"VID", "Clip"},
+     R"({"class":"VideoMacros","type":"VID","referencedParams":["VID","Clip"],"videoLink":"clip"})",
+     {}},
     {{"X", "1"}, R"({"class":"SpecialCodeActionMacros","type":"X","referencedParams":["X","1"],"specialCode":1})", {}},
     {{"X", "one"}, "", {}},
-    {{"T", "10", "2"}, R"({"class":"TimerMacros","type":"T","referencedParams":["T","10","2"],"defaultChoice":1,"duration":10})", {}},
-    {{"RAND", "Luck", "1", "7"}, R"({"class":"RandomVariableMacros","type":"RAND","referencedParams":["RAND","Luck","1","7"],"varName":"luck","lowerBound":1,"upperBound":7})", {}},
-    {{"E", "Smile"}, R"({"class":"EmotionMacros","type":"C","referencedParams":["C"],"hero":"","layer":"FaceState","newData":"smile"})", {}},
-    {{"E", "Alex", "smile"}, R"({"class":"EmotionMacros","type":"C","referencedParams":["C"],"hero":"","layer":"FaceState","newData":"alex"})",
+    {{"T", "10", "2"},
+     R"({"class":"TimerMacros","type":"T","referencedParams":["T","10","2"],"defaultChoice":1,"duration":10})",
+     {}},
+    {{"RAND", "Luck", "1", "7"},
+     R"({"class":"RandomVariableMacros","type":"RAND","referencedParams":["RAND","Luck","1","7"],"varName":"luck","lowerBound":1,"upperBound":7})",
+     {}},
+    {{"E", "Smile"},
+     R"({"class":"EmotionMacros","type":"C","referencedParams":["C"],"hero":"","layer":"FaceState","newData":"smile"})",
+     {}},
+    {{"E", "Alex", "smile"},
+     R"({"class":"EmotionMacros","type":"C","referencedParams":["C"],"hero":"","layer":"FaceState","newData":"alex"})",
      {std::string("E: E,Alex,smile") + kCountError}},
-    {{"C", "Alex", "Clothes", "Red"}, R"({"class":"ClothesChangeMacros","type":"C","referencedParams":["C","Alex","Clothes","Red"],"hero":"alex","layer":"clothes","newData":"red"})", {}},
-    {{"O", "Red Dress", "Clothes", "Dress_Red"}, R"({"class":"OpenClothesMacros","type":"O","referencedParams":["O","Red Dress","Clothes","Dress_Red"],"showName":"red dress","layer":"Clothes","clothing":"dress_red"})", {}},
-    {{"S", "Alex", "Party"}, R"({"class":"SaveCharStateMacros","type":"S","referencedParams":["S","Alex","Party"],"hero":"alex","saveState":"party"})", {}},
-    {{"W", "Alex", "Party"}, R"({"class":"RestoreCharStateMacros","type":"W","referencedParams":["W","Alex","Party"],"hero":"alex","saveState":"party"})", {}},
-    {{"MOVECAM", "Left"}, R"({"class":"MoveCameraMacros","type":"MOVECAM","referencedParams":["MOVECAM","Left"],"side":"left"})", {}},
-    {{"A", "5"}, R"({"class":"AchievementMacros","type":"A","referencedParams":["A","5"],"achivID":5,"achievementText":null})", {}},
-    {{"A", "5", "Брава"}, R"({"class":"AchievementMacros","type":"A","referencedParams":["A","5","Брава"],"achivID":5,"achievementText":"Брава"})", {}},
-    {{"AP", "7", "ignored"}, R"({"class":"AchievementProposedMacros","type":"AP","referencedParams":["AP","7","ignored"],"achivID":7})", {}},
-    {{"Fon", "room"}, R"({"class":"Macros","type":"Fon","referencedParams":["Fon","room"]})",
+    {{"C", "Alex", "Clothes", "Red"},
+     R"({"class":"ClothesChangeMacros","type":"C","referencedParams":["C","Alex","Clothes","Red"],"hero":"alex","layer":"clothes","newData":"red"})",
+     {}},
+    {{"O", "Red Dress", "Clothes", "Dress_Red"},
+     R"({"class":"OpenClothesMacros","type":"O","referencedParams":["O","Red Dress","Clothes","Dress_Red"],"showName":"red dress","layer":"Clothes","clothing":"dress_red"})",
+     {}},
+    {{"S", "Alex", "Party"},
+     R"({"class":"SaveCharStateMacros","type":"S","referencedParams":["S","Alex","Party"],"hero":"alex","saveState":"party"})",
+     {}},
+    {{"W", "Alex", "Party"},
+     R"({"class":"RestoreCharStateMacros","type":"W","referencedParams":["W","Alex","Party"],"hero":"alex","saveState":"party"})",
+     {}},
+    {{"MOVECAM", "Left"},
+     R"({"class":"MoveCameraMacros","type":"MOVECAM","referencedParams":["MOVECAM","Left"],"side":"left"})",
+     {}},
+    {{"A", "5"},
+     R"({"class":"AchievementMacros","type":"A","referencedParams":["A","5"],"achivID":5,"achievementText":null})",
+     {}},
+    {{"A", "5", "Брава"},
+     R"({"class":"AchievementMacros","type":"A","referencedParams":["A","5","Брава"],"achivID":5,"achievementText":"Брава"})",
+     {}},
+    {{"AP", "7", "ignored"},
+     R"({"class":"AchievementProposedMacros","type":"AP","referencedParams":["AP","7","ignored"],"achivID":7})",
+     {}},
+    {{"Fon", "room"},
+     R"({"class":"Macros","type":"Fon","referencedParams":["Fon","room"]})",
      {"E: Внимание, вы пытаетесь создать несуществующий макрос Fon,room. (Возможно он написан русской буквой)"}},
-    {{"f", "room"}, R"({"class":"Macros","type":"f","referencedParams":["f","room"]})",
+    {{"f", "room"},
+     R"({"class":"Macros","type":"f","referencedParams":["f","room"]})",
      {"E: Внимание, вы пытаетесь создать несуществующий макрос f,room. (Возможно он написан русской буквой)"}},
 };
 
@@ -78,8 +118,9 @@ TEST(Macros, FailedTagLeavesFrameWithoutIt) {
     LogCapture capture;
     auto built = test::BuildScript("#T, ten, 1\nAlex: hi");
     EXPECT_EQ(built.frames, (std::vector<std::string>{"2 TEXT Alex:hi ->-1 #E:normal@alex"}));
-    EXPECT_TRUE(capture.Has(LogLevel::Error,
-                            "Строчка T ten 1(примерный номер строки: 0) ломает создание фреймов. \nПо причине 'ten' is not an integer"));
+    EXPECT_TRUE(capture.Has(
+        LogLevel::Error,
+        "Строчка T ten 1(примерный номер строки: 0) ломает создание фреймов. \nПо причине 'ten' is not an integer"));
 }
 
 TEST(Macros, FormingWritesViewModel) {
@@ -99,8 +140,10 @@ TEST(Macros, FormingWritesViewModel) {
     EXPECT_EQ(m.timerDuration, 10);
     // Reverse script order: the tag nearest the line comes first.
     std::vector<std::string> screens;
-    for (const auto& s : m.extraScreens) screens.push_back(std::string(ScreenTypeName(s.type)) + ":" + s.subType + ":" + s.action);
-    EXPECT_EQ(screens, (std::vector<std::string>{"VIDEO:clip:", "TITLE:sea:Title", "MINI_GAME:tetris:", "CUT_SCENE:intro:play"}));
+    for (const auto& s : m.extraScreens)
+        screens.push_back(std::string(ScreenTypeName(s.type)) + ":" + s.subType + ":" + s.action);
+    EXPECT_EQ(screens, (std::vector<std::string>{"VIDEO:clip:", "TITLE:sea:Title",
+                                                 "MINI_GAME:tetris:", "CUT_SCENE:intro:play"}));
 }
 
 TEST(Macros, EndMarkerPutsEndPanelOnItsLine) {
@@ -145,7 +188,9 @@ public:
     void SetCharacterLayer(const std::string& hero, const std::string& layer, const std::string& data) override {
         calls.push_back("layer " + hero + " " + layer + " " + data);
     }
-    void SaveCharState(const std::string& hero, const std::string& state) override { calls.push_back("save " + hero + " " + state); }
+    void SaveCharState(const std::string& hero, const std::string& state) override {
+        calls.push_back("save " + hero + " " + state);
+    }
     void RestoreCharState(const std::string& hero, const std::string& state) override {
         calls.push_back("restore " + hero + " " + state);
     }
@@ -164,7 +209,8 @@ public:
     std::vector<std::function<void(const std::string&)>> pendingPrices;
     std::vector<int32_t> priceRequests;
     void GetAchievement(int32_t id, bool proposition, bool directEarn, std::function<void(bool)> onDone) override {
-        calls->push_back("achievement " + std::to_string(id) + " " + std::to_string(proposition) + " " + std::to_string(directEarn));
+        calls->push_back("achievement " + std::to_string(id) + " " + std::to_string(proposition) + " " +
+                         std::to_string(directEarn));
         onDone(succeed);
     }
     void FetchGameServer() override { calls->push_back("fetch"); }
@@ -219,11 +265,11 @@ TEST_F(MacroEnter, LookAndCameraAndAchievements) {
     Enter({"A", "6"});
     Enter({"AP", "7"});
     Enter({"F", "room"});
-    EXPECT_EQ(state.calls, (std::vector<std::string>{
-                               "layer alex clothes red", "wardrobe Clothes red dress dress_red", "save alex party",
-                               "restore alex party", "camera 4", "camera -4", "camera 0", "achievement 5 0 1",
-                               "got Well done", "fetch", "achievement 6 0 1", "fetch", "achievement 7 1 0",
-                               "proposed 7", "fetch"}));
+    EXPECT_EQ(state.calls,
+              (std::vector<std::string>{"layer alex clothes red", "wardrobe Clothes red dress dress_red",
+                                        "save alex party", "restore alex party", "camera 4", "camera -4", "camera 0",
+                                        "achievement 5 0 1", "got Well done", "fetch", "achievement 6 0 1", "fetch",
+                                        "achievement 7 1 0", "proposed 7", "fetch"}));
 }
 
 TEST_F(MacroEnter, FailedAchievementStillRefetches) {
@@ -274,8 +320,13 @@ TEST_F(MacroEnter, PricedOptionAsksServerAndTakesAnswer) {
 }
 
 TEST(MacroRuntime, NothingInstalledDoesNothing) {
-    for (auto params : std::vector<std::vector<std::string>>{
-             {"C", "a", "b", "c"}, {"O", "a", "b", "c"}, {"S", "a", "b"}, {"W", "a", "b"}, {"MOVECAM", "left"}, {"A", "1"}, {"AP", "1"}}) {
+    for (auto params : std::vector<std::vector<std::string>>{{"C", "a", "b", "c"},
+                                                             {"O", "a", "b", "c"},
+                                                             {"S", "a", "b"},
+                                                             {"W", "a", "b"},
+                                                             {"MOVECAM", "left"},
+                                                             {"A", "1"},
+                                                             {"AP", "1"}}) {
         Macros::Create(params)->OnEnter();
     }
     test::ConstructOnly("* [Pay;12]");

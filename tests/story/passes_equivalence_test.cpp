@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/random.h"
+#include "reference_passes.h"
 #include "story/story_json.h"
 #include "story/tokenization_service.h"
-#include "reference_passes.h"
 #include "story_test_util.h"
 
 namespace lumen {
@@ -22,8 +22,10 @@ std::string BuildJson(const std::string& script, Passes passes) {
     ts.Tokenization();
     FrameFormerService ff;
     ff.ConstructFrames();
-    if (passes == Passes::Optimized) ff.RunPasses();
-    else reference::RunPasses(ff);
+    if (passes == Passes::Optimized)
+        ff.RunPasses();
+    else
+        reference::RunPasses(ff);
     Json out = Json::object();
     out["frames"] = FramesToJson(FrameFormerService::frames);
     out["log"] = LogLinesToJson(capture.Lines());
@@ -58,7 +60,8 @@ TEST(PassesEquivalence, LongJumpChainsInBothOrders) {
     forward += "=== a151 ===\nAlex: end\n";
     ExpectSame(forward);
     std::string backward = "-> a150\n=== a0 ===\nAlex: end\n";
-    for (int i = 1; i <= 150; ++i) backward += "=== a" + std::to_string(i) + " ===\n-> a" + std::to_string(i - 1) + "\n";
+    for (int i = 1; i <= 150; ++i)
+        backward += "=== a" + std::to_string(i) + " ===\n-> a" + std::to_string(i - 1) + "\n";
     ExpectSame(backward);
 }
 

@@ -74,8 +74,10 @@ void PruneUnusedFrames() {
         }
         FrameList kept;
         for (const auto& f : S::frames) {
-            if (used.count(f->id)) kept.push_back(f);
-            else DebugLog::Warning("Pruned frame " + std::to_string(f->id));
+            if (used.count(f->id))
+                kept.push_back(f);
+            else
+                DebugLog::Warning("Pruned frame " + std::to_string(f->id));
         }
         S::frames = kept;
     }
@@ -135,7 +137,9 @@ void ConnectTextToChoiceOrBranch() {
     for (const auto& f : S::frames) {
         if (f->type != FrameType::TEXT || f->exitSection != "NoExitSection") continue;
         auto g = Find(f->exitFrame);
-        if (!g || (g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || !g->actor.empty() || !g->line.empty()) continue;
+        if (!g || (g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || !g->actor.empty() ||
+            !g->line.empty())
+            continue;
         auto actor = f->actor;
         auto line = f->line;
         f->AddFrame(*g);
@@ -200,14 +204,37 @@ std::string GenerateScript(uint32_t seed, int lines) {
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
     auto chance = [&](int percent) { return pick(100) < percent; };
     const char* speakers[] = {"Alex", "Bob", "Мира", "..."};
-    const char* tags[] = {"#F, Room", "#M, Song", "#M", "#Z, door", "#PPL, blur", "#PPL", "#PARTICLE, snow",
-                          "#V, Hello, world", "#K, intro, play", "#G, tetris", "#TITR, sea, Глава", "#VID, clip",
-                          "#X, 2", "#T, 10, 2", "#RAND, Luck, 1, 7", "#E, smile", "#C, Alex, clothes, red",
-                          "#O, Dress, clothes, red", "#S, Alex, party", "#W, Alex, party", "#MOVECAM, left",
-                          "#A, 5, Well done", "#A, 6", "#AP, 7", "#Fon, room", "#F", "#T, x, 1", "#E"};
+    const char* tags[] = {"#F, Room",
+                          "#M, Song",
+                          "#M",
+                          "#Z, door",
+                          "#PPL, blur",
+                          "#PPL",
+                          "#PARTICLE, snow",
+                          "#V, Hello, world",
+                          "#K, intro, play",
+                          "#G, tetris",
+                          "#TITR, sea, Глава",
+                          "#VID, clip",
+                          "#X, 2",
+                          "#T, 10, 2",
+                          "#RAND, Luck, 1, 7",
+                          "#E, smile",
+                          "#C, Alex, clothes, red",
+                          "#O, Dress, clothes, red",
+                          "#S, Alex, party",
+                          "#W, Alex, party",
+                          "#MOVECAM, left",
+                          "#A, 5, Well done",
+                          "#A, 6",
+                          "#AP, 7",
+                          "#Fon, room",
+                          "#F",
+                          "#T, x, 1",
+                          "#E"};
     const char* conditions[] = {"trust > 2", "a || b && c", "!met", "(x", "gold >= 10", "a=1", "chapter.trust"};
     const char* changes[] = {"~ trust = trust + 1", "~ gold = gold - 5", "~ met = 1", "~ mood = -1", "~ x = y",
-                             "VAR trust = 0", "VAR gold = ten", "~ broken"};
+                             "VAR trust = 0",       "VAR gold = ten",    "~ broken"};
     auto section = [&] { return "s" + std::to_string(pick(12)); };
     std::string out;
     int depth = 0;
@@ -231,12 +258,19 @@ std::string GenerateScript(uint32_t seed, int lines) {
             const char* mark = chance(70) ? "*" : "+";
             int form = pick(8);
             std::string text = "opt " + std::to_string(n);
-            if (form == 0) line = std::string(mark) + " (lbl" + std::to_string(n) + ") [" + text + ";" + std::to_string(pick(20)) + "]";
-            else if (form == 1) line = std::string(mark) + " [" + text + ";Strength+" + std::to_string(pick(5)) + "]";
-            else if (form == 2) line = std::string(mark) + " [!Alex!clothes!red!" + text + "]";
-            else if (form == 3) line = std::string(mark) + " [.ring!" + text + "]";
-            else if (form == 4) line = std::string(mark) + " " + text;  // no bracket: reported
-            else line = std::string(mark) + " [" + text + "]";
+            if (form == 0)
+                line = std::string(mark) + " (lbl" + std::to_string(n) + ") [" + text + ";" + std::to_string(pick(20)) +
+                       "]";
+            else if (form == 1)
+                line = std::string(mark) + " [" + text + ";Strength+" + std::to_string(pick(5)) + "]";
+            else if (form == 2)
+                line = std::string(mark) + " [!Alex!clothes!red!" + text + "]";
+            else if (form == 3)
+                line = std::string(mark) + " [.ring!" + text + "]";
+            else if (form == 4)
+                line = std::string(mark) + " " + text;  // no bracket: reported
+            else
+                line = std::string(mark) + " [" + text + "]";
             inChoice = true;
         } else if (kind < 70) {
             line = inChoice || chance(30) ? "-" : "- (loop)";

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "platform/random.h"
+#include "reference_passes.h"
 #include "story/frame_former_service.h"
 #include "story/frame_skeleton.h"
 #include "story/tokenization_service.h"
-#include "reference_passes.h"
 #include "story_test_util.h"
 
 namespace lumen {
@@ -32,9 +32,10 @@ struct Shape {
 };
 
 std::string FrameShape(int32_t id, FrameType type, int32_t exit, int32_t negative, bool pc, const std::string& section,
-                       const std::string& exitSection, const std::vector<int32_t>& choiceExits, bool hasText, int timer) {
-    std::string s = std::to_string(id) + " " + std::string(FrameTypeName(type)) + " ->" + std::to_string(exit) + " !->" +
-                    std::to_string(negative) + (pc ? " +pc" : "") + " @" + section + " =>" + exitSection +
+                       const std::string& exitSection, const std::vector<int32_t>& choiceExits, bool hasText,
+                       int timer) {
+    std::string s = std::to_string(id) + " " + std::string(FrameTypeName(type)) + " ->" + std::to_string(exit) +
+                    " !->" + std::to_string(negative) + (pc ? " +pc" : "") + " @" + section + " =>" + exitSection +
                     (hasText ? " text" : "") + " timer" + std::to_string(timer) + " [";
     for (int32_t c : choiceExits) s += std::to_string(c) + ",";
     return s + "]";
@@ -56,7 +57,8 @@ Shape EngineShape(const std::string& script) {
         for (const auto& c : f->choices) exits.push_back(c->exitFrame);
         int timer = f->sfvm.isTimedChoice ? f->sfvm.defaultTimerChoice : -99;
         shape.frames.push_back(FrameShape(f->id, f->type, f->exitFrame, f->negativeBranchFrame, f->needsPositiveConnect,
-                                          f->section, f->exitSection, exits, !f->actor.empty() || !f->line.empty(), timer));
+                                          f->section, f->exitSection, exits, !f->actor.empty() || !f->line.empty(),
+                                          timer));
     }
     return shape;
 }
@@ -79,11 +81,13 @@ Shape SkeletonShape(const std::string& script, unsigned threads = 1) {
         const auto& f = skeleton.frames()[size_t(id)];
         std::vector<int32_t> exits;
         if (f.choiceList >= 0) {
-            for (int32_t c : skeleton.choiceLists()[size_t(f.choiceList)]) exits.push_back(skeleton.choiceExits()[size_t(c)]);
+            for (int32_t c : skeleton.choiceLists()[size_t(f.choiceList)])
+                exits.push_back(skeleton.choiceExits()[size_t(c)]);
         }
         int timer = f.lastTimer >= 0 ? skeleton.timers()[size_t(f.lastTimer)].defaultChoice : -99;
         shape.frames.push_back(FrameShape(f.id, f.type, f.exitFrame, f.negativeBranchFrame, f.needsPositiveConnect,
-                                          skeleton.Name(f.section), skeleton.Name(f.exitSection), exits, f.hasText, timer));
+                                          skeleton.Name(f.section), skeleton.Name(f.exitSection), exits, f.hasText,
+                                          timer));
     }
     return shape;
 }

@@ -23,8 +23,10 @@ namespace {
 
 std::string DescribeMacro(const Macros& m) {
     if (auto* e = dynamic_cast<const EmotionMacros*>(&m)) return "E:" + e->newData + "@" + e->hero;
-    if (auto* c = dynamic_cast<const ClothesChangeMacros*>(&m)) return "C:" + c->hero + "," + c->layer + "," + c->newData;
-    std::vector<std::string> rest(m.referencedParams.begin() + (m.referencedParams.empty() ? 0 : 1), m.referencedParams.end());
+    if (auto* c = dynamic_cast<const ClothesChangeMacros*>(&m))
+        return "C:" + c->hero + "," + c->layer + "," + c->newData;
+    std::vector<std::string> rest(m.referencedParams.begin() + (m.referencedParams.empty() ? 0 : 1),
+                                  m.referencedParams.end());
     std::string name = m.ClassName() == std::string("Macros") ? "?" + m.type : m.type;
     return name + ":" + JoinText(rest, ",");
 }

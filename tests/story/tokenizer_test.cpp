@@ -9,9 +9,7 @@
 namespace lumen {
 namespace {
 
-std::string Show(const tokenEntry& t) {
-    return std::string(TokensName(t.token)) + ":" + JoinText(t.parameters, "|");
-}
+std::string Show(const tokenEntry& t) { return std::string(TokensName(t.token)) + ":" + JoinText(t.parameters, "|"); }
 
 struct TokenCase {
     const char* name;
@@ -31,7 +29,8 @@ TEST_P(TokenizerTable, GivesTokens) {
     std::vector<std::string> got;
     for (const auto& t : ts.tokenList) got.push_back(Show(t));
     EXPECT_EQ(got, c.tokens);
-    EXPECT_EQ(int(capture.Count(LogLevel::Error)), c.errors) << ::testing::PrintToString(test::DescribeLog(capture.Lines()));
+    EXPECT_EQ(int(capture.Count(LogLevel::Error)), c.errors)
+        << ::testing::PrintToString(test::DescribeLog(capture.Lines()));
 }
 
 const TokenCase kTokenCases[] = {
@@ -44,7 +43,8 @@ const TokenCase kTokenCases[] = {
     {"EndMarkerSpaced", {"  # X , 1  "}, {"MACROS:X|1", "PURETEXT:...|Конец"}},
     {"EndMarkerTwoNotSpecial", {"#X, 2"}, {"MACROS:X|2"}},
     {"LabelledPaidChoice", {"* (trust) [Trust him;12]"}, {"CHOICE:trust|12|TEXT|Trust him"}},
-    {"HeroOnceChoice", {"+ [!Alex!clothes!dress_red!Put on the red dress]"},
+    {"HeroOnceChoice",
+     {"+ [!Alex!clothes!dress_red!Put on the red dress]"},
      {"ONCE_CHOICE:|-1|HERO|Alex|clothes|dress_red|Put on the red dress"}},
     {"ItemChoice", {"* [.ring!Take the ring]"}, {"CHOICE:|-1|ITEM|ring|Take the ring"}},
     {"StatChoice", {"* [Fight;Strength+3]"}, {"CHOICE:|Strength+3|TEXT|Fight"}},
@@ -58,7 +58,8 @@ const TokenCase kTokenCases[] = {
     {"Section", {"=== Chapter two ===", "= stitch"}, {"SECTION:Chaptertwo", "SECTION:stitch"}},
     {"Declaration", {"VAR gold = 10"}, {"CREATEVAR:gold|10"}},
     {"SpeakerStartingWithVar", {"VARYA: hi"}, {}, 1},
-    {"SetVarForms", {"~ gold = gold + 5", "~ mood = -1", "~ name = Alex", "~ x = a - b + c"},
+    {"SetVarForms",
+     {"~ gold = gold + 5", "~ mood = -1", "~ name = Alex", "~ x = a - b + c"},
      {"SETVAR:gold|gold|5|+", "SETVAR:mood||1|-", "SETVAR:name|Alex", "SETVAR:x|a-b|c|+"}},
     {"SetVarWithoutEquals", {"~ gold", "VAR x"}, {}, 2},
     {"DialogueWithoutColonIsSkipped", {"Just words", "Alex: still here"}, {"PURETEXT:Alex|still here"}, 1},
@@ -81,7 +82,8 @@ TEST(Tokenizer, ErrorNamesLineAndApproximateIndex) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, LogLevel::Error);
     // Index 2 of the pre-processed list: the split line counts twice.
-    EXPECT_EQ(lines[0].text.rfind("Строчка broken line(примерный номер строки: 2) ломает токенизацию. \nПо причине ", 0), 0u)
+    EXPECT_EQ(
+        lines[0].text.rfind("Строчка broken line(примерный номер строки: 2) ломает токенизацию. \nПо причине ", 0), 0u)
         << lines[0].text;
     EXPECT_EQ(ts.strings, (std::vector<std::string>{"#F, x", "Alex: a", "broken line"}));
     EXPECT_EQ(ts.stringSourceLines, (std::vector<int>{2, 2, 3}));

@@ -60,24 +60,25 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(LumenStoryTool, GraphFollowsJsonContract) {
     ToolRun run = RunTool("graph " + SampleFile() + " --seed 5");
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");  // the debug log stays off stderr
+    EXPECT_EQ(run.err, "");         // the debug log stays off stderr
     Json j = Json::parse(run.out);  // stdout is only the JSON
     EXPECT_EQ(Keys(j), (std::vector<std::string>{"frames", "log"}));
     ASSERT_FALSE(j["frames"].empty());
     const Json& frame = j["frames"][0];
-    EXPECT_EQ(Keys(frame), (std::vector<std::string>{"id", "type", "actor", "line", "sfvm", "section", "choices", "macroses",
-                                                     "variableChanges", "branchConditions", "negativeBranchFrame",
-                                                     "needsPositiveConnect", "exitSection", "exitFrame"}));
-    EXPECT_EQ(Keys(frame["sfvm"]), (std::vector<std::string>{"background", "music", "sound", "addInfo", "postProcessLayer",
-                                                            "particles", "extraScreens", "isTimedChoice",
-                                                            "defaultTimerChoice", "timerDuration"}));
+    EXPECT_EQ(Keys(frame),
+              (std::vector<std::string>{"id", "type", "actor", "line", "sfvm", "section", "choices", "macroses",
+                                        "variableChanges", "branchConditions", "negativeBranchFrame",
+                                        "needsPositiveConnect", "exitSection", "exitFrame"}));
+    EXPECT_EQ(Keys(frame["sfvm"]),
+              (std::vector<std::string>{"background", "music", "sound", "addInfo", "postProcessLayer", "particles",
+                                        "extraScreens", "isTimedChoice", "defaultTimerChoice", "timerDuration"}));
     bool sawChoice = false, sawTitle = false, sawEnd = false, sawBranch = false;
     for (const Json& f : j["frames"]) {
         for (const Json& c : f["choices"]) {
             sawChoice = true;
-            EXPECT_EQ(Keys(c), (std::vector<std::string>{"type", "choiceText", "exitFrame", "choiceVariableSave", "isOnceChoice",
-                                                        "character", "layer", "updatedLook", "pricedID", "price",
-                                                        "itemTexture", "statName", "statLevel"}));
+            EXPECT_EQ(Keys(c), (std::vector<std::string>{"type", "choiceText", "exitFrame", "choiceVariableSave",
+                                                         "isOnceChoice", "character", "layer", "updatedLook",
+                                                         "pricedID", "price", "itemTexture", "statName", "statLevel"}));
         }
         for (const Json& s : f["sfvm"]["extraScreens"]) {
             EXPECT_EQ(Keys(s), (std::vector<std::string>{"type", "subType", "action"}));
@@ -94,7 +95,8 @@ TEST(LumenStoryTool, GraphFollowsJsonContract) {
             EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),
                       (std::vector<std::string>{"class", "type", "referencedParams"}));
             if (m["class"] == "EmotionMacros") {
-                EXPECT_EQ(keys, (std::vector<std::string>{"class", "type", "referencedParams", "hero", "layer", "newData"}));
+                EXPECT_EQ(keys,
+                          (std::vector<std::string>{"class", "type", "referencedParams", "hero", "layer", "newData"}));
             }
             if (m["class"] == "AchievementMacros") {
                 EXPECT_EQ(m["achievementText"], "Счастливчик");
@@ -117,7 +119,8 @@ TEST(LumenStoryTool, TokensKeepCarriageReturnsOutOfTrimmedLines) {
     auto path = std::filesystem::temp_directory_path() / ("lumen_story_crlf_" + std::to_string(::getpid()) + ".ink");
     {
         std::ofstream out(path, std::ios::binary);
-        out << "\xEF\xBB\xBF" << "Alex: hi\r\n\r\n#A, 3\r\nno colon\r\n";  // with a byte order mark
+        out << "\xEF\xBB\xBF"
+            << "Alex: hi\r\n\r\n#A, 3\r\nno colon\r\n";  // with a byte order mark
     }
     ToolRun run = RunTool("tokens " + path.string());
     std::filesystem::remove(path);
@@ -129,7 +132,9 @@ TEST(LumenStoryTool, TokensKeepCarriageReturnsOutOfTrimmedLines) {
                                          {"token": "MACROS", "parameters": ["A", "3"]}])"));
     ASSERT_EQ(j["log"].size(), 1u);
     EXPECT_EQ(j["log"][0]["level"], "error");
-    EXPECT_EQ(j["log"][0]["text"].get<std::string>().rfind("Строчка no colon(примерный номер строки: 3) ломает токенизацию. \nПо причине ", 0), 0u);
+    EXPECT_EQ(j["log"][0]["text"].get<std::string>().rfind(
+                  "Строчка no colon(примерный номер строки: 3) ломает токенизацию. \nПо причине ", 0),
+              0u);
 }
 
 TEST(LumenStoryTool, EvalAsBranchCondition) {
@@ -193,15 +198,23 @@ TEST(LumenStoryTool, CheckPointsAtSourceLines) {
     ToolRun run = RunTool("check " + file + " " + SampleFile());
     EXPECT_EQ(run.code, 1);
     std::vector<std::string> expected = {
-        file + ":3: error: Внимание, вы пытаетесь создать несуществующий макрос Fon,room. (Возможно он написан русской буквой)",
+        file +
+            ":3: error: Внимание, вы пытаетесь создать несуществующий макрос Fon,room. (Возможно он написан русской "
+            "буквой)",
         file + ":4: error: F - ошибка с количеством аргументов в этой строке",
         file + ":4: error: Строчка '#F' ломает создание фреймов. По причине parameter 1 of 'F' is missing",
-        file + ":5: error: divert to a missing section 'nowhere': the story falls through to what follows (Unconnected Frame 4)",
+        file +
+            ":5: error: divert to a missing section 'nowhere': the story falls through to what follows (Unconnected "
+            "Frame 4)",
         file + ":6: error: unparsable condition 'a=1': Unexpected char at 1: '='",
         file + ":9: warning: '}' without an open conditional block is ignored",
-        file + ":10: error: Строчка '- else:' ломает создание фреймов. По причине no open conditional block for the else line",
+        file +
+            ":10: error: Строчка '- else:' ломает создание фреймов. По причине no open conditional block for the else "
+            "line",
         file + ":11: error: Строчка 'Just words' ломает токенизацию. По причине no ':' between speaker and text",
-        file + ":14: error: jump loop: the diverts lead round in a circle with no line, option or condition between (Jump loop at frame 10)",
+        file +
+            ":14: error: jump loop: the diverts lead round in a circle with no line, option or condition between (Jump "
+            "loop at frame 10)",
         file + ":15: warning: unreachable: no line, option or divert leads here",
         file + ":17: error: the conditional block is never closed with '}'",
         file + ":17: warning: 'x' is not set in this episode: it counts as 0 unless an earlier episode set it",
@@ -221,7 +234,8 @@ TEST(LumenStoryTool, DotShowsBranchesAndOptions) {
 
 TEST(LumenStoryTool, HelpNamesEverySubcommand) {
     ToolRun run = RunTool("--help");
-    for (const char* sub : {"tokens", "graph", "eval", "check", "dot"}) EXPECT_NE(run.out.find(sub), std::string::npos) << sub;
+    for (const char* sub : {"tokens", "graph", "eval", "check", "dot"})
+        EXPECT_NE(run.out.find(sub), std::string::npos) << sub;
     ToolRun graphHelp = RunTool("graph --help");
     EXPECT_EQ(graphHelp.code, 0);
     EXPECT_NE(graphHelp.out.find("--seed"), std::string::npos);

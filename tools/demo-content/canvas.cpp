@@ -138,21 +138,19 @@ Shape Arc(float cx, float cy, float r, float a0, float a1, float width) {
 }
 
 Shape Union(Shape a, Shape b) {
-    Box box{std::min(a.bounds.x0, b.bounds.x0), std::min(a.bounds.y0, b.bounds.y0),
-            std::max(a.bounds.x1, b.bounds.x1), std::max(a.bounds.y1, b.bounds.y1)};
-    return {[a = std::move(a.distance), b = std::move(b.distance)](float x, float y) {
-                return std::min(a(x, y), b(x, y));
-            },
-            box};
+    Box box{std::min(a.bounds.x0, b.bounds.x0), std::min(a.bounds.y0, b.bounds.y0), std::max(a.bounds.x1, b.bounds.x1),
+            std::max(a.bounds.y1, b.bounds.y1)};
+    return {
+        [a = std::move(a.distance), b = std::move(b.distance)](float x, float y) { return std::min(a(x, y), b(x, y)); },
+        box};
 }
 
 Shape Intersect(Shape a, Shape b) {
-    Box box{std::max(a.bounds.x0, b.bounds.x0), std::max(a.bounds.y0, b.bounds.y0),
-            std::min(a.bounds.x1, b.bounds.x1), std::min(a.bounds.y1, b.bounds.y1)};
-    return {[a = std::move(a.distance), b = std::move(b.distance)](float x, float y) {
-                return std::max(a(x, y), b(x, y));
-            },
-            box};
+    Box box{std::max(a.bounds.x0, b.bounds.x0), std::max(a.bounds.y0, b.bounds.y0), std::min(a.bounds.x1, b.bounds.x1),
+            std::min(a.bounds.y1, b.bounds.y1)};
+    return {
+        [a = std::move(a.distance), b = std::move(b.distance)](float x, float y) { return std::max(a(x, y), b(x, y)); },
+        box};
 }
 
 Shape Subtract(Shape a, Shape b) {
@@ -265,7 +263,8 @@ void Canvas::Mask(const Shape& shape) {
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             float px = float(x) + 0.5f, py = float(y) + 0.5f;
-            bool inBox = px >= shape.bounds.x0 - 1 && px <= shape.bounds.x1 + 1 && py >= shape.bounds.y0 - 1 && py <= shape.bounds.y1 + 1;
+            bool inBox = px >= shape.bounds.x0 - 1 && px <= shape.bounds.x1 + 1 && py >= shape.bounds.y0 - 1 &&
+                         py <= shape.bounds.y1 + 1;
             float coverage = inBox ? Clamp01(0.5f - shape.distance(px, py)) : 0.0f;
             float* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
             for (int k = 0; k < 4; ++k) p[k] *= coverage;

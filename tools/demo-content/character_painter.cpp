@@ -38,7 +38,8 @@ Shape FaceOpening(const Frame& f) { return Ellipse(f.X(0.5f), f.Y(0.345f), f.X(0
 /// Sloping shoulders over a straight body that runs off the canvas bottom; clothes take the
 /// same outline grown by `grow` pixels so no skin shows at their edges.
 Shape TorsoShape(const Frame& f, float grow = 0.0f) {
-    Shape slope = Polygon({f.X(0.42f), f.Y(0.515f), f.X(0.58f), f.Y(0.515f), f.X(0.76f), f.Y(0.575f), f.X(0.24f), f.Y(0.575f)});
+    Shape slope =
+        Polygon({f.X(0.42f), f.Y(0.515f), f.X(0.58f), f.Y(0.515f), f.X(0.76f), f.Y(0.575f), f.X(0.24f), f.Y(0.575f)});
     Shape body = RoundRect(f.X(0.16f), f.Y(0.56f), f.X(0.84f), f.Y(1.2f), f.X(0.1f));
     return Offset(Union(std::move(slope), std::move(body)), grow);
 }
@@ -46,8 +47,10 @@ Shape TorsoShape(const Frame& f, float grow = 0.0f) {
 /// A darker and a lighter side, for a little roundness.
 Paint SideShade(const Frame& f, Rgba base, float dark = 0.25f) {
     return Linear(f.X(0.19f), 0, f.X(0.81f), 0,
-                  {{0.0f, Mix(base, Hex(0x000000), dark)}, {0.35f, Mix(base, Hex(0xFFFFFF), 0.08f)},
-                   {0.7f, base}, {1.0f, Mix(base, Hex(0x000000), dark)}});
+                  {{0.0f, Mix(base, Hex(0x000000), dark)},
+                   {0.35f, Mix(base, Hex(0xFFFFFF), 0.08f)},
+                   {0.7f, base},
+                   {1.0f, Mix(base, Hex(0x000000), dark)}});
 }
 
 }  // namespace
@@ -63,7 +66,8 @@ void CharacterPainter::Body(Canvas& c, const CharacterPalette& p) {
         c.Fill(Ellipse(f.X(0.5f + side * 0.163f), f.Y(0.315f), f.X(0.026f), f.Y(0.032f)), p.skinShade);
         c.Fill(Ellipse(f.X(0.5f + side * 0.163f), f.Y(0.315f), f.X(0.014f), f.Y(0.02f)), WithAlpha(p.skin, 0.8f));
     }
-    c.Fill(HeadShape(f), Radial(f.X(0.46f), f.Y(0.27f), f.X(0.25f), {{0.0f, Mix(p.skin, Hex(0xFFFFFF), 0.12f)}, {0.7f, p.skin}, {1.0f, p.skinShade}}));
+    c.Fill(HeadShape(f), Radial(f.X(0.46f), f.Y(0.27f), f.X(0.25f),
+                                {{0.0f, Mix(p.skin, Hex(0xFFFFFF), 0.12f)}, {0.7f, p.skin}, {1.0f, p.skinShade}}));
 }
 
 void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotion) {
@@ -74,26 +78,42 @@ void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotio
         Shape eye = Ellipse(ex, ey, f.X(0.034f), f.Y(0.018f));
         c.Fill(eye, Hex(0xFFFFFF));
         c.Fill(Intersect(Circle(ex, ey + 1, f.X(0.018f)), eye),
-               Radial(ex, ey + 1, f.X(0.018f), {{0.0f, Mix(p.iris, Hex(0xFFFFFF), 0.25f)}, {1.0f, Mix(p.iris, Hex(0x000000), 0.35f)}}));
+               Radial(ex, ey + 1, f.X(0.018f),
+                      {{0.0f, Mix(p.iris, Hex(0xFFFFFF), 0.25f)}, {1.0f, Mix(p.iris, Hex(0x000000), 0.35f)}}));
         c.Fill(Circle(ex, ey + 1, f.X(0.0085f)), Hex(0x120C0A));
         c.Fill(Circle(ex - f.X(0.006f), ey - f.X(0.005f), f.X(0.0045f)), Hex(0xFFFFFF));
         // Lids that carry the mood: narrowed when angry, pushed up by the cheeks when smiling,
         // drooping at the outer corner when sad.
         if (emotion == Emotion::Angry) {
-            c.Fill(Intersect(Rotate(Ellipse(ex, ey - f.Y(0.02f), f.X(0.05f), f.Y(0.016f)), ex, ey, side * 12.0f), eye), p.skin);
+            c.Fill(Intersect(Rotate(Ellipse(ex, ey - f.Y(0.02f), f.X(0.05f), f.Y(0.016f)), ex, ey, side * 12.0f), eye),
+                   p.skin);
         } else if (emotion == Emotion::Smile) {
             c.Fill(Intersect(Ellipse(ex, ey + f.Y(0.024f), f.X(0.05f), f.Y(0.016f)), eye), p.skin);
         } else if (emotion == Emotion::Sad) {
-            c.Fill(Intersect(Rotate(Ellipse(ex, ey - f.Y(0.021f), f.X(0.05f), f.Y(0.014f)), ex, ey, -side * 14.0f), eye), p.skin);
+            c.Fill(
+                Intersect(Rotate(Ellipse(ex, ey - f.Y(0.021f), f.X(0.05f), f.Y(0.014f)), ex, ey, -side * 14.0f), eye),
+                p.skin);
         }
         c.Fill(Arc(ex, ey + f.Y(0.012f), f.X(0.038f), 205, 335, 3.5f), lash);
         // Brows: level, knitted, lifted in the middle, or raised.
         float inner = 0, outer = 0;
         switch (emotion) {
-            case Emotion::Normal: inner = 0.0f; outer = 0.0f; break;
-            case Emotion::Smile: inner = -0.004f; outer = -0.006f; break;
-            case Emotion::Angry: inner = 0.012f; outer = -0.008f; break;
-            case Emotion::Sad: inner = -0.012f; outer = 0.004f; break;
+            case Emotion::Normal:
+                inner = 0.0f;
+                outer = 0.0f;
+                break;
+            case Emotion::Smile:
+                inner = -0.004f;
+                outer = -0.006f;
+                break;
+            case Emotion::Angry:
+                inner = 0.012f;
+                outer = -0.008f;
+                break;
+            case Emotion::Sad:
+                inner = -0.012f;
+                outer = 0.004f;
+                break;
         }
         float bx0 = f.X(0.5f + side * 0.035f), bx1 = f.X(0.5f + side * 0.09f);
         c.Fill(Capsule(bx0, f.Y(0.273f + inner), bx1, f.Y(0.271f + outer), f.Y(0.009f)), p.brows);
@@ -105,20 +125,18 @@ void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotio
     // Mouth.
     const float mx = f.X(0.5f), my = f.Y(0.375f);
     switch (emotion) {
-        case Emotion::Normal:
-            c.Fill(Arc(mx, my - f.Y(0.018f), f.X(0.03f), 55, 125, 4.0f), p.lips);
-            break;
+        case Emotion::Normal: c.Fill(Arc(mx, my - f.Y(0.018f), f.X(0.03f), 55, 125, 4.0f), p.lips); break;
         case Emotion::Smile: {
-            Shape mouth = Intersect(Ellipse(mx, my - f.Y(0.004f), f.X(0.045f), f.Y(0.026f)), Rect(mx - f.X(0.05f), my - f.Y(0.004f), mx + f.X(0.05f), my + f.Y(0.03f)));
+            Shape mouth = Intersect(Ellipse(mx, my - f.Y(0.004f), f.X(0.045f), f.Y(0.026f)),
+                                    Rect(mx - f.X(0.05f), my - f.Y(0.004f), mx + f.X(0.05f), my + f.Y(0.03f)));
             c.Fill(mouth, Hex(0x7A2330));
             c.Fill(Intersect(Ellipse(mx, my + f.Y(0.02f), f.X(0.026f), f.Y(0.012f)), mouth), Hex(0xE0707A));
-            c.Fill(Intersect(Rect(mx - f.X(0.05f), my - f.Y(0.004f), mx + f.X(0.05f), my + f.Y(0.004f)), mouth), Hex(0xFFFFFF));
+            c.Fill(Intersect(Rect(mx - f.X(0.05f), my - f.Y(0.004f), mx + f.X(0.05f), my + f.Y(0.004f)), mouth),
+                   Hex(0xFFFFFF));
             c.Fill(Arc(mx, my - f.Y(0.035f), f.X(0.058f), 52, 128, 3.0f), WithAlpha(p.lips, 0.8f));
             break;
         }
-        case Emotion::Angry:
-            c.Fill(Arc(mx, my + f.Y(0.03f), f.X(0.034f), 240, 300, 4.5f), p.lips);
-            break;
+        case Emotion::Angry: c.Fill(Arc(mx, my + f.Y(0.03f), f.X(0.034f), 240, 300, 4.5f), p.lips); break;
         case Emotion::Sad:
             c.Fill(Arc(mx, my + f.Y(0.028f), f.X(0.032f), 232, 308, 4.0f), p.lips);
             // A tear under the left eye.
@@ -135,7 +153,8 @@ void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotio
 namespace {
 
 Paint HairPaint(const Frame& f, const CharacterPalette& p) {
-    return Linear(0, f.Y(0.15f), 0, f.Y(0.65f), {{0.0f, p.hairLight}, {0.3f, p.hair}, {1.0f, Mix(p.hair, Hex(0x000000), 0.25f)}});
+    return Linear(0, f.Y(0.15f), 0, f.Y(0.65f),
+                  {{0.0f, p.hairLight}, {0.3f, p.hair}, {1.0f, Mix(p.hair, Hex(0x000000), 0.25f)}});
 }
 
 /// The sheen across the crown.
@@ -162,8 +181,8 @@ Shape SweptFringe(const Frame& f) {
 Shape SideLocks(const Frame& f, float length) {
     auto lock = [&](float side) {
         auto x = [&](float d) { return f.X(0.5f + side * d); };
-        return Offset(Polygon({x(0.13f), f.Y(0.28f), x(0.2f), f.Y(0.3f), x(0.225f), f.Y(length - 0.02f), x(0.13f), f.Y(length),
-                               x(0.09f), f.Y(0.45f)}),
+        return Offset(Polygon({x(0.13f), f.Y(0.28f), x(0.2f), f.Y(0.3f), x(0.225f), f.Y(length - 0.02f), x(0.13f),
+                               f.Y(length), x(0.09f), f.Y(0.45f)}),
                       f.X(0.015f));
     };
     return Subtract(Union(lock(-1.0f), lock(1.0f)), Offset(HeadShape(f), -f.X(0.012f)));
@@ -175,7 +194,8 @@ void CharacterPainter::HairLongLoose(Canvas& c, const CharacterPalette& p) {
     Frame f = FrameOf(c);
     c.Fill(Union(HairCap(f, 0.4f, 0.01f), SideLocks(f, 0.64f)), HairPaint(f, p));
     for (float side : {-1.0f, 1.0f}) {
-        c.Fill(Capsule(f.X(0.5f + side * 0.185f), f.Y(0.34f), f.X(0.5f + side * 0.19f), f.Y(0.6f), 3.0f), WithAlpha(p.hairLight, 0.35f));
+        c.Fill(Capsule(f.X(0.5f + side * 0.185f), f.Y(0.34f), f.X(0.5f + side * 0.19f), f.Y(0.6f), 3.0f),
+               WithAlpha(p.hairLight, 0.35f));
     }
     c.Fill(SweptFringe(f), HairPaint(f, p));
     Sheen(c, f, p);
@@ -192,7 +212,8 @@ void CharacterPainter::HairLongBraid(Canvas& c, const CharacterPalette& p) {
         float x = f.X(0.655f + 0.05f * t) + (i % 2 ? f.X(0.012f) : -f.X(0.012f));
         float y = f.Y(0.36f + 0.29f * t);
         float r = f.X(0.04f - 0.012f * t);
-        c.Fill(Rotate(Ellipse(x, y, r, r * 0.8f), x, y, i % 2 ? 25.0f : -25.0f), i % 2 ? p.hair : Mix(p.hair, p.hairLight, 0.4f));
+        c.Fill(Rotate(Ellipse(x, y, r, r * 0.8f), x, y, i % 2 ? 25.0f : -25.0f),
+               i % 2 ? p.hair : Mix(p.hair, p.hairLight, 0.4f));
     }
     float tx = f.X(0.705f), ty = f.Y(0.675f);
     c.Fill(Circle(tx, ty, f.X(0.016f)), Hex(0x6FB3D2));
@@ -206,7 +227,8 @@ void CharacterPainter::HairShort(Canvas& c, const CharacterPalette& p) {
     // A tousled fringe of points.
     for (int i = 0; i < 5; ++i) {
         float x = f.X(0.38f + 0.06f * float(i));
-        c.Fill(Intersect(Polygon({x - f.X(0.045f), f.Y(0.19f), x + f.X(0.04f), f.Y(0.2f), x + f.X(0.02f), f.Y(0.258f)}), CapOutline(f, 0.0f)),
+        c.Fill(Intersect(Polygon({x - f.X(0.045f), f.Y(0.19f), x + f.X(0.04f), f.Y(0.2f), x + f.X(0.02f), f.Y(0.258f)}),
+                         CapOutline(f, 0.0f)),
                HairPaint(f, p));
     }
     Sheen(c, f, p);
@@ -248,12 +270,15 @@ void CharacterPainter::Sweater(Canvas& c) {
     Shape body = Subtract(TorsoShape(f, kGrow), neck);
     c.Fill(body, SideShade(f, wool));
     // Ribbed collar, two stripes and the sleeve seams.
-    c.Fill(Intersect(Subtract(Ellipse(f.X(0.5f), f.Y(0.503f), f.X(0.09f), f.Y(0.042f)), Ellipse(f.X(0.5f), f.Y(0.5f), f.X(0.07f), f.Y(0.03f))),
+    c.Fill(Intersect(Subtract(Ellipse(f.X(0.5f), f.Y(0.503f), f.X(0.09f), f.Y(0.042f)),
+                              Ellipse(f.X(0.5f), f.Y(0.5f), f.X(0.07f), f.Y(0.03f))),
                      TorsoShape(f, kGrow)),
            Hex(0xC9892A));
-    for (float y : {0.74f, 0.8f}) c.Fill(Intersect(Rect(0, f.Y(y), f.w, f.Y(y + 0.025f)), TorsoShape(f, kGrow)), Hex(0x2F8A8A));
+    for (float y : {0.74f, 0.8f})
+        c.Fill(Intersect(Rect(0, f.Y(y), f.w, f.Y(y + 0.025f)), TorsoShape(f, kGrow)), Hex(0x2F8A8A));
     for (float side : {-1.0f, 1.0f}) {
-        c.Fill(Capsule(f.X(0.5f + side * 0.2f), f.Y(0.56f), f.X(0.5f + side * 0.21f), f.Y(1.0f), 3), Hex(0x9A6A1E, 0.4f));
+        c.Fill(Capsule(f.X(0.5f + side * 0.2f), f.Y(0.56f), f.X(0.5f + side * 0.21f), f.Y(1.0f), 3),
+               Hex(0x9A6A1E, 0.4f));
     }
 }
 
@@ -277,16 +302,22 @@ void CharacterPainter::Dress(Canvas& c) {
 void CharacterPainter::Jacket(Canvas& c) {
     Frame f = FrameOf(c);
     // Shirt, then the jacket open over it with lapels and buttons.
-    Shape shirt = Subtract(RoundRect(f.X(0.37f), f.Y(0.5f), f.X(0.63f), f.Y(1.1f), f.X(0.04f)), Ellipse(f.X(0.5f), f.Y(0.495f), f.X(0.05f), f.Y(0.018f)));
+    Shape shirt = Subtract(RoundRect(f.X(0.37f), f.Y(0.5f), f.X(0.63f), f.Y(1.1f), f.X(0.04f)),
+                           Ellipse(f.X(0.5f), f.Y(0.495f), f.X(0.05f), f.Y(0.018f)));
     c.Fill(shirt, Hex(0xE9EEF5));
     for (float side : {-1.0f, 1.0f}) {
-        c.Fill(Polygon({f.X(0.5f), f.Y(0.52f), f.X(0.5f + side * 0.065f), f.Y(0.487f), f.X(0.5f + side * 0.08f), f.Y(0.54f)}), Hex(0xFFFFFF));
+        c.Fill(Polygon({f.X(0.5f), f.Y(0.52f), f.X(0.5f + side * 0.065f), f.Y(0.487f), f.X(0.5f + side * 0.08f),
+                        f.Y(0.54f)}),
+               Hex(0xFFFFFF));
     }
-    Shape opening = Polygon({f.X(0.44f), f.Y(0.48f), f.X(0.56f), f.Y(0.48f), f.X(0.6f), f.Y(1.1f), f.X(0.4f), f.Y(1.1f)});
+    Shape opening =
+        Polygon({f.X(0.44f), f.Y(0.48f), f.X(0.56f), f.Y(0.48f), f.X(0.6f), f.Y(1.1f), f.X(0.4f), f.Y(1.1f)});
     Shape jacket = Subtract(TorsoShape(f, kGrow), opening);
     c.Fill(jacket, SideShade(f, Hex(0x39435A), 0.3f));
     for (float side : {-1.0f, 1.0f}) {
-        c.Fill(Polygon({f.X(0.5f + side * 0.06f), f.Y(0.5f), f.X(0.5f + side * 0.16f), f.Y(0.54f), f.X(0.5f + side * 0.1f), f.Y(0.7f)}), Hex(0x4C5873));
+        c.Fill(Polygon({f.X(0.5f + side * 0.06f), f.Y(0.5f), f.X(0.5f + side * 0.16f), f.Y(0.54f),
+                        f.X(0.5f + side * 0.1f), f.Y(0.7f)}),
+               Hex(0x4C5873));
     }
     for (float y : {0.76f, 0.86f}) c.Fill(Circle(f.X(0.39f), f.Y(y), f.X(0.012f)), Hex(0x1F2433));
     c.Fill(RoundRect(f.X(0.24f), f.Y(0.63f), f.X(0.33f), f.Y(0.645f), 3), Hex(0x2A3142));
@@ -294,7 +325,8 @@ void CharacterPainter::Jacket(Canvas& c) {
 
 void CharacterPainter::Coat(Canvas& c) {
     Frame f = FrameOf(c);
-    Shape coat = Subtract(TorsoShape(f, kGrow), Polygon({f.X(0.45f), f.Y(0.49f), f.X(0.55f), f.Y(0.49f), f.X(0.5f), f.Y(0.56f)}));
+    Shape coat = Subtract(TorsoShape(f, kGrow),
+                          Polygon({f.X(0.45f), f.Y(0.49f), f.X(0.55f), f.Y(0.49f), f.X(0.5f), f.Y(0.56f)}));
     c.Fill(coat, SideShade(f, Hex(0xB5533C), 0.28f));
     c.Fill(Intersect(Rect(f.X(0.497f), f.Y(0.52f), f.X(0.503f), f.h), coat), Hex(0x7E3324));
     for (float y : {0.66f, 0.76f, 0.86f, 0.96f}) {
@@ -318,9 +350,12 @@ void CharacterPainter::Pendant(Canvas& c) {
 // [SECTION] List
 
 std::vector<PictureSpec> CharacterPainter::Pictures(const std::string& storyFolder) {
-    const CharacterPalette vera{Hex(0xF6D3B8), Hex(0xE0A98A), Hex(0xC8505A), Hex(0x3C7A5A), Hex(0x5A3621), Hex(0x7A4526), Hex(0xB9774A)};
-    const CharacterPalette mark{Hex(0xE8BE9A), Hex(0xC98F6C), Hex(0xA8504E), Hex(0x5A4A8A), Hex(0x2A201C), Hex(0x2E2420), Hex(0x5A4538)};
-    const CharacterPalette sonya{Hex(0xD9A57F), Hex(0xB57D58), Hex(0xB0404A), Hex(0x7A4A22), Hex(0x5A2414), Hex(0x9C3A1E), Hex(0xD9713E)};
+    const CharacterPalette vera{Hex(0xF6D3B8), Hex(0xE0A98A), Hex(0xC8505A), Hex(0x3C7A5A),
+                                Hex(0x5A3621), Hex(0x7A4526), Hex(0xB9774A)};
+    const CharacterPalette mark{Hex(0xE8BE9A), Hex(0xC98F6C), Hex(0xA8504E), Hex(0x5A4A8A),
+                                Hex(0x2A201C), Hex(0x2E2420), Hex(0x5A4538)};
+    const CharacterPalette sonya{Hex(0xD9A57F), Hex(0xB57D58), Hex(0xB0404A), Hex(0x7A4A22),
+                                 Hex(0x5A2414), Hex(0x9C3A1E), Hex(0xD9713E)};
     std::vector<PictureSpec> out;
     auto add = [&](std::string path, std::function<void(Canvas&)> draw) {
         out.push_back({storyFolder + "/characters/" + std::move(path), kWidth, kHeight, std::move(draw)});
@@ -328,8 +363,11 @@ std::vector<PictureSpec> CharacterPainter::Pictures(const std::string& storyFold
     const std::pair<const char*, Emotion> emotions[] = {
         {"normal", Emotion::Normal}, {"smile", Emotion::Smile}, {"angry", Emotion::Angry}, {"sad", Emotion::Sad}};
     // Folder, palette and the face folder the body type gives (face/{bodyType}/{state}).
-    const struct { const char* folder; CharacterPalette palette; const char* body; } people[] = {
-        {"main", vera, "body/base"}, {"mark", mark, "body/base"}, {"sonya", sonya, "body/base/stand"}};
+    const struct {
+        const char* folder;
+        CharacterPalette palette;
+        const char* body;
+    } people[] = {{"main", vera, "body/base"}, {"mark", mark, "body/base"}, {"sonya", sonya, "body/base/stand"}};
     for (const auto& person : people) {
         CharacterPalette palette = person.palette;
         add(std::string(person.folder) + "/" + person.body, [palette](Canvas& c) { Body(c, palette); });

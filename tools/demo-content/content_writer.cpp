@@ -36,8 +36,8 @@ bool ContentWriter::Prepare(std::string& error) {
         }
         bool empty = fs::directory_iterator(root_, ec) == fs::directory_iterator();
         if (!empty && !fs::exists(root_ / kMarker, ec)) {
-            error = "refusing to empty " + root_.string() + ": it holds files that lumen-demo-content did not write (no " +
-                    kMarker + " in it)";
+            error = "refusing to empty " + root_.string() +
+                    ": it holds files that lumen-demo-content did not write (no " + kMarker + " in it)";
             return false;
         }
         for (const auto& entry : fs::directory_iterator(root_, ec)) {
@@ -106,7 +106,8 @@ void ContentWriter::CopyTree(const fs::path& source, const std::string& destinat
         return;
     }
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(source, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(source, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (ec) break;
         if (it->is_regular_file() && it->path().filename() != "README.md") files.push_back(it->path());
     }

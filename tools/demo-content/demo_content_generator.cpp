@@ -53,24 +53,31 @@ LoopSpec NightLoop() {
 bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& writer, std::string& error) {
     const std::string story = kStoryFolder;
     std::vector<PictureSpec> pictures = SceneryPainter::Pictures(story);
-    for (auto& list : {CharacterPainter::Pictures(story), IconPainter::Items(story), IconPainter::Profile(kAssetRoot)}) {
+    for (auto& list :
+         {CharacterPainter::Pictures(story), IconPainter::Items(story), IconPainter::Profile(kAssetRoot)}) {
         pictures.insert(pictures.end(), list.begin(), list.end());
     }
     pictures.push_back(IconPainter::StatSheet(story));
 
     std::vector<std::function<void()>> jobs;
     // The big pictures first, so the threads finish together.
-    std::stable_sort(pictures.begin(), pictures.end(),
-                     [](const PictureSpec& a, const PictureSpec& b) { return a.width * a.height > b.width * b.height; });
+    std::stable_sort(pictures.begin(), pictures.end(), [](const PictureSpec& a, const PictureSpec& b) {
+        return a.width * a.height > b.width * b.height;
+    });
     for (const PictureSpec& loop : pictures) jobs.emplace_back([&writer, &loop] { writer.WritePicture(loop); });
 
     const int rate = Synth::kRate;
-    jobs.emplace_back([&] { writer.Write(story + "/music/calm_loop.wav", WavWriter::Encode(Synth::MusicLoop(CalmLoop()), 2, rate)); });
-    jobs.emplace_back([&] { writer.Write(story + "/music/night_loop.wav", WavWriter::Encode(Synth::MusicLoop(NightLoop()), 2, rate)); });
+    jobs.emplace_back([&] {
+        writer.Write(story + "/music/calm_loop.wav", WavWriter::Encode(Synth::MusicLoop(CalmLoop()), 2, rate));
+    });
+    jobs.emplace_back([&] {
+        writer.Write(story + "/music/night_loop.wav", WavWriter::Encode(Synth::MusicLoop(NightLoop()), 2, rate));
+    });
     jobs.emplace_back([&] { writer.Write(story + "/sound/knock.wav", WavWriter::Encode(Synth::Knock(), 1, rate)); });
     jobs.emplace_back([&] { writer.Write(story + "/sound/chime.wav", WavWriter::Encode(Synth::Chime(), 1, rate)); });
     const float videoSeconds = float(kVideoFrames) / 18.0f;
-    jobs.emplace_back([&] { writer.Write(story + "/video/chimes.wav", WavWriter::Encode(Synth::BellTrack(videoSeconds), 2, rate)); });
+    jobs.emplace_back(
+        [&] { writer.Write(story + "/video/chimes.wav", WavWriter::Encode(Synth::BellTrack(videoSeconds), 2, rate)); });
 
     // Video frames are drawn and compressed one job each, then joined in order.
     std::vector<std::vector<uint8_t>> frames(kVideoFrames);

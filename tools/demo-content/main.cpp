@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
                    "any other non-empty folder is refused.")
         ->required();
     app.add_option("--source", options.source, "Folder of the text sources.")->capture_default_str();
-    app.add_option("--threads,-j", options.threads, "Threads that draw and encode.")->capture_default_str()->check(CLI::Range(1, 64));
+    app.add_option("--threads,-j", options.threads, "Threads that draw and encode.")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 64));
     app.add_flag("--quiet,-q", quiet, "Print nothing on success.");
     CLI11_PARSE(app, argc, argv);
 

@@ -17,10 +17,11 @@ void Motifs::Bell(Canvas& c, float cx, float top, float h, float degrees, BellCo
                                 top + h * 0.86f, cx - h * 0.46f, top + h * 0.86f}));
     body = Union(std::move(body), Ellipse(cx, top + h * 0.86f, h * 0.5f, h * 0.07f));
     // The clapper peeks out below the lip and hangs straight: it swings less than the bell.
-    c.Fill(Rotate(Capsule(cx, top + h * 0.4f, cx, top + h * 0.92f, h * 0.035f), cx, top, degrees * 0.6f), colors.shadow);
+    c.Fill(Rotate(Capsule(cx, top + h * 0.4f, cx, top + h * 0.92f, h * 0.035f), cx, top, degrees * 0.6f),
+           colors.shadow);
     c.Fill(Rotate(Circle(cx, top + h * 0.95f, h * 0.07f), cx, top, degrees * 0.6f), colors.shadow);
     c.Fill(turn(std::move(body)), Linear(cx - h * 0.5f, 0, cx + h * 0.5f, 0,
-                                          {{0.0f, colors.dark}, {0.35f, colors.light}, {1.0f, colors.dark}}));
+                                         {{0.0f, colors.dark}, {0.35f, colors.light}, {1.0f, colors.dark}}));
     // A band near the lip and a gleam on the left shoulder.
     c.Fill(turn(Capsule(cx - h * 0.42f, top + h * 0.78f, cx + h * 0.42f, top + h * 0.78f, h * 0.03f)),
            WithAlpha(colors.shadow, 0.45f));

@@ -26,7 +26,8 @@ void Tree(Canvas& c, float x, float baseY, float size, Rgba leaves, uint32_t see
         c.Fill(Circle(cx, cy, size * dice.Range(0.24f, 0.32f)), Mix(leaves, Hex(0x000000), dice.Range(0.0f, 0.2f)));
     }
     c.Fill(Circle(x, baseY - size * 1.08f, size * 0.34f), leaves);
-    c.Fill(Circle(x - size * 0.14f, baseY - size * 1.22f, size * 0.13f), WithAlpha(Mix(leaves, Hex(0xFFF1B8), 0.3f), 0.35f));
+    c.Fill(Circle(x - size * 0.14f, baseY - size * 1.22f, size * 0.13f),
+           WithAlpha(Mix(leaves, Hex(0xFFF1B8), 0.3f), 0.35f));
 }
 
 void Lamp(Canvas& c, float x, float topY, float baseY, float scale, Rgba light) {
@@ -75,7 +76,8 @@ void SceneryPainter::Room(Canvas& c) {
     c.Fill(Capsule(X(0.14f), Y(0.095f), X(0.86f), Y(0.095f), 12), Hex(0x5B3A22));
     for (int side = 0; side < 2; ++side) {
         float x0 = side == 0 ? X(0.17f) : X(0.71f), x1 = side == 0 ? X(0.29f) : X(0.83f);
-        c.Fill(RoundRect(x0, Y(0.09f), x1, Y(0.6f), 18), Linear(x0, 0, x1, 0, {{0.0f, Hex(0xB3443F)}, {0.5f, Hex(0xCF5C52)}, {1.0f, Hex(0xA63C38)}}));
+        c.Fill(RoundRect(x0, Y(0.09f), x1, Y(0.6f), 18),
+               Linear(x0, 0, x1, 0, {{0.0f, Hex(0xB3443F)}, {0.5f, Hex(0xCF5C52)}, {1.0f, Hex(0xA63C38)}}));
         for (float f = 0.2f; f < 0.9f; f += 0.25f) {
             float fx = x0 + (x1 - x0) * f;
             c.Fill(Capsule(fx, Y(0.11f), fx, Y(0.58f), 6), Hex(0x7A2323, 0.22f));
@@ -137,16 +139,19 @@ void SceneryPainter::StreetNight(Canvas& c) {
     // Pavement and a wet road that mirrors the lights.
     c.Fill(Rect(0, Y(0.66f), w, Y(0.72f)), Hex(0x2A2746));
     c.Fill(Rect(0, Y(0.72f), w, h), Linear(0, Y(0.72f), 0, h, {{0.0f, Hex(0x23213F)}, {1.0f, Hex(0x121126)}}));
-    for (float f = 0.76f; f < 1.0f; f += 0.06f) c.Fill(Rect(X(0.47f), Y(f), X(0.53f), Y(f + 0.025f)), Hex(0xD8D3E8, 0.35f));
+    for (float f = 0.76f; f < 1.0f; f += 0.06f)
+        c.Fill(Rect(X(0.47f), Y(f), X(0.53f), Y(f + 0.025f)), Hex(0xD8D3E8, 0.35f));
     Lamp(c, X(0.16f), Y(0.5f), Y(0.86f), 1.2f, Hex(0xFFD58A));
     Lamp(c, X(0.84f), Y(0.5f), Y(0.86f), 1.2f, Hex(0xFFD58A));
     for (float x : {X(0.16f), X(0.84f)}) {
         c.Fill(Ellipse(x, Y(0.9f), X(0.09f), Y(0.018f)), Hex(0xFFD58A, 0.18f));
-        c.Fill(Rect(x - 10, Y(0.88f), x + 10, Y(0.98f)), Linear(0, Y(0.88f), 0, Y(0.98f), {{0.0f, Hex(0xFFD58A, 0.25f)}, {1.0f, Hex(0xFFD58A, 0.0f)}}));
+        c.Fill(Rect(x - 10, Y(0.88f), x + 10, Y(0.98f)),
+               Linear(0, Y(0.88f), 0, Y(0.98f), {{0.0f, Hex(0xFFD58A, 0.25f)}, {1.0f, Hex(0xFFD58A, 0.0f)}}));
     }
     // A puddle with the moon in it.
     c.Fill(Ellipse(X(0.4f), Y(0.93f), X(0.17f), Y(0.028f)),
-           Linear(X(0.23f), 0, X(0.57f), 0, {{0.0f, Hex(0x2D3466, 0.8f)}, {0.5f, Hex(0x5A4C85, 0.8f)}, {1.0f, Hex(0x2D3466, 0.8f)}}));
+           Linear(X(0.23f), 0, X(0.57f), 0,
+                  {{0.0f, Hex(0x2D3466, 0.8f)}, {0.5f, Hex(0x5A4C85, 0.8f)}, {1.0f, Hex(0x2D3466, 0.8f)}}));
     c.Fill(Ellipse(X(0.46f), Y(0.93f), X(0.03f), Y(0.009f)), Hex(0xFFF2CC, 0.85f));
     Motifs::Vignette(c, 0.35f);
 }
@@ -205,7 +210,8 @@ void SceneryPainter::Tower(Canvas& c) {
     auto Y = [&](float f) { return f * h; };
     c.FillAll(Linear(0, 0, 0, h, {{0.0f, Hex(0x7DB8E6)}, {1.0f, Hex(0xDDF0FA)}}));
     auto cloud = [&](float x, float y, float s) {
-        for (auto [dx, dy, r] : {std::tuple{0.0f, 0.0f, 1.0f}, {0.9f, 0.2f, 0.75f}, {-0.9f, 0.25f, 0.7f}, {0.4f, -0.45f, 0.7f}}) {
+        for (auto [dx, dy, r] :
+             {std::tuple{0.0f, 0.0f, 1.0f}, {0.9f, 0.2f, 0.75f}, {-0.9f, 0.25f, 0.7f}, {0.4f, -0.45f, 0.7f}}) {
             c.Fill(Circle(x + dx * s, y + dy * s, r * s), Hex(0xFFFFFF, 0.92f));
         }
     };
@@ -213,13 +219,15 @@ void SceneryPainter::Tower(Canvas& c) {
     cloud(X(0.86f), Y(0.2f), X(0.06f));
     // Stone body with courses of bricks.
     Box tower{X(0.2f), Y(0.12f), X(0.8f), h};
-    c.Fill(Rect(tower.x0, tower.y0, tower.x1, tower.y1), Linear(tower.x0, 0, tower.x1, 0, {{0.0f, Hex(0x9C8668)}, {0.4f, Hex(0xC2AD8F)}, {1.0f, Hex(0x8A755A)}}));
+    c.Fill(Rect(tower.x0, tower.y0, tower.x1, tower.y1),
+           Linear(tower.x0, 0, tower.x1, 0, {{0.0f, Hex(0x9C8668)}, {0.4f, Hex(0xC2AD8F)}, {1.0f, Hex(0x8A755A)}}));
     const float course = Y(0.028f);
     int row = 0;
     for (float y = tower.y0 + course; y < h; y += course, ++row) {
         c.Fill(Rect(tower.x0, y - 1.5f, tower.x1, y + 1.5f), Hex(0x5E4E3A, 0.35f));
         float shift = row % 2 ? X(0.05f) : 0.0f;
-        for (float x = tower.x0 + shift; x < tower.x1; x += X(0.1f)) c.Fill(Rect(x - 1.5f, y - course, x + 1.5f, y), Hex(0x5E4E3A, 0.3f));
+        for (float x = tower.x0 + shift; x < tower.x1; x += X(0.1f))
+            c.Fill(Rect(x - 1.5f, y - course, x + 1.5f, y), Hex(0x5E4E3A, 0.3f));
     }
     c.Fill(Polygon({X(0.16f), Y(0.125f), X(0.84f), Y(0.125f), X(0.5f), Y(-0.06f)}), Hex(0x6A3F3A));
     // Belfry with its bell.
@@ -230,11 +238,13 @@ void SceneryPainter::Tower(Canvas& c) {
     c.Fill(Rect(X(0.37f), Y(0.355f), X(0.63f), Y(0.37f)), Hex(0x6E5C45));
     // Two narrow windows and the arched door.
     for (float x : {X(0.3f), X(0.7f)}) {
-        c.Fill(Union(Rect(x - X(0.03f), Y(0.46f), x + X(0.03f), Y(0.56f)), Circle(x, Y(0.46f), X(0.03f))), Hex(0x3A3342));
+        c.Fill(Union(Rect(x - X(0.03f), Y(0.46f), x + X(0.03f), Y(0.56f)), Circle(x, Y(0.46f), X(0.03f))),
+               Hex(0x3A3342));
     }
     Shape door = Union(Rect(X(0.37f), Y(0.74f), X(0.63f), h), Circle(X(0.5f), Y(0.74f), X(0.13f)));
     c.Fill(Offset(door, 14), Hex(0x857158));
-    c.Fill(door, Linear(X(0.37f), 0, X(0.63f), 0, {{0.0f, Hex(0x5E3A20)}, {0.5f, Hex(0x7A4C2A)}, {1.0f, Hex(0x5A361D)}}));
+    c.Fill(door,
+           Linear(X(0.37f), 0, X(0.63f), 0, {{0.0f, Hex(0x5E3A20)}, {0.5f, Hex(0x7A4C2A)}, {1.0f, Hex(0x5A361D)}}));
     for (float f : {0.435f, 0.5f, 0.565f}) c.Fill(Rect(X(f) - 1.5f, Y(0.62f), X(f) + 1.5f, h), Hex(0x3A2312, 0.6f));
     for (float f : {0.8f, 0.92f}) c.Fill(RoundRect(X(0.37f), Y(f), X(0.47f), Y(f) + 10, 4), Hex(0x2E2A28));
     c.Fill(Circle(X(0.59f), Y(0.86f), 9), Hex(0xD8B15A));
@@ -279,10 +289,12 @@ void SceneryPainter::TitleDawn(Canvas& c) {
     // The tower against the rising sun.
     c.Fill(Rect(w * 0.38f, h * 0.46f, w * 0.62f, h), Hex(0x3B2D4A));
     c.Fill(Polygon({w * 0.34f, h * 0.465f, w * 0.66f, h * 0.465f, w * 0.5f, h * 0.3f}), Hex(0x3B2D4A));
-    c.Fill(Union(Rect(w * 0.45f, h * 0.52f, w * 0.55f, h * 0.6f), Circle(w * 0.5f, h * 0.52f, w * 0.05f)), Hex(0xFFE3A8));
+    c.Fill(Union(Rect(w * 0.45f, h * 0.52f, w * 0.55f, h * 0.6f), Circle(w * 0.5f, h * 0.52f, w * 0.05f)),
+           Hex(0xFFE3A8));
     Motifs::Bell(c, w * 0.5f, h * 0.505f, h * 0.075f, 0, {Hex(0x5A4568), Hex(0x3B2D4A), Hex(0x2A1F36)});
     c.Fill(Rect(0, h * 0.9f, w, h), Hex(0x2E2440));
-    for (auto [bx, by, s] : {std::tuple{w * 0.2f, h * 0.22f, 1.0f}, {w * 0.28f, h * 0.18f, 0.8f}, {w * 0.76f, h * 0.26f, 0.9f}}) {
+    for (auto [bx, by, s] :
+         {std::tuple{w * 0.2f, h * 0.22f, 1.0f}, {w * 0.28f, h * 0.18f, 0.8f}, {w * 0.76f, h * 0.26f, 0.9f}}) {
         c.Fill(Arc(bx - 12 * s, by, 13 * s, 200, 320, 4 * s), Hex(0x2E2440));
         c.Fill(Arc(bx + 12 * s, by, 13 * s, 220, 340, 4 * s), Hex(0x2E2440));
     }
@@ -313,10 +325,12 @@ void SceneryPainter::Belfry(Canvas& c) {
     const float w = c.W(), h = c.H();
     c.FillAll(Linear(0, 0, 0, h, {{0.0f, Hex(0x2A1D18)}, {1.0f, Hex(0x4A3326)}}));
     // A high window letting light fall across the bells.
-    c.Fill(Union(Rect(w * 0.62f, h * 0.08f, w * 0.82f, h * 0.22f), Circle(w * 0.72f, h * 0.08f, w * 0.1f)), Hex(0xFFE9B8));
+    c.Fill(Union(Rect(w * 0.62f, h * 0.08f, w * 0.82f, h * 0.22f), Circle(w * 0.72f, h * 0.08f, w * 0.1f)),
+           Hex(0xFFE9B8));
     c.Fill(Polygon({w * 0.62f, h * 0.12f, w * 0.82f, h * 0.1f, w * 0.45f, h, w * 0.02f, h}), Hex(0xFFE2A8, 0.12f));
     for (float y : {h * 0.18f, h * 0.62f}) {
-        c.Fill(Rect(0, y, w, y + h * 0.045f), Linear(0, y, 0, y + h * 0.045f, {{0.0f, Hex(0x7A5236)}, {1.0f, Hex(0x4E331F)}}));
+        c.Fill(Rect(0, y, w, y + h * 0.045f),
+               Linear(0, y, 0, y + h * 0.045f, {{0.0f, Hex(0x7A5236)}, {1.0f, Hex(0x4E331F)}}));
     }
     for (float x : {w * 0.08f, w * 0.92f}) c.Fill(Rect(x - w * 0.03f, 0, x + w * 0.03f, h), Hex(0x5A3C26));
     Motifs::Bell(c, w * 0.5f, h * 0.225f, h * 0.34f, -4.0f);

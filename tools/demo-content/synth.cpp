@@ -115,7 +115,8 @@ std::vector<float> Synth::Knock() {
             noise = noise * 1664525u + 1013904223u;
             double white = double(noise >> 8) / 8388608.0 - 1.0;
             low += (white - low) * 0.25;  // a soft click, not a hiss
-            double body = std::sin(kTwoPi * 95 * t) * std::exp(-t / 0.03) + 0.6 * std::sin(kTwoPi * 210 * t) * std::exp(-t / 0.018);
+            double body = std::sin(kTwoPi * 95 * t) * std::exp(-t / 0.03) +
+                          0.6 * std::sin(kTwoPi * 210 * t) * std::exp(-t / 0.018);
             out[begin + n] += float(body + 0.8 * low * std::exp(-t / 0.006));
         }
     }
@@ -129,7 +130,8 @@ std::vector<float> Synth::Chime() {
     const struct { double at, hz, level; } strikes[] = {{0.0, 659.25, 1.0}, {0.45, 493.88, 0.8}};
     for (const auto& s : strikes) {
         size_t begin = size_t(s.at * kRate);
-        for (size_t n = 0; begin + n < out.size(); ++n) out[begin + n] += float(Bell(s.hz, double(n) / kRate) * s.level);
+        for (size_t n = 0; begin + n < out.size(); ++n)
+            out[begin + n] += float(Bell(s.hz, double(n) / kRate) * s.level);
     }
     Normalize(out, 0.85f);
     FadeOut(out, 1, 0.1f);
@@ -139,7 +141,10 @@ std::vector<float> Synth::Chime() {
 std::vector<float> Synth::BellTrack(float seconds) {
     const size_t frames = size_t(seconds * kRate);
     std::vector<float> out(frames * 2, 0.0f);
-    const struct { double at, hz; float pan; } strikes[] = {{0.0, 392.0, 0.3f}, {0.7, 329.63, 0.7f}, {1.4, 261.63, 0.5f}};
+    const struct {
+        double at, hz;
+        float pan;
+    } strikes[] = {{0.0, 392.0, 0.3f}, {0.7, 329.63, 0.7f}, {1.4, 261.63, 0.5f}};
     for (const auto& s : strikes) {
         size_t begin = size_t(s.at * kRate);
         for (size_t n = 0; begin + n < frames; ++n) {

@@ -178,31 +178,36 @@ int main(int argc, char** argv) {
                       "every stored password.");
     auto* hostOpt = serve->add_option("--host", cli.host, "Address to listen on; loopback unless said otherwise.")
                         ->capture_default_str();
-    auto* portOpt =
-        serve->add_option("--port", cli.port, "Port; 0 picks a free one. The first line on stdout is "
-                                              "\"listening on HOST:PORT\".")
-            ->capture_default_str();
+    auto* portOpt = serve
+                        ->add_option("--port", cli.port,
+                                     "Port; 0 picks a free one. The first line on stdout is "
+                                     "\"listening on HOST:PORT\".")
+                        ->capture_default_str();
     auto* dbOpt = serve->add_option("--db", cli.db, "SQLite database file (made when missing).")->capture_default_str();
-    auto* contentOpt = serve->add_option("--content", cli.content,
-                                         "Content folder served under /assets. server/prices.json holds "
-                                         "{\"choicePrices\": {\"<choice id>\": price}}, server/promocodes.json holds "
-                                         "{\"CODE\": {\"coins\": n, \"tickets\": n}}.")
+    auto* contentOpt = serve
+                           ->add_option("--content", cli.content,
+                                        "Content folder served under /assets. server/prices.json holds "
+                                        "{\"choicePrices\": {\"<choice id>\": price}}, server/promocodes.json holds "
+                                        "{\"CODE\": {\"coins\": n, \"tickets\": n}}.")
                            ->capture_default_str();
     auto* wordOpt = serve->add_option("--client-word", cli.clientWord,
                                       "The shared client word: every request must carry it (one with another "
                                       "word is answered \"UPDATE_APP\"), and it keys the signature of earn "
                                       "requests. Required.");
-    auto* rootOpt = serve->add_option("--asset-root", cli.assetRoot,
-                                      "Global asset root inside the content folder, where profile/profile.json "
-                                      "(achievement rewards) and promo/daily_reward.json (daily tiers) are read.")
+    auto* rootOpt = serve
+                        ->add_option("--asset-root", cli.assetRoot,
+                                     "Global asset root inside the content folder, where profile/profile.json "
+                                     "(achievement rewards) and promo/daily_reward.json (daily tiers) are read.")
                         ->capture_default_str();
     auto* threadsOpt =
         serve->add_option("--threads", cli.threads, "Worker threads (one per open connection).")->capture_default_str();
-    auto* lifetimeOpt = serve->add_option("--sign-in-lifetime", cli.signInTokenLifetimeSeconds,
-                                          "Seconds a sign-in token from the sign-in pages stays valid.")
+    auto* lifetimeOpt = serve
+                            ->add_option("--sign-in-lifetime", cli.signInTokenLifetimeSeconds,
+                                         "Seconds a sign-in token from the sign-in pages stays valid.")
                             ->capture_default_str();
-    auto* schemeOpt = serve->add_option("--deep-link-scheme", cli.deepLinkScheme,
-                                        "Scheme of the deep link the sign-in pages return to.")
+    auto* schemeOpt = serve
+                          ->add_option("--deep-link-scheme", cli.deepLinkScheme,
+                                       "Scheme of the deep link the sign-in pages return to.")
                           ->capture_default_str();
 
     std::string db;
@@ -210,8 +215,9 @@ int main(int argc, char** argv) {
     int32_t coins = 0;
     int32_t tickets = 0;
     int32_t dailyDay = 0;
-    auto* grant = app.add_subcommand("grant", "Add coins and tickets to accounts (negative amounts take away, never "
-                                              "below zero) or set their daily-reward day.");
+    auto* grant = app.add_subcommand("grant",
+                                     "Add coins and tickets to accounts (negative amounts take away, never "
+                                     "below zero) or set their daily-reward day.");
     grant->add_option("--db", db, "SQLite database file.")->required();
     grant->add_option("--uid", uids, "Account numbers, separated by commas.")->required()->delimiter(',');
     grant->add_option("--coins", coins, "Coins to add.");

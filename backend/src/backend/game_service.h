@@ -95,8 +95,8 @@ private:
     ResponseData AddVkLogin(StorageSession& s, const Request& r);
     ResponseData ShopTimedPacks(StorageSession& s, const Request& r);
 
-    ResponseData LinkIdentity(StorageSession& s, const Request& r, std::string_view kind,
-                              std::string_view field, std::string_view profileKey);
+    ResponseData LinkIdentity(StorageSession& s, const Request& r, std::string_view kind, std::string_view field,
+                              std::string_view profileKey);
     bool ClientWordMatches(const FormFields& form) const;
     std::chrono::system_clock::time_point Now() const;
 

@@ -153,17 +153,14 @@ public:
             Api(req.matches[1].str(), req, res);
         });
         // HEAD is answered by the GET handlers.
-        server_.Get(R"(/api/health\.php)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("ok", "text/plain");
-        });
+        server_.Get(R"(/api/health\.php)",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
         for (const SignInPage& page : kSignInPages) {
-            server_.Get(page.path, [this, &page](const httplib::Request& req, httplib::Response& res) {
-                SignIn(page, req, res);
-            });
+            server_.Get(page.path,
+                        [this, &page](const httplib::Request& req, httplib::Response& res) { SignIn(page, req, res); });
         }
-        server_.Get(R"(/assets/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-            Asset(req.matches[1].str(), res);
-        });
+        server_.Get(R"(/assets/(.+))",
+                    [this](const httplib::Request& req, httplib::Response& res) { Asset(req.matches[1].str(), res); });
     }
 
     void Api(const std::string& endpoint, const httplib::Request& req, httplib::Response& res) {

@@ -48,8 +48,10 @@ std::string Keyring::Base64UrlEncode(std::string_view bytes) {
     std::string text = Crypto::Base64Encode(bytes);
     while (!text.empty() && text.back() == '=') text.pop_back();
     for (char& c : text) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
     }
     return text;
 }
@@ -57,9 +59,12 @@ std::string Keyring::Base64UrlEncode(std::string_view bytes) {
 std::optional<std::string> Keyring::Base64UrlDecode(std::string_view text) {
     std::string standard(text);
     for (char& c : standard) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
-        else if (c == '+' || c == '/' || c == '=') return std::nullopt;
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
+        else if (c == '+' || c == '/' || c == '=')
+            return std::nullopt;
     }
     if (standard.size() % 4 == 1) return std::nullopt;
     while (standard.size() % 4 != 0) standard.push_back('=');

@@ -31,8 +31,8 @@ struct AccountServerData {
     std::vector<StorySlots> storySlotsInfo;
     int32_t syncVersion = 0;
 };
-LUMEN_RECORD(AccountServerData, moneyOnAccount, ticketsOnAccount, paidChoicesMade, achievements,
-             proposedAchievements, promocodes, passKeywords, ownedCosmetics, dailyRewardDay,
-             dailyRewardsLastClaimedDay, sharedSlotsCount, storySlotsInfo, syncVersion)
+LUMEN_RECORD(AccountServerData, moneyOnAccount, ticketsOnAccount, paidChoicesMade, achievements, proposedAchievements,
+             promocodes, passKeywords, ownedCosmetics, dailyRewardDay, dailyRewardsLastClaimedDay, sharedSlotsCount,
+             storySlotsInfo, syncVersion)
 
 }  // namespace lumen::backend

@@ -90,8 +90,8 @@ const char* DocumentColumn(Document document) {
 class SqliteStorage::Connection {
 public:
     explicit Connection(const std::string& path) {
-        int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -123,8 +123,8 @@ public:
         auto it = statements_.find(sql);
         if (it != statements_.end()) return it->second;
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                               nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+            SQLITE_OK) {
             throw StorageError(std::string("storage: cannot prepare: ") + sqlite3_errmsg(db_));
         }
         statements_.emplace(sql, statement);
@@ -168,8 +168,7 @@ public:
         throw StorageError(std::string("storage: ") + sqlite3_errmsg(db_));
     }
     void Run() {
-        while (Step()) {
-        }
+        while (Step()) {}
     }
 
     int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
@@ -409,7 +408,8 @@ public:
     }
 
     void SetMeta(std::string_view key, std::string_view value) override {
-        auto q = Make("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        auto q =
+            Make("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         q.Bind(key).Bind(value);
         q.Run();
     }

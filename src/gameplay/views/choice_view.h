@@ -61,8 +61,8 @@ public:
     /// The options in the list slots of the same positions (extra slots stay hidden).
     void ShowSingleChoices(const std::vector<ChoiceOptionState>& choices, int32_t coins);
     /// The option in the one-at-a-time panel with the question; arrows only for several options.
-    void ShowMultipleChoices(const ChoiceOptionState& currentChoice, const std::string& choiceLine,
-                             int32_t choiceCount, ImagePtr itemTexture, int32_t coins);
+    void ShowMultipleChoices(const ChoiceOptionState& currentChoice, const std::string& choiceLine, int32_t choiceCount,
+                             ImagePtr itemTexture, int32_t coins);
     /// The panel's switch trigger (brings the panel back to its resting size).
     void TriggerShowHideMultiChoice();
 

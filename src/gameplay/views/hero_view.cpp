@@ -76,8 +76,7 @@ void HeroView::UpdateChar(const Character* character) {
         SetLayer(Clothing, picture([&](AssetService& a) { return a.GetCharacterClothing(c.path, c.Clothes); }));
     if (!c.HairState.empty())
         SetLayer(Hair, picture([&](AssetService& a) { return a.GetCharacterHair(c.path, c.HairState, c.HairType); }));
-    if (!c.Scar.empty())
-        SetLayer(Scar, picture([&](AssetService& a) { return a.GetCharacterScars(c.path, c.Scar); }));
+    if (!c.Scar.empty()) SetLayer(Scar, picture([&](AssetService& a) { return a.GetCharacterScars(c.path, c.Scar); }));
     HideEmptyLayers();
 }
 

@@ -6,8 +6,12 @@ namespace lumen {
 
 HeroViewModel::HeroViewModel(Place placeIn, HeroView& hero, DialogPanelView& dialog, ChoiceView& choices,
                              std::unique_ptr<ChoiceViewModel> logic, GameStateModel* gameState)
-    : place(placeIn), heroView(&hero), dialogPanelView(&dialog), choiceView(&choices),
-      choiceViewModel(std::move(logic)), gameState_(gameState) {}
+    : place(placeIn),
+      heroView(&hero),
+      dialogPanelView(&dialog),
+      choiceView(&choices),
+      choiceViewModel(std::move(logic)),
+      gameState_(gameState) {}
 
 Routine HeroViewModel::MoveCharIn(std::string charName) {
     if (gameState_) {

@@ -16,7 +16,9 @@ namespace {
 struct TurboHandle {
     tjhandle handle = nullptr;
     explicit TurboHandle(bool compress) { handle = compress ? tjInitCompress() : tjInitDecompress(); }
-    ~TurboHandle() { if (handle) tjDestroy(handle); }
+    ~TurboHandle() {
+        if (handle) tjDestroy(handle);
+    }
     TurboHandle(const TurboHandle&) = delete;
     TurboHandle& operator=(const TurboHandle&) = delete;
 };
@@ -46,8 +48,8 @@ Result<Image> JpegCodec::Decode(std::span<const uint8_t> bytes) {
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     // The library takes a non-const pointer but does not write through it.
     auto* data = const_cast<unsigned char*>(bytes.data());
-    if (tjDecompressHeader3(h, data, static_cast<unsigned long>(bytes.size()), &width, &height,
-                            &subsampling, &colorspace) != 0) {
+    if (tjDecompressHeader3(h, data, static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                            &colorspace) != 0) {
         return Failure{TurboError(h)};
     }
     if (const char* why = ImageDecoder::CheckDimensions(width, height)) {
@@ -61,8 +63,8 @@ Result<Image> JpegCodec::Decode(std::span<const uint8_t> bytes) {
     } catch (const std::bad_alloc&) {
         return Failure{"jpeg: out of memory"};
     }
-    if (tjDecompress2(h, data, static_cast<unsigned long>(bytes.size()), image.pixels.data(), width,
-                      0, height, TJPF_RGBA, 0) != 0) {
+    if (tjDecompress2(h, data, static_cast<unsigned long>(bytes.size()), image.pixels.data(), width, 0, height,
+                      TJPF_RGBA, 0) != 0) {
         // A warning (a damaged but readable stream) still leaves a whole picture.
         if (tjGetErrorCode(h) != TJERR_WARNING) return Failure{TurboError(h)};
     }
@@ -77,8 +79,8 @@ Result<std::vector<uint8_t>> JpegCodec::Encode(const Image& image, int quality) 
     if (!h) return Failure{"jpeg: cannot make a compressor"};
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(h, image.pixels.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size,
-                    TJSAMP_420, quality < 1 ? 1 : (quality > 100 ? 100 : quality), 0) != 0) {
+    if (tjCompress2(h, image.pixels.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size, TJSAMP_420,
+                    quality < 1 ? 1 : (quality > 100 ? 100 : quality), 0) != 0) {
         if (out) tjFree(out);
         return Failure{TurboError(h)};
     }

@@ -271,8 +271,7 @@ struct CurlHttpClient::Worker {
             std::unique_ptr<Transfer> t = std::move(it->second);
             active.erase(it);
             curl_multi_remove_handle(multi, easy);
-            Deliver(*t, Failure("http: no data received for " + std::to_string(t->request.stallTimeout.count()) +
-                                    " ms",
+            Deliver(*t, Failure("http: no data received for " + std::to_string(t->request.stallTimeout.count()) + " ms",
                                 true));
         }
     }
@@ -302,7 +301,7 @@ struct CurlHttpClient::Worker {
     CURLM* multi = nullptr;
     std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> pending;  // guarded by mutex
-    bool stopping = false;                         // guarded by mutex
+    bool stopping = false;                          // guarded by mutex
     std::atomic<int> hostLimit;
     std::atomic<bool> hostLimitChanged{false};
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;  // worker thread only

@@ -13,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <string>
 #include <vector>
 
 #include "platform/ui/engine.h"
@@ -70,7 +69,10 @@ public:
     const std::vector<AudioPlayRecord>& AudioPlays() const { return plays_; }
     /// Every sample mixed so far (interleaved at the device's rate and channels).
     const std::vector<float>& AudioOutput() const { return audioOut_; }
-    void ClearAudio() { plays_.clear(); audioOut_.clear(); }
+    void ClearAudio() {
+        plays_.clear();
+        audioOut_.clear();
+    }
 
 private:
     struct ScriptEvent {

@@ -82,8 +82,10 @@ Status SdlApplication::Init() {
     // field has the focus.
     SDL_StopTextInput();
     engine_->Input().TextEntryWanted.Subscribe([](bool on) {
-        if (on) SDL_StartTextInput();
-        else SDL_StopTextInput();
+        if (on)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     });
     ApplyScreenSettings();
 
@@ -100,8 +102,10 @@ Status SdlApplication::Init() {
 }
 
 void SdlApplication::ApplyScreenSettings() {
-    if (engine_->Screen().NeverSleep()) SDL_DisableScreenSaver();
-    else SDL_EnableScreenSaver();
+    if (engine_->Screen().NeverSleep())
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 Vec2 SdlApplication::WindowToPixels(float x, float y) const {
@@ -131,19 +135,21 @@ void SdlApplication::PollEvents() {
 
 void SdlApplication::HandleEvent(const SDL_Event& e) {
     InputSystem& in = engine_->Input();
-    auto button = [](uint8_t b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; };
+    auto button = [](uint8_t b) {
+        return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
+    };
     switch (e.type) {
-        case SDL_QUIT:
-            engine_->RequestQuit();
-            break;
+        case SDL_QUIT: engine_->RequestQuit(); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             const int b = button(e.button.button);
             if (b < 0) break;
             const Vec2 p = WindowToPixels(float(e.button.x), float(e.button.y));
-            if (e.type == SDL_MOUSEBUTTONDOWN) in.PointerDown(InputSystem::kMousePointer, p, b);
-            else in.PointerUp(InputSystem::kMousePointer, p, b);
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                in.PointerDown(InputSystem::kMousePointer, p, b);
+            else
+                in.PointerUp(InputSystem::kMousePointer, p, b);
             break;
         }
         case SDL_MOUSEMOTION:
@@ -162,17 +168,17 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
         case SDL_FINGERUP: {
             const Vec2 p{e.tfinger.x * float(engine_->ScreenWidth()), e.tfinger.y * float(engine_->ScreenHeight())};
             const int id = PointerIdFor(int64_t(e.tfinger.fingerId));
-            if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
-            else if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
+            if (e.type == SDL_FINGERDOWN)
+                in.PointerDown(id, p);
+            else if (e.type == SDL_FINGERMOTION)
+                in.PointerMove(id, p);
             else {
                 in.PointerUp(id, p);
                 fingers_[size_t(id)] = kFreeFinger;  // the slot can be taken again
             }
             break;
         }
-        case SDL_TEXTINPUT:
-            in.TextInput(e.text.text);
-            break;
+        case SDL_TEXTINPUT: in.TextInput(e.text.text); break;
         case SDL_KEYDOWN: {
             Key key = Key::Other;
             switch (e.key.keysym.sym) {
@@ -252,7 +258,8 @@ int SdlApplication::Run() {
         }
         const int fps = engine_->Screen().TargetFrameRate();
         if (!fixedFrames && fps > 0) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
         }
     }
     if (options_.frameStats) {

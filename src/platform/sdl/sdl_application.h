@@ -24,14 +24,14 @@ class SdlAudioDevice;
 
 struct SdlAppOptions {
     std::string title = "Lumen";
-    int windowWidth = 0;   // 0: a 9:16 window fitted to the display
+    int windowWidth = 0;  // 0: a 9:16 window fitted to the display
     int windowHeight = 0;
     std::string renderer = "sdl";  // "sdl" or "software"
     std::string scene;             // loaded first; nothing when empty
     SceneParameters sceneParameters;
-    std::string screenshotPath;    // with frames > 0: saved after the last frame
-    int frames = 0;                // 0: run until the window closes
-    bool frameStats = false;       // print the median frame time at the end
+    std::string screenshotPath;  // with frames > 0: saved after the last frame
+    int frames = 0;              // 0: run until the window closes
+    bool frameStats = false;     // print the median frame time at the end
     /// Runs after every frame has been drawn and shown (scripted runs, timed screenshots).
     std::function<void()> afterFrame;
 };

@@ -52,8 +52,8 @@ SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image, uint64_t revision) {
         }
     }
     if (!c.texture) {
-        c.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width,
-                                      image->height);
+        c.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
         if (!c.texture) return nullptr;
         SDL_UpdateTexture(c.texture, nullptr, image->pixels.data(), image->width * 4);
         SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
@@ -98,7 +98,8 @@ void SdlRenderer::Grade(const DrawGrade& grade) {
     if (!pixels) return;
     SoftwareRenderer::ApplyGrade(*pixels, grade);
     if (!gradeTexture_) {
-        gradeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, targetW_, targetH_);
+        gradeTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, targetW_, targetH_);
         if (!gradeTexture_) return;
         SDL_SetTextureBlendMode(gradeTexture_, SDL_BLENDMODE_NONE);
     }
@@ -121,11 +122,15 @@ void SdlRenderer::Render(const DrawList& list) {
     Batch batch;
     auto flush = [&] {
         if (batch.vertices.empty()) return;
-        if (batch.clipped) SDL_RenderSetClipRect(renderer_, &batch.clip);
-        else SDL_RenderSetClipRect(renderer_, nullptr);
+        if (batch.clipped)
+            SDL_RenderSetClipRect(renderer_, &batch.clip);
+        else
+            SDL_RenderSetClipRect(renderer_, nullptr);
         const SDL_BlendMode mode = batch.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-        if (batch.texture) SDL_SetTextureBlendMode(batch.texture, mode);
-        else SDL_SetRenderDrawBlendMode(renderer_, mode);
+        if (batch.texture)
+            SDL_SetTextureBlendMode(batch.texture, mode);
+        else
+            SDL_SetRenderDrawBlendMode(renderer_, mode);
         SDL_RenderGeometry(renderer_, batch.texture, batch.vertices.data(), int(batch.vertices.size()),
                            batch.indices.data(), int(batch.indices.size()));
         batch.vertices.clear();

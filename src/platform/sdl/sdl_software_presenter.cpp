@@ -13,7 +13,8 @@ void SdlSoftwarePresenter::Render(const DrawList& list) {
     const Image& img = software_.Target();
     if (!texture_ || w_ != img.width || h_ != img.height) {
         if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
+        texture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
         w_ = img.width;
         h_ = img.height;
         if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);

@@ -56,10 +56,22 @@ void Animator::Apply(float time) {
         Vec2 p = target->AnchoredPosition();
         Vec2 s = target->Scale();
         switch (track.property) {
-            case AnimatedProperty::OffsetX: p.x = v; target->SetAnchoredPosition(p); break;
-            case AnimatedProperty::OffsetY: p.y = v; target->SetAnchoredPosition(p); break;
-            case AnimatedProperty::ScaleX: s.x = v; target->SetScale(s); break;
-            case AnimatedProperty::ScaleY: s.y = v; target->SetScale(s); break;
+            case AnimatedProperty::OffsetX:
+                p.x = v;
+                target->SetAnchoredPosition(p);
+                break;
+            case AnimatedProperty::OffsetY:
+                p.y = v;
+                target->SetAnchoredPosition(p);
+                break;
+            case AnimatedProperty::ScaleX:
+                s.x = v;
+                target->SetScale(s);
+                break;
+            case AnimatedProperty::ScaleY:
+                s.y = v;
+                target->SetScale(s);
+                break;
             case AnimatedProperty::Scale: target->SetScale(v); break;
             case AnimatedProperty::Rotation: target->SetRotation(v); break;
             case AnimatedProperty::Opacity: target->SetOpacity(v); break;

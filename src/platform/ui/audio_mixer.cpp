@@ -185,8 +185,10 @@ void AudioMixer::Mix(float* out, size_t frames) {
             if (!MixVoice(o.main_, gain, out, frames)) o.playing_ = false;
         }
         for (auto it = o.oneShots_.begin(); it != o.oneShots_.end();) {
-            if (MixVoice(*it, gain * it->scale, out, frames)) ++it;
-            else it = o.oneShots_.erase(it);
+            if (MixVoice(*it, gain * it->scale, out, frames))
+                ++it;
+            else
+                it = o.oneShots_.erase(it);
         }
     }
     for (size_t i = 0; i < frames * size_t(channels_); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);

@@ -20,8 +20,8 @@ class AudioMixer;
 struct AudioPlayRecord {
     std::string clip;
     std::string output;
-    float volume = 1.0f;   // the output's volume times the one-shot's scale, when it started
-    double time = 0.0;     // the mixer's time source when it started (game time in the engine)
+    float volume = 1.0f;  // the output's volume times the one-shot's scale, when it started
+    double time = 0.0;    // the mixer's time source when it started (game time in the engine)
     bool oneShot = false;
 };
 

@@ -85,13 +85,9 @@ Vec2 Canvas::ScreenToCanvas(Vec2 p) const { return {p.x / scaleFactor_, (screenH
 
 Vec2 Canvas::CanvasToScreen(Vec2 p) const { return {p.x * scaleFactor_, screenHeight_ - p.y * scaleFactor_}; }
 
-AffineTransform Canvas::WorldToScreen() const {
-    return {scaleFactor_, 0, 0, -scaleFactor_, 0, float(screenHeight_)};
-}
+AffineTransform Canvas::WorldToScreen() const { return {scaleFactor_, 0, 0, -scaleFactor_, 0, float(screenHeight_)}; }
 
-void Canvas::TickTree(const FrameTime& time) {
-    TickElement(*this, time);
-}
+void Canvas::TickTree(const FrameTime& time) { TickElement(*this, time); }
 
 void Canvas::BuildDrawList(DrawList& list) {
     RebuildElement(*this);

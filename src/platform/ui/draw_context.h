@@ -26,8 +26,8 @@ public:
     void AddQuad(const ImagePtr& texture, uint64_t revision, Rect source, Rect localRect, Color color,
                  BlendMode blend = BlendMode::Alpha);
     /// Same, with an extra own-space transform applied first (particles).
-    void AddQuad(const ImagePtr& texture, uint64_t revision, Rect source, Rect localRect, Color color,
-                 BlendMode blend, const AffineTransform& extra);
+    void AddQuad(const ImagePtr& texture, uint64_t revision, Rect source, Rect localRect, Color color, BlendMode blend,
+                 const AffineTransform& extra);
     void AddGrade(const DrawGrade& grade);
 
 private:

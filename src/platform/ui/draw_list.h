@@ -22,10 +22,10 @@ struct DrawQuad {
     uint64_t textureRevision = 0;  // grows when the picture's pixels change (glyph atlases)
     Rect source;                   // texture pixels, rows from the top
     AffineTransform toScreen;
-    Color color;                   // straight alpha; multiplies the texels
+    Color color;  // straight alpha; multiplies the texels
     BlendMode blend = BlendMode::Alpha;
     bool clipped = false;
-    Rect clip;                     // screen pixels, y down; only when clipped
+    Rect clip;  // screen pixels, y down; only when clipped
 };
 
 /// Grades everything drawn before it: a post-processing volume at its place in the tree.
@@ -42,7 +42,7 @@ struct DrawCommand {
 };
 
 struct DrawList {
-    int32_t width = 0;   // target size in pixels
+    int32_t width = 0;  // target size in pixels
     int32_t height = 0;
     Color clearColor = Color::Black();
     std::vector<DrawCommand> commands;

@@ -31,7 +31,10 @@ public:
     /// The opened list's option buttons, in order (empty while closed).
     const std::vector<Button*>& OptionButtons() const { return optionButtons_; }
     /// Colours of the list: its backdrop and the chosen option's mark.
-    void SetListColors(Color backdrop, Color chosen) { listColor_ = backdrop; chosenColor_ = chosen; }
+    void SetListColors(Color backdrop, Color chosen) {
+        listColor_ = backdrop;
+        chosenColor_ = chosen;
+    }
 
     Event<int> ValueChanged;
 

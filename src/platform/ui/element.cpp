@@ -80,7 +80,10 @@ Element* Element::Find(std::string_view path) const {
         const std::string_view part = path.substr(0, slash);
         const Element* next = nullptr;
         for (const auto& child : cur->children_) {
-            if (child->name_ == part) { next = child.get(); break; }
+            if (child->name_ == part) {
+                next = child.get();
+                break;
+            }
         }
         cur = next;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
@@ -170,9 +173,7 @@ Vec2 Element::WorldPosition() const {
     return parent_ ? parent_->LocalToWorld().Apply(LocalPosition()) : LocalPosition();
 }
 
-void Element::SetWorldPosition(Vec2 p) {
-    SetLocalPosition(parent_ ? parent_->WorldToLocal(p) : p);
-}
+void Element::SetWorldPosition(Vec2 p) { SetLocalPosition(parent_ ? parent_->WorldToLocal(p) : p); }
 
 std::array<Vec2, 4> Element::WorldCorners() const {
     const Rect r = LocalRect();

@@ -82,7 +82,9 @@ public:
     /// A direct child by name, or a descendant by a path "a/b/c"; nullptr when absent.
     Element* Find(std::string_view path) const;
     template <class T>
-    T* FindAs(std::string_view path) const { return dynamic_cast<T*>(Find(path)); }
+    T* FindAs(std::string_view path) const {
+        return dynamic_cast<T*>(Find(path));
+    }
     /// The canvas this element belongs to, if any.
     Canvas* GetCanvas() const;
     bool IsDescendantOf(const Element* ancestor) const;
@@ -95,7 +97,10 @@ public:
     Vec2 SizeDelta() const { return sizeDelta_; }
     void SetAnchorMin(Vec2 v) { anchorMin_ = v; }
     void SetAnchorMax(Vec2 v) { anchorMax_ = v; }
-    void SetAnchors(Vec2 mn, Vec2 mx) { anchorMin_ = mn; anchorMax_ = mx; }
+    void SetAnchors(Vec2 mn, Vec2 mx) {
+        anchorMin_ = mn;
+        anchorMax_ = mx;
+    }
     /// Anchors both corners at one point of the parent (fractions).
     void SetAnchor(Vec2 point) { anchorMin_ = anchorMax_ = point; }
     void SetPivot(Vec2 v) { pivot_ = v; }

@@ -30,7 +30,7 @@
 namespace lumen {
 
 struct EngineConfig {
-    int32_t screenWidth = 1080;   // pixels
+    int32_t screenWidth = 1080;  // pixels
     int32_t screenHeight = 1920;
     Vec2 referenceSize = Canvas::kReferenceSize;
     int audioRate = 48000;
@@ -65,7 +65,9 @@ public:
     void SetScreenSize(int32_t widthPx, int32_t heightPx);
     /// The part of the screen not covered by notches and rounded corners: pixels from the
     /// lower-left corner (x, y, width, height). The whole screen unless a back end says so.
-    Rect SafeArea() const { return safeArea_.Empty() ? Rect{0, 0, float(screenWidth_), float(screenHeight_)} : safeArea_; }
+    Rect SafeArea() const {
+        return safeArea_.Empty() ? Rect{0, 0, float(screenWidth_), float(screenHeight_)} : safeArea_;
+    }
     void SetSafeArea(Rect px) { safeArea_ = px; }
     ScreenSettings& Screen() { return screen_; }
     /// Writes the screen size and safe area into the device facts.

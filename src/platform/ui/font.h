@@ -61,7 +61,7 @@ private:
     std::unique_ptr<Face> face_;
     float unitsPerEm_ = 2048.0f;
     float ascender_ = 0.0f, descender_ = 0.0f, height_ = 0.0f;  // font units
-    mutable std::unordered_map<uint32_t, float> advanceCache_;   // font units
+    mutable std::unordered_map<uint32_t, float> advanceCache_;  // font units
     std::unordered_map<uint64_t, std::unique_ptr<GlyphBitmap>> glyphs_;
     std::unordered_map<uint64_t, bool> emptyGlyphs_;
     std::vector<std::unique_ptr<Page>> pages_;  // stable addresses: glyphs point at revisions

@@ -97,7 +97,10 @@ void ImageElement::Draw(DrawContext& ctx) const {
     float l = slices_[0] * k, b = slices_[1] * k, rr = slices_[2] * k, t = slices_[3] * k;
     const float shrinkX = (l + rr) > r.width && (l + rr) > 0 ? r.width / (l + rr) : 1.0f;
     const float shrinkY = (b + t) > r.height && (b + t) > 0 ? r.height / (b + t) : 1.0f;
-    l *= shrinkX; rr *= shrinkX; b *= shrinkY; t *= shrinkY;
+    l *= shrinkX;
+    rr *= shrinkX;
+    b *= shrinkY;
+    t *= shrinkY;
     const float dx[4] = {r.x, r.x + l, r.XMax() - rr, r.XMax()};
     const float dy[4] = {r.YMax(), r.YMax() - t, r.y + b, r.y};  // top to bottom
     const float sx[4] = {src.x, src.x + slices_[0], src.XMax() - slices_[2], src.XMax()};

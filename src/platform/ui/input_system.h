@@ -22,12 +22,12 @@ enum class Key { Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End, 
 
 struct PointerEventData {
     int pointerId = 0;
-    int button = 0;            // mouse button (0 left, 1 right, 2 middle); 0 for touches
-    Vec2 screenPosition;       // pixels, y down from the top
-    Vec2 position;             // canvas units of `canvas` (y up)
-    Vec2 pressPosition;        // canvas units where the press began
-    Vec2 delta;                // canvas units since the previous event of this pointer
-    Vec2 scrollDelta;          // wheel notches (y up is away from the user)
+    int button = 0;       // mouse button (0 left, 1 right, 2 middle); 0 for touches
+    Vec2 screenPosition;  // pixels, y down from the top
+    Vec2 position;        // canvas units of `canvas` (y up)
+    Vec2 pressPosition;   // canvas units where the press began
+    Vec2 delta;           // canvas units since the previous event of this pointer
+    Vec2 scrollDelta;     // wheel notches (y up is away from the user)
     bool dragging = false;
     Canvas* canvas = nullptr;  // the canvas the pointer was resolved against
     Element* hit = nullptr;    // the element under the pointer when the event began, if any

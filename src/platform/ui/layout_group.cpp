@@ -17,8 +17,8 @@ void LayoutGroup::RebuildLayout() {
         placed.push_back(child.get());
     }
     const Vec2 groupSize = Size();
-    const float crossSpace = vertical ? groupSize.x - padding_.left - padding_.right
-                                      : groupSize.y - padding_.top - padding_.bottom;
+    const float crossSpace =
+        vertical ? groupSize.x - padding_.left - padding_.right : groupSize.y - padding_.top - padding_.bottom;
     for (Element* c : placed) {
         if (!first) cursor += spacing_;
         first = false;
@@ -54,8 +54,10 @@ void LayoutGroup::RebuildLayout() {
     }
     if (fit_) {
         Vec2 size = Size();
-        if (vertical) size.y = cursor + padding_.bottom;
-        else size.x = cursor + padding_.right;
+        if (vertical)
+            size.y = cursor + padding_.bottom;
+        else
+            size.x = cursor + padding_.right;
         SetSize(size);
     }
 }

@@ -37,7 +37,8 @@ float ShapeAlpha(const std::string& name, float x, float y) {
             const float a = float(k) * std::numbers::pi_v<float> / 3.0f;
             const float along = x * std::cos(a) + y * std::sin(a);
             const float across = std::fabs(-x * std::sin(a) + y * std::cos(a));
-            if (along > 0) arms = std::max(arms, (1.0f - Smooth(0.06f, 0.14f, across)) * (1.0f - Smooth(0.75f, 0.95f, along)));
+            if (along > 0)
+                arms = std::max(arms, (1.0f - Smooth(0.06f, 0.14f, across)) * (1.0f - Smooth(0.75f, 0.95f, along)));
         }
         const float core = 1.0f - Smooth(0.1f, 0.35f, r);
         return std::clamp(std::max(arms, core), 0.0f, 1.0f);
@@ -100,7 +101,8 @@ ImagePtr ParticleEffect::Texture(const std::string& name) {
     return slot;
 }
 
-ParticleEffect::ParticleEffect(ParticleEffectDescription description) : Element(description.name), desc_(std::move(description)) {
+ParticleEffect::ParticleEffect(ParticleEffectDescription description)
+    : Element(description.name), desc_(std::move(description)) {
     texture_ = Texture(desc_.texture);
     start_ = ParseOr(desc_.startColor, Color::White());
     end_ = ParseOr(desc_.endColor, start_);

@@ -18,37 +18,37 @@ namespace lumen {
 struct ParticleEffectDescription {
     std::string name;
     bool looping = true;
-    float duration = 5.0f;      // seconds of emission for a one-shot effect
-    bool prewarm = false;       // starts as if it had been running for a whole lifetime
-    float emissionRate = 10.0f; // particles per second
-    int32_t burst = 0;          // particles emitted at once when it starts
+    float duration = 5.0f;       // seconds of emission for a one-shot effect
+    bool prewarm = false;        // starts as if it had been running for a whole lifetime
+    float emissionRate = 10.0f;  // particles per second
+    int32_t burst = 0;           // particles emitted at once when it starts
     int32_t maxParticles = 300;
     std::string shape = "point";  // point, circle, rect, top_edge, bottom_edge, left_edge, right_edge
     float radius = 0.0f;          // for point and circle
     float margin = 0.0f;          // edges reach this far past the rectangle's corners (slanted rain)
     float lifetimeMin = 2.0f, lifetimeMax = 3.0f;
     float speedMin = 50.0f, speedMax = 100.0f;  // units per second
-    float direction = 90.0f;    // degrees, counter-clockwise from +x
-    float spread = 0.0f;        // degrees around the direction
+    float direction = 90.0f;                    // degrees, counter-clockwise from +x
+    float spread = 0.0f;                        // degrees around the direction
     float sizeMin = 10.0f, sizeMax = 20.0f;
-    float endSize = 1.0f;       // size at the end of life, as a factor
-    float aspect = 1.0f;        // width over height
+    float endSize = 1.0f;  // size at the end of life, as a factor
+    float aspect = 1.0f;   // width over height
     float rotationMin = 0.0f, rotationMax = 0.0f;
-    float spinMin = 0.0f, spinMax = 0.0f;        // degrees per second
-    float gravityX = 0.0f, gravityY = 0.0f;      // units per second squared
-    float drag = 0.0f;                           // fraction of speed lost per second
+    float spinMin = 0.0f, spinMax = 0.0f;              // degrees per second
+    float gravityX = 0.0f, gravityY = 0.0f;            // units per second squared
+    float drag = 0.0f;                                 // fraction of speed lost per second
     float swayAmplitude = 0.0f, swayFrequency = 0.0f;  // side-to-side drift (units/s, Hz)
     std::string startColor = "#FFFFFF";
     std::string endColor = "#FFFFFF";
-    float fadeIn = 0.1f, fadeOut = 0.3f;         // fractions of the lifetime
-    std::string texture = "soft";                // soft, disc, flake, streak, spark, petal
-    float stretch = 0.0f;       // lengthens along the motion by speed x stretch
+    float fadeIn = 0.1f, fadeOut = 0.3f;  // fractions of the lifetime
+    std::string texture = "soft";         // soft, disc, flake, streak, spark, petal
+    float stretch = 0.0f;                 // lengthens along the motion by speed x stretch
     bool additive = false;
 };
 
 LUMEN_RECORD(ParticleEffectDescription, name, looping, duration, prewarm, emissionRate, burst, maxParticles, shape,
-             radius, margin, lifetimeMin, lifetimeMax, speedMin, speedMax, direction, spread, sizeMin, sizeMax, endSize, aspect,
-             rotationMin, rotationMax, spinMin, spinMax, gravityX, gravityY, drag, swayAmplitude, swayFrequency,
+             radius, margin, lifetimeMin, lifetimeMax, speedMin, speedMax, direction, spread, sizeMin, sizeMax, endSize,
+             aspect, rotationMin, rotationMax, spinMin, spinMax, gravityX, gravityY, drag, swayAmplitude, swayFrequency,
              startColor, endColor, fadeIn, fadeOut, texture, stretch, additive)
 
 class ParticleEffect : public Element {

@@ -8,13 +8,17 @@ namespace lumen {
 void PostProcessProfile::Apply(float& r, float& g, float& b, float x, float y) const {
     if (exposure != 0.0f) {
         const float k = std::exp2(exposure);
-        r *= k; g *= k; b *= k;
+        r *= k;
+        g *= k;
+        b *= k;
     }
     if (temperature != 0.0f) {
         r *= 1.0f + 0.2f * temperature;
         b *= 1.0f - 0.2f * temperature;
     }
-    r *= filterR; g *= filterG; b *= filterB;
+    r *= filterR;
+    g *= filterG;
+    b *= filterB;
     if (contrast != 0.0f) {
         const float k = 1.0f + contrast;
         r = (r - 0.5f) * k + 0.5f;
@@ -30,7 +34,9 @@ void PostProcessProfile::Apply(float& r, float& g, float& b, float x, float y) c
     }
     if (vignette > 0.0f) {
         const float k = VignetteFactor(x, y);
-        r *= k; g *= k; b *= k;
+        r *= k;
+        g *= k;
+        b *= k;
     }
     r = std::clamp(r, 0.0f, 1.0f);
     g = std::clamp(g, 0.0f, 1.0f);

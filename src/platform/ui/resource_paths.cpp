@@ -23,8 +23,9 @@ std::string Discover() {
     if (const char* env = std::getenv("LUMEN_RESOURCE_DIR"); env && *env && fs::is_directory(env, ec)) return env;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const fs::path& candidate : {exe.parent_path() / "resources", exe.parent_path().parent_path() / "resources",
-                                          exe.parent_path().parent_path() / "share" / "lumen" / "resources"}) {
+        for (const fs::path& candidate :
+             {exe.parent_path() / "resources", exe.parent_path().parent_path() / "resources",
+              exe.parent_path().parent_path() / "share" / "lumen" / "resources"}) {
             if (fs::is_directory(candidate / "Particles", ec)) return candidate.string();
         }
     }

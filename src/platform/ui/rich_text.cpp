@@ -64,7 +64,10 @@ struct ParseState {
         s.bold = !bold.empty() && bold.back();
         s.italic = !italic.empty() && italic.back();
         if (!colors.empty()) s.color = colors.back();
-        if (!sizes.empty()) { s.size = sizes.back().first; s.sizeScale = sizes.back().second; }
+        if (!sizes.empty()) {
+            s.size = sizes.back().first;
+            s.sizeScale = sizes.back().second;
+        }
         return s;
     }
 };
@@ -73,14 +76,32 @@ struct ParseState {
 bool ApplyTag(std::string_view body, ParseState& st, std::vector<RichTextItem>& out, bool& noparse) {
     const std::string lower = Lower(Trim(body));
     if (noparse) {
-        if (lower == "/noparse") { noparse = false; return true; }
+        if (lower == "/noparse") {
+            noparse = false;
+            return true;
+        }
         return false;
     }
-    if (lower == "noparse") { noparse = true; return true; }
-    if (lower == "b") { st.bold.push_back(true); return true; }
-    if (lower == "/b") { if (!st.bold.empty()) st.bold.pop_back(); return true; }
-    if (lower == "i") { st.italic.push_back(true); return true; }
-    if (lower == "/i") { if (!st.italic.empty()) st.italic.pop_back(); return true; }
+    if (lower == "noparse") {
+        noparse = true;
+        return true;
+    }
+    if (lower == "b") {
+        st.bold.push_back(true);
+        return true;
+    }
+    if (lower == "/b") {
+        if (!st.bold.empty()) st.bold.pop_back();
+        return true;
+    }
+    if (lower == "i") {
+        st.italic.push_back(true);
+        return true;
+    }
+    if (lower == "/i") {
+        if (!st.italic.empty()) st.italic.pop_back();
+        return true;
+    }
     if (lower == "br" || lower == "br/" || lower == "br /") {
         RichTextItem item;
         item.kind = RichTextItem::Kind::LineBreak;
@@ -88,18 +109,27 @@ bool ApplyTag(std::string_view body, ParseState& st, std::vector<RichTextItem>& 
         out.push_back(item);
         return true;
     }
-    if (lower == "/color") { if (!st.colors.empty()) st.colors.pop_back(); return true; }
+    if (lower == "/color") {
+        if (!st.colors.empty()) st.colors.pop_back();
+        return true;
+    }
     if (lower.starts_with("color=")) {
         auto c = Color::Parse(Unquote(Trim(body).substr(6)));
         if (!c) return false;
         st.colors.push_back(*c);
         return true;
     }
-    if (lower == "/size") { if (!st.sizes.empty()) st.sizes.pop_back(); return true; }
+    if (lower == "/size") {
+        if (!st.sizes.empty()) st.sizes.pop_back();
+        return true;
+    }
     if (lower.starts_with("size=")) {
         std::string_view v = Unquote(std::string_view(lower).substr(5));
         bool percent = false;
-        if (!v.empty() && v.back() == '%') { percent = true; v.remove_suffix(1); }
+        if (!v.empty() && v.back() == '%') {
+            percent = true;
+            v.remove_suffix(1);
+        }
         if (v.ends_with("px")) v.remove_suffix(2);
         float value = 0.0f;
         const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
@@ -125,17 +155,35 @@ bool ApplyTag(std::string_view body, ParseState& st, std::vector<RichTextItem>& 
 uint32_t RichText::DecodeUtf8(std::string_view s, size_t& pos) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char c = byte(pos);
-    if (c < 0x80) { ++pos; return c; }
+    if (c < 0x80) {
+        ++pos;
+        return c;
+    }
     int extra = 0;
     uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { ++pos; return 0xFFFD; }
-    if (pos + size_t(extra) >= s.size()) { ++pos; return 0xFFFD; }
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        ++pos;
+        return 0xFFFD;
+    }
+    if (pos + size_t(extra) >= s.size()) {
+        ++pos;
+        return 0xFFFD;
+    }
     for (int i = 1; i <= extra; ++i) {
         const unsigned char cc = byte(pos + size_t(i));
-        if ((cc & 0xC0) != 0x80) { ++pos; return 0xFFFD; }
+        if ((cc & 0xC0) != 0x80) {
+            ++pos;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | (cc & 0x3F);
     }
     const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
@@ -179,8 +227,10 @@ std::vector<RichTextItem> RichText::Parse(std::string_view text, bool markup) {
 std::string RichText::StripTags(std::string_view text) {
     std::string out;
     for (const RichTextItem& item : Parse(text, true)) {
-        if (item.kind == RichTextItem::Kind::Character) AppendUtf8(out, item.codepoint);
-        else if (item.kind == RichTextItem::Kind::LineBreak) out += '\n';
+        if (item.kind == RichTextItem::Kind::Character)
+            AppendUtf8(out, item.codepoint);
+        else if (item.kind == RichTextItem::Kind::LineBreak)
+            out += '\n';
     }
     return out;
 }

@@ -25,9 +25,7 @@ void SceneManager::LoadSceneOnTop(SceneFactory factory, const std::string& name,
     pending_.push_back({Request::Kind::OnTop, name, std::move(factory), std::move(parameters)});
 }
 
-void SceneManager::UnloadScene(const std::string& name) {
-    pending_.push_back({Request::Kind::Unload, name, {}, {}});
-}
+void SceneManager::UnloadScene(const std::string& name) { pending_.push_back({Request::Kind::Unload, name, {}, {}}); }
 
 Scene* SceneManager::Find(const std::string& name) const {
     for (const auto& s : scenes_) {

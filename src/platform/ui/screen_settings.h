@@ -16,12 +16,21 @@ enum OrientationMask : int {
 class ScreenSettings {
 public:
     int AllowedOrientations() const { return orientations_; }
-    void SetAllowedOrientations(int mask) { orientations_ = mask; Changed.Raise(); }
+    void SetAllowedOrientations(int mask) {
+        orientations_ = mask;
+        Changed.Raise();
+    }
     bool NeverSleep() const { return neverSleep_; }
-    void SetNeverSleep(bool on) { neverSleep_ = on; Changed.Raise(); }
+    void SetNeverSleep(bool on) {
+        neverSleep_ = on;
+        Changed.Raise();
+    }
     /// Frames per second the main loop aims at; 0 or less: as fast as the device shows them.
     int TargetFrameRate() const { return frameRate_; }
-    void SetTargetFrameRate(int fps) { frameRate_ = fps; Changed.Raise(); }
+    void SetTargetFrameRate(int fps) {
+        frameRate_ = fps;
+        Changed.Raise();
+    }
 
     Event<> Changed;
 

@@ -89,12 +89,16 @@ Vec2 ScrollView::CalculateOffset(Vec2 delta) const {
     c.min += delta;
     c.max += delta;
     if (horizontal_) {
-        if (c.min.x > view.min.x) offset.x = view.min.x - c.min.x;
-        else if (c.max.x < view.max.x) offset.x = view.max.x - c.max.x;
+        if (c.min.x > view.min.x)
+            offset.x = view.min.x - c.min.x;
+        else if (c.max.x < view.max.x)
+            offset.x = view.max.x - c.max.x;
     }
     if (vertical_) {
-        if (c.max.y < view.max.y) offset.y = view.max.y - c.max.y;
-        else if (c.min.y > view.min.y) offset.y = view.min.y - c.min.y;
+        if (c.max.y < view.max.y)
+            offset.y = view.max.y - c.max.y;
+        else if (c.min.y > view.min.y)
+            offset.y = view.min.y - c.min.y;
     }
     return offset;
 }

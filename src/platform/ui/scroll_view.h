@@ -58,7 +58,9 @@ public:
     void Tick(const FrameTime& time) override;
 
 private:
-    struct Bounds { Vec2 min, max; };
+    struct Bounds {
+        Vec2 min, max;
+    };
     Bounds ViewBounds() const;
     Bounds ContentBounds() const;
     /// How far the content must move (in viewport space) to be back inside, after moving by delta.

@@ -47,7 +47,10 @@ inline void Blend(uint8_t* d, int r, int g, int b, int a, BlendMode mode) {
         return;
     }
     if (a >= 255) {
-        d[0] = uint8_t(r); d[1] = uint8_t(g); d[2] = uint8_t(b); d[3] = 255;
+        d[0] = uint8_t(r);
+        d[1] = uint8_t(g);
+        d[2] = uint8_t(b);
+        d[3] = 255;
         return;
     }
     const int inv = 255 - a;
@@ -83,7 +86,8 @@ const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t r
 bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out) {
     const Image& img = *q.texture;
     const int x0 = std::max(0, int(q.source.x)), y0 = std::max(0, int(q.source.y));
-    const int x1 = std::min(img.width, int(std::ceil(q.source.XMax()))), y1 = std::min(img.height, int(std::ceil(q.source.YMax())));
+    const int x1 = std::min(img.width, int(std::ceil(q.source.XMax()))),
+              y1 = std::min(img.height, int(std::ceil(q.source.YMax())));
     const int w = x1 - x0, h = y1 - y0;
     if (w <= 0 || h <= 0 || w * h > 4096) return false;
     // Only worth a look when the part is stretched over many more pixels than it has.
@@ -133,9 +137,8 @@ void SoftwareRenderer::Render(const DrawList& list) {
             flattened.push_back(std::move(q));
         }
     }
-    std::erase_if(premultiplied_, [this](const auto& kv) {
-        return kv.second.source.expired() || kv.second.usedInFrame + 60 < frame_;
-    });
+    std::erase_if(premultiplied_,
+                  [this](const auto& kv) { return kv.second.source.expired() || kv.second.usedInFrame + 60 < frame_; });
 
     // Grades planned here once; the bands only read the plans.
     std::vector<GradePlan> grades(list.commands.size());
@@ -152,8 +155,10 @@ void SoftwareRenderer::Render(const DrawList& list) {
         for (size_t i = 0; i < list.commands.size(); ++i) {
             const DrawCommand& cmd = list.commands[i];
             if (cmd.kind == DrawCommand::Kind::Quad) {
-                if (flatIndex[i] >= 0) DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, rowBegin, rowEnd);
-                else DrawQuadInto(cmd.quad, textures[i], rowBegin, rowEnd);
+                if (flatIndex[i] >= 0)
+                    DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, rowBegin, rowEnd);
+                else
+                    DrawQuadInto(cmd.quad, textures[i], rowBegin, rowEnd);
             } else {
                 GradeRows(target_, grades[i], rowBegin, rowEnd);
             }
@@ -184,20 +189,26 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
     const Vec2 c[4] = {m.Apply({0, 0}), m.Apply({1, 0}), m.Apply({1, 1}), m.Apply({0, 1})};
     float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
     for (const Vec2& p : c) {
-        minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
     if (q.clipped) {
-        minX = std::max(minX, q.clip.x); maxX = std::min(maxX, q.clip.XMax());
-        minY = std::max(minY, q.clip.y); maxY = std::min(maxY, q.clip.YMax());
+        minX = std::max(minX, q.clip.x);
+        maxX = std::min(maxX, q.clip.XMax());
+        minY = std::max(minY, q.clip.y);
+        maxY = std::min(maxY, q.clip.YMax());
     }
     const int x0 = std::max(0, int(std::ceil(minX - 0.5f))), x1 = std::min(W, int(std::ceil(maxX - 0.5f)));
-    const int y0 = std::max(rowBegin, int(std::ceil(minY - 0.5f))), y1 = std::min({H, rowEnd, int(std::ceil(maxY - 0.5f))});
+    const int y0 = std::max(rowBegin, int(std::ceil(minY - 0.5f))),
+              y1 = std::min({H, rowEnd, int(std::ceil(maxY - 0.5f))});
     if (x0 >= x1 || y0 >= y1) return;
 
     // Tint as 0..256 factors; its colour is premultiplied by its alpha.
     const int ta = ToByte(q.color.a);
-    const int tr = ToByte(q.color.r * q.color.a), tg = ToByte(q.color.g * q.color.a), tb = ToByte(q.color.b * q.color.a);
+    const int tr = ToByte(q.color.r * q.color.a), tg = ToByte(q.color.g * q.color.a),
+              tb = ToByte(q.color.b * q.color.a);
     const int fa = ta + (ta >> 7), fr = tr + (tr >> 7), fg = tg + (tg >> 7), fb = tb + (tb >> 7);
     const Image* tex = texBase ? q.texture.get() : nullptr;
     const int sx0 = tex ? std::clamp(int(q.source.x), 0, tex->width - 1) : 0;
@@ -316,7 +327,9 @@ void SoftwareRenderer::GradeRows(Image& image, const GradePlan& plan, int rowBeg
                 if (d2 > 0.32f) {
                     const float t = std::min((std::sqrt(d2) * kSqrtHalf - 0.4f) / 0.6f, 1.0f);
                     const float k = 1.0f - vignette * t * t * (3.0f - 2.0f * t);
-                    r *= k; g *= k; b *= k;
+                    r *= k;
+                    g *= k;
+                    b *= k;
                 }
             }
             r = std::clamp(r, 0.0f, 1.0f);

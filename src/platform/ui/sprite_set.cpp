@@ -55,15 +55,15 @@ Result<std::shared_ptr<SpriteSet>> SpriteSet::Load(const std::string& jsonPath) 
     const auto picturePath = (base / imageName).string();
     auto bytes = ReadFile(picturePath);
     if (imageName.empty() || !bytes) return Failure{"sprites: cannot read picture " + picturePath};
-    auto decoded = ImageDecoder::Decode(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    auto decoded =
+        ImageDecoder::Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     if (!decoded) return Failure{"sprites: " + picturePath + ": " + decoded.error()};
     return FromDescription(*text, std::make_shared<const Image>(std::move(*decoded)),
                            std::filesystem::path(jsonPath).stem().string(), picturePath);
 }
 
-Result<std::shared_ptr<SpriteSet>> SpriteSet::FromDescription(std::string_view text, ImagePtr image,
-                                                              std::string name, const std::string& where) {
+Result<std::shared_ptr<SpriteSet>> SpriteSet::FromDescription(std::string_view text, ImagePtr image, std::string name,
+                                                              const std::string& where) {
     auto json = ParseJson(text);
     if (!json || !json->is_object()) return Failure{"sprites: not a JSON object: " + where};
     if (!image) return Failure{"sprites: no picture for " + where};

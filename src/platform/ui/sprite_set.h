@@ -25,8 +25,8 @@ public:
     static Result<std::shared_ptr<SpriteSet>> Load(const std::string& jsonPath);
     /// A set from a description already read and its decoded picture (the "image" key is not
     /// read here); `where` names the source in messages.
-    static Result<std::shared_ptr<SpriteSet>> FromDescription(std::string_view json, ImagePtr image,
-                                                              std::string name, const std::string& where);
+    static Result<std::shared_ptr<SpriteSet>> FromDescription(std::string_view json, ImagePtr image, std::string name,
+                                                              const std::string& where);
 
     const std::string& Name() const { return name_; }
     void Add(std::string name, SpritePtr sprite) { sprites_[std::move(name)] = std::move(sprite); }

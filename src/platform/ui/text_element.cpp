@@ -20,18 +20,40 @@ void TextElement::SetText(std::string text) {
     Invalidate();
 }
 
-void TextElement::SetFontSize(float size) { settings_.fontSize = size; Invalidate(); }
-void TextElement::SetRichText(bool markup) { markup_ = markup; itemsDirty_ = true; Invalidate(); }
-void TextElement::SetWrap(bool wrap) { settings_.wrap = wrap; Invalidate(); }
+void TextElement::SetFontSize(float size) {
+    settings_.fontSize = size;
+    Invalidate();
+}
+void TextElement::SetRichText(bool markup) {
+    markup_ = markup;
+    itemsDirty_ = true;
+    Invalidate();
+}
+void TextElement::SetWrap(bool wrap) {
+    settings_.wrap = wrap;
+    Invalidate();
+}
 void TextElement::SetAlignment(HorizontalAlignment h, VerticalAlignment v) {
     settings_.horizontal = h;
     settings_.vertical = v;
     Invalidate();
 }
-void TextElement::SetLineSpacing(float factor) { settings_.lineSpacing = factor; Invalidate(); }
-void TextElement::SetSpriteScale(float ems) { settings_.spriteScale = ems; Invalidate(); }
-void TextElement::SetFonts(FontSet fonts) { fonts_ = std::move(fonts); Invalidate(); }
-void TextElement::SetSpriteSet(SpriteSetPtr sprites) { sprites_ = std::move(sprites); Invalidate(); }
+void TextElement::SetLineSpacing(float factor) {
+    settings_.lineSpacing = factor;
+    Invalidate();
+}
+void TextElement::SetSpriteScale(float ems) {
+    settings_.spriteScale = ems;
+    Invalidate();
+}
+void TextElement::SetFonts(FontSet fonts) {
+    fonts_ = std::move(fonts);
+    Invalidate();
+}
+void TextElement::SetSpriteSet(SpriteSetPtr sprites) {
+    sprites_ = std::move(sprites);
+    Invalidate();
+}
 
 const FontSet& TextElement::Fonts() const { return fonts_.Empty() ? FontLibrary::Default() : fonts_; }
 

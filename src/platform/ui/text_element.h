@@ -37,7 +37,10 @@ public:
     void SetFitHeight(bool fit) { fitHeight_ = fit; }
     /// Shrinks the font (down to minSize) until the text fits the rectangle; 0 turns it off.
     /// The font size set stays the largest size tried.
-    void SetAutoSize(float minSize) { autoSizeMin_ = minSize; Invalidate(); }
+    void SetAutoSize(float minSize) {
+        autoSizeMin_ = minSize;
+        Invalidate();
+    }
     /// The size the text is drawn at (smaller than FontSize() when auto size shrank it).
     float ShownFontSize() const;
 
@@ -69,7 +72,7 @@ private:
     mutable std::vector<RichTextItem> items_;
     mutable TextLayoutResult layout_;
     mutable Rect layoutBox_;
-    mutable FontSet layoutFonts_;      // keeps the fonts the layout points into alive
+    mutable FontSet layoutFonts_;  // keeps the fonts the layout points into alive
     mutable uint64_t fontGeneration_ = 0;
     mutable uint64_t spriteGeneration_ = 0;  // of the default sprite set, when the text uses it
     mutable std::vector<std::string> reportedMissing_;

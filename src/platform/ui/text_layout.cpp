@@ -45,9 +45,7 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextItem>& items, cons
         mi.size = ItemSize(item.style, settings.fontSize);
         mi.font = fonts.For(item.style.bold, item.style.italic).get();
         switch (item.kind) {
-            case RichTextItem::Kind::LineBreak:
-                mi.lineBreak = true;
-                break;
+            case RichTextItem::Kind::LineBreak: mi.lineBreak = true; break;
             case RichTextItem::Kind::Sprite:
                 mi.sprite = sprites ? sprites->Find(item.spriteName) : nullptr;
                 if (mi.sprite) {
@@ -71,7 +69,9 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextItem>& items, cons
     }
 
     // Break into lines: [begin, end) ranges of m.
-    struct Range { size_t begin, end; };
+    struct Range {
+        size_t begin, end;
+    };
     std::vector<Range> lines;
     const float maxWidth = settings.wrap ? std::max(box.width, 0.0f) : INFINITY;
     size_t lineStart = 0;

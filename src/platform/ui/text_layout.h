@@ -23,8 +23,8 @@ struct TextLayoutSettings {
     bool wrap = true;
     HorizontalAlignment horizontal = HorizontalAlignment::Left;
     VerticalAlignment vertical = VerticalAlignment::Top;
-    float lineSpacing = 1.0f;   // multiplies the font's line height
-    float spriteScale = 1.0f;   // inline sprite height in ems
+    float lineSpacing = 1.0f;  // multiplies the font's line height
+    float spriteScale = 1.0f;  // inline sprite height in ems
 };
 
 struct LaidGlyph {
@@ -35,31 +35,31 @@ struct LaidGlyph {
     float baseline = 0.0f;  // box space, y up
     std::optional<Color> color;
     int line = 0;
-    int index = 0;          // order among visible items (characters and sprites)
+    int index = 0;  // order among visible items (characters and sprites)
 };
 
 struct LaidSprite {
     SpritePtr sprite;
-    Rect rect;              // box space, y up
+    Rect rect;  // box space, y up
     std::optional<Color> color;
     int line = 0;
     int index = 0;
 };
 
 struct TextLine {
-    float width = 0.0f;     // without trailing spaces
-    float x = 0.0f;         // left edge after alignment
+    float width = 0.0f;  // without trailing spaces
+    float x = 0.0f;      // left edge after alignment
     float baseline = 0.0f;
     float height = 0.0f;
 };
 
 struct TextLayoutResult {
-    std::vector<LaidGlyph> glyphs;   // spaces are left out
+    std::vector<LaidGlyph> glyphs;  // spaces are left out
     std::vector<LaidSprite> sprites;
     std::vector<TextLine> lines;
     std::vector<std::string> missingSprites;
-    Vec2 preferredSize;              // widest line, total height
-    int visibleCount = 0;            // characters (spaces included) and sprites
+    Vec2 preferredSize;    // widest line, total height
+    int visibleCount = 0;  // characters (spaces included) and sprites
 };
 
 class TextLayout {

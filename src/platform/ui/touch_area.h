@@ -27,12 +27,24 @@ public:
 
     bool HandlesPress() const override { return true; }
     bool HandlesDrag() const override { return true; }
-    void OnPointerDown(PointerEventData& e) override { if (Live()) Pressed.Raise(e); }
-    void OnPointerUp(PointerEventData& e) override { if (Live()) Released.Raise(e); }
-    void OnPointerClick(PointerEventData& e) override { if (Live()) Clicked.Raise(e); }
-    void OnBeginDrag(PointerEventData& e) override { if (Live()) DragBegan.Raise(e); }
-    void OnDrag(PointerEventData& e) override { if (Live()) Dragged.Raise(e); }
-    void OnEndDrag(PointerEventData& e) override { if (Live()) DragEnded.Raise(e); }
+    void OnPointerDown(PointerEventData& e) override {
+        if (Live()) Pressed.Raise(e);
+    }
+    void OnPointerUp(PointerEventData& e) override {
+        if (Live()) Released.Raise(e);
+    }
+    void OnPointerClick(PointerEventData& e) override {
+        if (Live()) Clicked.Raise(e);
+    }
+    void OnBeginDrag(PointerEventData& e) override {
+        if (Live()) DragBegan.Raise(e);
+    }
+    void OnDrag(PointerEventData& e) override {
+        if (Live()) Dragged.Raise(e);
+    }
+    void OnEndDrag(PointerEventData& e) override {
+        if (Live()) DragEnded.Raise(e);
+    }
 
 private:
     bool Live() const { return enabled_ && InteractableInHierarchy(); }

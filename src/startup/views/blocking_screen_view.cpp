@@ -5,8 +5,7 @@
 
 namespace lumen {
 
-BlockingScreenView::BlockingScreenView(Element& parent, std::string name, Texts texts,
-                                       std::function<void()> onButton)
+BlockingScreenView::BlockingScreenView(Element& parent, std::string name, Texts texts, std::function<void()> onButton)
     : texts_(std::move(texts)) {
     auto& holder = parent.Add<ImageElement>();
     holder.SetName(std::move(name));

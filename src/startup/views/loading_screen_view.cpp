@@ -96,7 +96,8 @@ LoadingScreenView::LoadingScreenView(LoadingView& view, Element& parent) : view_
     slowSubscription_ = view_.OnSlowLoadPanel.Subscribe([this] {
         panelClosed_ = false;
         panelFade_ = 1;
-        slowLoadText->SetText(LocalizationService::GetText("Загрузка идёт дольше обычного. Проверьте подключение к интернету."));
+        slowLoadText->SetText(
+            LocalizationService::GetText("Загрузка идёт дольше обычного. Проверьте подключение к интернету."));
         closeLabel_->SetText(LocalizationService::GetText("Хорошо"));
         slowLoadPanel->SetVisible(true);
     });
