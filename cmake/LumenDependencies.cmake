@@ -8,7 +8,6 @@ find_package(PNG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(SDL2 CONFIG REQUIRED)
-find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(LUMEN_BUILD_TESTS)
@@ -19,6 +18,12 @@ if(LUMEN_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+# The JSON library is the heaviest header of the project: the targets that use it most compile it
+# once as their own precompiled header. PRIVATE, so no target leans on another's for its includes.
+function(lumen_json_pch target)
+  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <memory> <functional>)
+endfunction()
+
 # Adds a GoogleTest executable for one subsystem; tests are listed at test time so a
 # crashing suite shows up as a failed test instead of a failed build.
 function(lumen_add_test_suite name)
@@ -26,6 +31,7 @@ function(lumen_add_test_suite name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main lumen_warnings)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  lumen_json_pch(${name})
   target_compile_definitions(${name} PRIVATE
     LUMEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMEN_BIN_DIR="${PROJECT_BINARY_DIR}/bin"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake pkg-config g++ make
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
+  libsdl2-dev libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev libcurl4-openssl-dev curl libcpp-httplib-dev libssl-dev
   libturbojpeg0-dev libpng-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
