@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-# Suites and benchmarks on, whatever an earlier configuration of this folder chose.
-cmake --preset default -DLUMEN_BUILD_TESTS=ON -DLUMEN_BUILD_BENCH=ON
+# Suites and benchmarks on, warnings as errors, whatever an earlier configuration of this folder chose.
+cmake --preset default -DLUMEN_BUILD_TESTS=ON -DLUMEN_BUILD_BENCH=ON -DLUMEN_WERROR=ON
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"

@@ -36,7 +36,7 @@ std::shared_ptr<StoryFrameChoice> MakeOption(const tokenEntry& token, int32_t ex
                 server->FetchChoicePrice(*n, [weak](const std::string& answer) {
                     auto target = weak.lock();
                     if (!target) return;
-                    if (auto price = ParseInt32(answer)) target->price = *price;
+                    if (auto parsed = ParseInt32(answer)) target->price = *parsed;
                 });
             }
         }

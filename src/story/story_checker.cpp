@@ -98,8 +98,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     DebugLog::AddSink(sink);
 
     auto processedLine = [&](int i) {
-        const auto& source = skeleton.processedSourceLines();
-        return i >= 0 && size_t(i) < source.size() ? source[size_t(i)] + 1 : 1;
+        const auto& sourceLines = skeleton.processedSourceLines();
+        return i >= 0 && size_t(i) < sourceLines.size() ? sourceLines[size_t(i)] + 1 : 1;
     };
     auto tokenLine = [&](int k) {
         const auto& lines = skeleton.tokenLines();

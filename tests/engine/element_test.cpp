@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{"stretchBoth", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}, {960, 480}, {120, 210}},
         AnchorCase{"stretchWidthAtBottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 80}, {1000, 80}, {100, 230}},
         AnchorCase{"rightEdgeOffset", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-50, 0}, {100, 100}, {100, 100}, {950, 400}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ElementTransforms, RotationAndScaleCompose) {
     auto canvas = std::make_shared<Canvas>();
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
                                            ScreenCase{"smallPortrait", 720, 1280, 2.0f / 3.0f, {1080, 1920}},
                                            ScreenCase{"tallPhone", 1080, 2400, 1.0f, {1080, 2400}},
                                            ScreenCase{"landscape", 1920, 1080, 0.5625f, {3413.33f, 1920}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace lumen

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Markup,
                                                      2, Kind::Character,
                                                      "\xEF\xBF\xBD"
                                                      "a"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Markup, StylesNestAndPop) {
     const auto items = RichText::Parse("<color=#FF0000>r<b>B</b></color>n");

@@ -18,7 +18,7 @@ using Trace = std::vector<std::string>;
 
 // Records its destruction, to see that a stopped routine's locals are destroyed.
 struct Marker {
-    explicit Marker(int& counter) : counter(&counter) {}
+    explicit Marker(int& destroyed) : counter(&destroyed) {}
     ~Marker() { ++*counter; }
     int* counter;
 };

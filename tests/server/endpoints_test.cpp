@@ -173,10 +173,10 @@ TEST_F(EndpointsTest, RegistrationCarriesTheRecordsOfANewAccountAndItsNewPasswor
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->username, "LumenFan");
     EXPECT_FALSE(profile->registrationDate.empty());
-    auto server = RecordFromJsonText<GameServerData>(FieldValue(form, "gameserver"));
-    ASSERT_TRUE(server);
-    EXPECT_EQ(server->moneyOnAccount, 100);
-    EXPECT_EQ(server->ticketsOnAccount, 3);
+    auto serverData = RecordFromJsonText<GameServerData>(FieldValue(form, "gameserver"));
+    ASSERT_TRUE(serverData);
+    EXPECT_EQ(serverData->moneyOnAccount, 100);
+    EXPECT_EQ(serverData->ticketsOnAccount, 3);
     EXPECT_EQ(FieldValue(form, "gameclient"), RecordToJsonText(GameClientData{}));
     EXPECT_EQ(FieldValue(form, "profileprivate"), RecordToJsonText(ProfilePrivateData{}));
 }
@@ -254,9 +254,9 @@ TEST_F(EndpointsTest, PaidChoiceAndTicketAnswers) {
 }
 
 TEST_F(EndpointsTest, FetchesReplaceTheOwnersRecords) {
-    GameServerData server;
-    server.moneyOnAccount = 7;
-    Answer(RecordToJsonText(server));
+    GameServerData serverData;
+    serverData.moneyOnAccount = 7;
+    Answer(RecordToJsonText(serverData));
     EXPECT_EQ(Resolve(NewRequest<FetchGameServer>(true))->successes, 1);
     EXPECT_EQ(owner.serverData.moneyOnAccount, 7);
 

@@ -65,14 +65,14 @@ std::string Envelope(const std::string& answer, const std::string& error) {
 RecordingServer::RecordingServer(Handler handler) : handler_(std::move(handler)) {
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
         Received received{req.method, req.path, req.body, ParseForm(req.body)};
-        Handler handler;
+        Handler current;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(received);
-            handler = handler_;
+            current = handler_;
         }
-        if (handler) {
-            handler(received, res);
+        if (current) {
+            current(received, res);
         } else {
             res.set_content(Envelope("ok", ""), "application/json");
         }

@@ -114,7 +114,7 @@ const GraphCase kGraphCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FrameGraphTable, ::testing::ValuesIn(kGraphCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FrameGraph, BackgroundInheritedThroughFirstPath) {
     auto built = BuildScript("Alex: a\n{x:\n  #F, T\n  Alex: t\n- else:\n  Alex: e\n}\nAlex: after");
