@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "backend/form_fields.h"
+#include "backend/purchase_rules.h"
 #include "platform/debug_log.h"
 
 namespace lumen::backend {
@@ -277,6 +278,9 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
 
     auto data = s.LoadServerData(r.uid);
     if (!data) return Error(kAccessDenied);
+    if (auto refusal = RefusePurchase({*ticket, *gold, storyTag, etude, element}, *data, catalog_)) {
+        return Error(*refusal);
+    }
     if (int64_t(data->moneyOnAccount) + *gold < 0) return Error(kNotEnoughCoins);
     if (int64_t(data->ticketsOnAccount) + *ticket < 0) return Error(kNotEnoughTickets);
     if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) return Error("balance out of range");
