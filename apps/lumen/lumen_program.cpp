@@ -4,7 +4,7 @@
 
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
-#include "menu_stand_in.h"
+#include "menus/placeholder_shop_tab.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
@@ -45,7 +45,7 @@ LumenProgram::~LumenProgram() { Shutdown(); }
 
 void LumenProgram::RegisterScenes() {
     RegisterStartScene(*this);
-    RegisterMenuStandIn(*this);
+    RegisterMenuScene(MenuSceneEnvironment(), kMenuScene);
 }
 
 void LumenProgram::Attach(Engine& engine) {
@@ -90,6 +90,7 @@ void LumenProgram::Shutdown() {
     LinkManager::InstallSettings(nullptr);
     ServerEnvironment::Reset();
     storyEnvironments_.clear();
+    menuEnvironment_.reset();
     http_.reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
 }
@@ -178,6 +179,35 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
         options.assetPathRoot = assetPathRoot;
         return std::make_unique<LoadingService>(http, engine.Queue(), options);
     };
+    return env;
+}
+
+std::string LumenProgram::WardrobeScene(const StoryData& story) const {
+    for (std::string name : {story.storyPathName + "_wardrobe", std::string("Wardrobe")}) {
+        if (IsSceneRegistered(name)) return name;
+    }
+    return {};
+}
+
+std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
+    if (menuEnvironment_) return menuEnvironment_;
+    auto env = std::make_shared<MenuEnvironment>();
+    env->settings = settings_.get();
+    env->loadingView = &loadingView_;
+    env->menu = [this] { return Menu(); };
+    env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
+    env->wardrobeScene = [this](const StoryData& story) { return WardrobeScene(story); };
+    const std::string assetPathRoot = configuration_.assetPathRoot;
+    env->makeLoader = [this, assetPathRoot](Engine& engine) {
+        LoadingServiceOptions options;
+        options.persistentDataPath = Files::DataFolder();
+        options.serverLink = [] { return LinkManager::serverLink; };
+        options.assetPathRoot = assetPathRoot;
+        return std::make_unique<LoadingService>(http_, engine.Queue(), options);
+    };
+    // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
+    env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    menuEnvironment_ = env;
     return env;
 }
 

@@ -17,6 +17,7 @@
 #include "gameplay/owner_player_data.h"
 #include "gameplay/store_scene_settings.h"
 #include "gameplay/story_scene.h"
+#include "menus/menu_scene.h"
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
@@ -39,8 +40,8 @@ public:
     LumenProgram(const LumenProgram&) = delete;
     LumenProgram& operator=(const LumenProgram&) = delete;
 
-    /// Adds "LMH_Start" and the menu's stand-in "Menu" to the scene registry. Their factories
-    /// run only after Attach.
+    /// Adds "LMH_Start" and "Menu" to the scene registry. Their factories run only after
+    /// Attach.
     void RegisterScenes();
     /// Makes what needs the engine (the HTTP client on its main-thread queue, the screens on its
     /// persistent canvas) and installs the game-server client.
@@ -68,6 +69,11 @@ public:
     std::string EnsureStoryScene(const StoryData& story);
     /// The environment shared by the story scenes of one story.
     std::shared_ptr<StorySceneEnvironment> StoryEnvironment(const std::string& storyTag);
+    /// The story's wardrobe scene: "{storyPathName}_wardrobe" or "Wardrobe", the first that is
+    /// registered; empty when neither is.
+    std::string WardrobeScene(const StoryData& story) const;
+    /// What the menu scene works with.
+    std::shared_ptr<MenuEnvironment> MenuSceneEnvironment();
 
     /// The first achievement with that id in the profile catalogue start-up downloaded.
     std::optional<AchievementCard> FindAchievement(int32_t achievementId) const;
@@ -92,6 +98,7 @@ private:
     LocalizationTexts texts_;
     std::unique_ptr<StoreSceneSettings> sceneSettings_;
     std::map<std::string, std::shared_ptr<StorySceneEnvironment>> storyEnvironments_;
+    std::shared_ptr<MenuEnvironment> menuEnvironment_;
     std::map<int32_t, AchievementCard> achievements_;
     bool attached_ = false;
 };

@@ -38,8 +38,9 @@ CommandResult RunCommand(const std::vector<std::string>& args);
 std::string BackendProgram();
 
 struct BackendOptions {
-    /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
-    /// tiers under release/lumenhall, written before the start.
+    /// server/prices.json, server/promocodes.json, and the profile catalogue, daily tiers
+    /// and menu (one story "story_a" with the pass "PASS_A") under release/lumenhall, written
+    /// before the start.
     bool defaultContent = true;
     /// --port 0, --db, --content, --client-word and --server-secret of the temporary folder.
     bool ownArguments = true;
