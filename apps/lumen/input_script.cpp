@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "account/user_data_manager.h"
 #include "gameplay/choice_view_model.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/views/add_info_view.h"
@@ -14,6 +15,7 @@
 #include "gameplay/views/dialog_panel_view.h"
 #include "gameplay/views/end_panel_view.h"
 #include "gameplay/views/title_view.h"
+#include "menus/menu_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
 #include "story/story_frame.h"
@@ -48,6 +50,11 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Wait: return "wait " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
+        case Kind::Drag:
+            return "drag " + Number(step.point.x) + " " + Number(step.point.y) + " " + Number(step.to.x) + " " +
+                   Number(step.to.y);
+        case Kind::Type: return "type " + step.text;
+        case Kind::KeyPress: return "key " + step.text + " " + std::to_string(int(step.number));
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
@@ -124,11 +131,15 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
-            } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
-                       step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
-                       step.what != "settled") {
+            } else if (step.what == "coins") {
+                auto n = ParseNumber(step.text);
+                if (!n || *n < 0) return Failure{where + "wait coins wants a number"};
+                step.number = *n;
+            } else if (step.what != "menu" && step.what != "covers" && step.what != "dialogue" &&
+                       step.what != "choice" && step.what != "end-panel" && step.what != "title" &&
+                       step.what != "calm" && step.what != "settled") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -143,6 +154,34 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 step.hasPoint = true;
                 step.point = {float(x), float(y)};
             }
+        } else if (word == "drag") {
+            std::istringstream points(rest);
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            std::string extra;
+            if (!(points >> x1 >> y1 >> x2 >> y2) || (points >> extra))
+                return Failure{where + "drag wants X1 Y1 X2 Y2"};
+            step.kind = Kind::Drag;
+            step.point = {float(x1), float(y1)};
+            step.to = {float(x2), float(y2)};
+        } else if (word == "type") {
+            if (rest.empty()) return Failure{where + "type wants a text"};
+            step.kind = Kind::Type;
+            step.text = rest;
+        } else if (word == "key") {
+            std::istringstream keys(rest);
+            std::string name;
+            double count = 1;
+            keys >> name;
+            std::string times;
+            if (keys >> times) {
+                auto n = ParseNumber(times);
+                if (!n || *n < 1 || *n != double(int32_t(*n))) return Failure{where + "key wants a count from 1"};
+                count = *n;
+            }
+            if (name != "enter" && name != "backspace") return Failure{where + "key wants enter or backspace"};
+            step.kind = Kind::KeyPress;
+            step.text = name;
+            step.number = count;
         } else if (word == "tap-button") {
             if (rest.empty()) return Failure{where + "tap-button wants a button name"};
             step.kind = Kind::TapButton;
@@ -338,6 +377,12 @@ bool InputScript::RunStep(const Step& step) {
             subStep_ = 1;
             return false;
         }
+        case Kind::Drag: return RunDrag(step);
+        case Kind::Type: host_.PushText(step.text); return true;
+        case Kind::KeyPress:
+            for (int i = 0; i < int(step.number); ++i)
+                host_.PushKey(step.text == "enter" ? Key::Enter : Key::Backspace);
+            return true;
         case Kind::Next:
         case Kind::Play: return RunNext(step);
         case Kind::Choose: return RunChoose(step);
@@ -391,6 +436,30 @@ bool InputScript::RunNext(const Step& step) {
             stepStarted_ = Now();  // each line gets the whole time limit
             return false;
     }
+}
+
+bool InputScript::RunDrag(const Step& step) {
+    // 0: the press; 1..kMoves: the moves, one a frame; then still for kHold frames; the release.
+    constexpr int32_t kMoves = 30;
+    constexpr int32_t kHold = 30;
+    const Vec2 from = CanvasToScreen(step.point);
+    const Vec2 to = CanvasToScreen(step.to);
+    const int32_t frame = subStep_++;
+    if (frame == 0) {
+        host_.PushMouseButton(from, true);
+    } else if (frame <= kMoves) {
+        const float t = float(frame) / float(kMoves);
+        host_.PushMouseDrag({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    } else if (frame == kMoves + kHold) {
+        host_.PushMouseButton(to, false);
+        return true;
+    }
+    return false;
+}
+
+MenuScene* InputScript::Menu() const {
+    Scene* scene = ActiveScene();
+    return scene ? scene->Find<MenuScene>() : nullptr;
 }
 
 bool InputScript::PlayOtherScreen() {
@@ -556,6 +625,26 @@ bool InputScript::WaitHolds(const Step& step) {
     if (step.what == "menu") {
         Scene* scene = ActiveScene();
         return scene && scene->Name() == "Menu" && !host_.LoadingScreenShown();
+    }
+    if (step.what == "carousel") {
+        MenuScene* menu = Menu();
+        if (!menu || !menu->carousel || host_.LoadingScreenShown()) return false;
+        const MenuAfishaItem* focused = menu->carousel->FocusedItem();
+        return focused && focused->StoryTag == step.text && menu->carousel->snappedToTarget &&
+               !menu->carousel->autoSnap;
+    }
+    if (step.what == "covers") {
+        MenuScene* menu = Menu();
+        if (!menu || !menu->backgroundPreview || !menu->backgroundPreview->_currentSprite) return false;
+        for (const auto* cards : {&menu->largeCards, &menu->smallCards}) {
+            for (const MenuAfishaItem* card : *cards) {
+                if (!card->cover->HasPicture()) return false;
+            }
+        }
+        return true;
+    }
+    if (step.what == "coins") {
+        return UserDataManager::singleton && UserDataManager::singleton->gameServerData.moneyOnAccount >= step.number;
     }
     if (step.what == "dialogue") return LineReady();
     if (step.what == "line") return LineReady() && watch_->line.find(step.text) != std::string::npos;

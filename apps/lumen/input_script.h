@@ -12,11 +12,18 @@
 //   wait title           a title card is up and open to taps
 //   wait settled         the frame on screen is typed out and no black fade runs
 //   wait calm            settled, and no notice slides in or out
+//   wait carousel TAG    the menu's carousel rests on the card of the story TAG
+//   wait covers          every card of the menu shows its cover, and the carousel its picture
+//   wait coins N         the player has at least N coins (as the game server last said)
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
 //                        units, y up); the middle of the screen without a point
 //   tap-button NAME      press and release on the visible button named NAME, or found by a
 //                        path of names ("episodeEndWindow/menuButton")
+//   drag X1 Y1 X2 Y2     press at the first point, move to the second over half a second,
+//                        hold still a moment (so nothing glides on), release
+//   type TEXT            type the text into what has the keyboard focus
+//   key NAME [N]         press a key (enter, backspace) N times (1)
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
 //   play until COND      as next until, also tapping titles away and taking the first open
@@ -36,11 +43,13 @@
 
 #include "platform/event.h"
 #include "platform/result.h"
+#include "platform/ui/input_system.h"
 #include "platform/ui/vec2.h"
 
 namespace lumen {
 
 class Engine;
+class MenuScene;
 class Scene;
 class StoryScene;
 class StoryFrame;
@@ -53,6 +62,11 @@ public:
     virtual Engine& GetEngine() = 0;
     /// A left mouse button press or release at screen pixels (y down).
     virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
+    /// A mouse move to screen pixels with the left button held.
+    virtual void PushMouseDrag(Vec2 screenPixels) = 0;
+    /// Typed text, and a key press, for what has the keyboard focus.
+    virtual void PushText(const std::string& utf8) = 0;
+    virtual void PushKey(Key key) = 0;
     /// The next frame drawn is saved as {name}.png.
     virtual void RequestScreenshot(const std::string& name) = 0;
     virtual bool ScreenshotPending() const = 0;
@@ -64,7 +78,7 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Play, Choose, Shot, Quit };
+        enum class Kind { Timeout, Wait, Tap, TapButton, Drag, Type, KeyPress, Next, Play, Choose, Shot, Quit };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
@@ -72,6 +86,8 @@ public:
         double number = 0.0;
         bool hasPoint = false;
         Vec2 point;
+        /// Where a drag ends.
+        Vec2 to;
         int32_t line = 0;
     };
 
@@ -108,6 +124,8 @@ private:
     /// For "play": taps a title away or takes the first open option; false when neither is up.
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
+    bool RunDrag(const Step& step);
+    MenuScene* Menu() const;
     void ReportChoice();
     void Fail(const std::string& why);
     double Now() const;

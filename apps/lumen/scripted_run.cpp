@@ -21,6 +21,12 @@ Engine& ScriptedRun::GetEngine() { return app_.GetEngine(); }
 
 void ScriptedRun::PushMouseButton(Vec2 screenPixels, bool down) { app_.PushMouseButton(screenPixels, down); }
 
+void ScriptedRun::PushMouseDrag(Vec2 screenPixels) { app_.PushMouseMotion(screenPixels, true); }
+
+void ScriptedRun::PushText(const std::string& utf8) { app_.PushTextInput(utf8); }
+
+void ScriptedRun::PushKey(Key key) { app_.PushKeyDown(key); }
+
 bool ScriptedRun::LoadingScreenShown() const { return loadingView_.shown; }
 
 void ScriptedRun::RequestScreenshot(const std::string& name) {

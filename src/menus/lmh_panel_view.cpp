@@ -12,12 +12,19 @@ LmhPanelView::LmhPanelView(Element& panel, Scheduler& scheduler, const GameClock
 
 void LmhPanelView::Appear() {
     ++appearCount;
+    panel_.Group().interactable = true;
+    panel_.Group().blocksInput = true;
     panel_.SetGroupAlpha(startColor);
     panel_.SetVisible(true);
     scheduler_.Start(AppearRoutine());
 }
 
-void LmhPanelView::Disappear() { scheduler_.Start(DisappearRoutine()); }
+void LmhPanelView::Disappear() {
+    // On its way out the panel takes no more taps: they reach what it uncovers.
+    panel_.Group().interactable = false;
+    panel_.Group().blocksInput = false;
+    scheduler_.Start(DisappearRoutine());
+}
 
 Routine LmhPanelView::AppearRoutine() {
     panel_.SetGroupAlpha(startColor);

@@ -1,7 +1,7 @@
 // The fading pop-up that every pop-up of the menus uses: Appear shows the panel at
 // `startColor` and fades its opacity group to `faded` over `duration` seconds; Disappear fades
 // back and hides it. The two routines do not stop each other. Fades run on unscaled time, so
-// a pop-up over a paused story still moves.
+// a pop-up over a paused story still moves. A disappearing panel lets taps through at once.
 #pragma once
 
 #include "platform/game_clock.h"

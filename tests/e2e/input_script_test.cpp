@@ -78,6 +78,12 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
+        {"drag 1 2 3", "drag wants X1 Y1 X2 Y2"},
+        {"type", "type wants a text"},
+        {"key space", "key wants enter or backspace"},
+        {"key enter 0", "key wants a count from 1"},
+        {"wait carousel", "wait carousel wants a text"},
+        {"wait coins many", "wait coins wants a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -85,6 +91,30 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         ASSERT_FALSE(steps);
         EXPECT_EQ(steps.error(), std::string("bad.script:3: ") + c.message);
     }
+}
+
+TEST(InputScriptParse, MenuStepsKeepTheirArguments) {
+    auto steps = InputScript::Parse(
+        "drag 900 1260 200 1260\nwait carousel FOXTRAIL\ntype Вторая попытка\nkey backspace 7\nkey enter\n"
+        "wait coins 500\n",
+        "menu.script");
+    ASSERT_TRUE(steps) << steps.error();
+    const auto& s = *steps;
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[0].kind, Kind::Drag);
+    EXPECT_EQ(s[0].point.x, 900);
+    EXPECT_EQ(s[0].to.x, 200);
+    EXPECT_EQ(s[0].to.y, 1260);
+    EXPECT_EQ(s[1].what, "carousel");
+    EXPECT_EQ(s[1].text, "FOXTRAIL");
+    EXPECT_EQ(s[2].kind, Kind::Type);
+    EXPECT_EQ(s[2].text, "Вторая попытка");
+    EXPECT_EQ(s[3].kind, Kind::KeyPress);
+    EXPECT_EQ(s[3].text, "backspace");
+    EXPECT_EQ(s[3].number, 7);
+    EXPECT_EQ(s[4].number, 1);
+    EXPECT_EQ(s[5].what, "coins");
+    EXPECT_EQ(s[5].number, 500);
 }
 
 }  // namespace

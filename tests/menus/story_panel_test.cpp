@@ -202,6 +202,7 @@ TEST_F(StoryPanelTest, APassTheServerRefusedLeavesTheEpisodeLocked) {
 }
 
 TEST_F(StoryPanelTest, ThePlayButtonSaysWhenTheStoryIsCompleteOrTheNextEpisodeIsComingSoon) {
+    FinishAFirstEpisode();
     struct Case {
         const char* tag;
         std::vector<std::string> snapshots;
@@ -210,8 +211,8 @@ TEST_F(StoryPanelTest, ThePlayButtonSaysWhenTheStoryIsCompleteOrTheNextEpisodeIs
         bool usable;
     };
     const Case cases[] = {
-        {"NIGHTCHIME", {"S1E1", "S1E2", "S1E2!"}, "Завершено", "Серия 2", false},  // the last episode ended
-        {"FOXTRAIL", {"S1E1", "S1E1!"}, "В разработке", "Серия 2", false},         // its S1E2 is not published
+        {"NIGHTCHIME", {"S1E1", "S1E2", "S1E2!"}, "Завершено", "Серия 2", false},     // the last episode ended
+        {"LIGHTHOUSE", {"S1E1", "S1E2", "S1E2!"}, "В разработке", "Серия 3", false},  // S1E3 is not published
         {"FOXTRAIL", {"S1E1", "S1E1*"}, "Играть", "Серия 1", true},
     };
     h.Open();

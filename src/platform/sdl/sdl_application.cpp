@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <SDL.h>
@@ -280,19 +281,64 @@ Result<Image> SdlApplication::ReadLastFrame() {
     return renderer_->ReadPixels();
 }
 
-void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
+void SdlApplication::PushMouseMotion(Vec2 screenPixels, bool held) {
     // The inverse of WindowToPixels: the event carries window coordinates, as SDL's own do.
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window_);
+    motion.motion.x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
+    motion.motion.y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
+    motion.motion.state = held ? SDL_BUTTON_LMASK : 0;
+    SDL_PushEvent(&motion);
+}
+
+void SdlApplication::PushTextInput(const std::string& utf8) {
+    // An event holds at most 31 bytes: longer texts go in pieces cut between characters.
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t end = std::min(utf8.size(), at + 31);
+        while (end > at && end < utf8.size() && (uint8_t(utf8[end]) & 0xC0) == 0x80) --end;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(window_);
+        std::memcpy(e.text.text, utf8.data() + at, end - at);
+        SDL_PushEvent(&e);
+        at = end;
+    }
+}
+
+void SdlApplication::PushKeyDown(Key key) {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    switch (key) {
+        case Key::Backspace: code = SDLK_BACKSPACE; break;
+        case Key::Delete: code = SDLK_DELETE; break;
+        case Key::Enter: code = SDLK_RETURN; break;
+        case Key::Escape: code = SDLK_ESCAPE; break;
+        case Key::Tab: code = SDLK_TAB; break;
+        case Key::Left: code = SDLK_LEFT; break;
+        case Key::Right: code = SDLK_RIGHT; break;
+        case Key::Home: code = SDLK_HOME; break;
+        case Key::End: code = SDLK_END; break;
+        case Key::Other: break;
+    }
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    SDL_PushEvent(&e);
+}
+
+void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
+    PushMouseMotion(screenPixels, !down);
     int ww = 1, wh = 1, pw = 1, ph = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
     const int x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
     const int y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(window_);
-    motion.motion.x = x;
-    motion.motion.y = y;
-    SDL_PushEvent(&motion);
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = SDL_GetWindowID(window_);

@@ -66,6 +66,12 @@ public:
     /// into SDL's event queue: it reaches the engine in the next frame's poll, the way a click
     /// of the user does.
     void PushMouseButton(Vec2 screenPixels, bool down);
+    /// A mouse move to screen pixels, with the left button held when `held`.
+    void PushMouseMotion(Vec2 screenPixels, bool held);
+    /// Typed text (UTF-8) as the system's text entry delivers it.
+    void PushTextInput(const std::string& utf8);
+    /// A key press of the keys text entry knows.
+    void PushKeyDown(Key key);
 
 private:
     void PollEvents();
