@@ -1,6 +1,7 @@
 #include "story/frame_former_service.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -385,8 +386,51 @@ public:
         }
     }
 
-    static void Absorb(Frame& receiver, const Frame& added) { receiver.AddFrameData(added); }
-    static void FinishAbsorbing() {}
+    // A run of tag lines merges frame by frame into the next: copying each frame's grown lists
+    // into the next would take time and memory by the square of the run. Merges are recorded as
+    // a tree instead (a frame that went into another takes no more merges, since its id then
+    // forwards) and every receiver's lists are written once at the end, in the same order.
+    void Absorb(Frame& receiver, Frame& added) {
+        if (&receiver == &added) return;  // the frame goes away with what it took from itself
+        const int32_t r = NodeFor(receiver), a = NodeFor(added);
+        nodes_[size_t(a)].absorbed = true;
+        MergeNode& rn = nodes_[size_t(r)];
+        if (rn.last < 0)
+            rn.first = a;
+        else
+            nodes_[size_t(rn.last)].next = a;
+        rn.last = a;
+    }
+    void FinishAbsorbing() {
+        std::vector<int32_t> stack, children;
+        for (size_t n = 0; n < nodes_.size(); ++n) {
+            if (nodes_[n].absorbed || nodes_[n].first < 0) continue;
+            Frame& root = *nodes_[n].frame;
+            std::vector<std::shared_ptr<Macros>> macroses = std::move(root.macroses);
+            std::vector<std::shared_ptr<GameVariable>> changes = std::move(root.variableChanges);
+            stack.clear();
+            auto pushChildren = [&](int32_t node) {
+                children.clear();
+                for (int32_t c = nodes_[size_t(node)].first; c >= 0; c = nodes_[size_t(c)].next) children.push_back(c);
+                stack.insert(stack.end(), children.rbegin(), children.rend());
+            };
+            pushChildren(int32_t(n));
+            while (!stack.empty()) {
+                const int32_t node = stack.back();
+                stack.pop_back();
+                Frame& f = *nodes_[size_t(node)].frame;
+                std::move(f.macroses.begin(), f.macroses.end(), std::back_inserter(macroses));
+                std::move(f.variableChanges.begin(), f.variableChanges.end(), std::back_inserter(changes));
+                std::vector<std::shared_ptr<Macros>>().swap(f.macroses);
+                std::vector<std::shared_ptr<GameVariable>>().swap(f.variableChanges);
+                pushChildren(node);
+            }
+            root.macroses = std::move(macroses);
+            root.variableChanges = std::move(changes);
+        }
+        nodes_.clear();
+        mergedAway_.clear();
+    }
 
     static void AddFrame(Frame& receiver, const Frame& added) { receiver.AddFrame(added); }
     static void JoinText(Frame& text, const Frame& next) {
@@ -395,7 +439,12 @@ public:
         text.actor = std::move(actor);
         text.line = std::move(line);
     }
-    void Kill(Frame& f) { index_.Erase(f.id); }
+    void Kill(Frame& f) {
+        // A frame that went into another is read once more when the merges are written out:
+        // it must outlive the list (its block of frames may have no other holder by then).
+        if (!nodes_.empty()) mergedAway_.push_back(index_.GetShared(f.id));
+        index_.Erase(f.id);
+    }
     void Compact(const std::vector<uint8_t>& removed) {
         size_t out = 0;
         for (size_t i = 0; i < frames_.size(); ++i) {
@@ -407,8 +456,27 @@ public:
     }
 
 private:
+    struct MergeNode {
+        Frame* frame = nullptr;
+        int32_t first = -1, last = -1, next = -1;
+        bool absorbed = false;
+    };
+    int32_t NodeFor(Frame& f) {
+        if (!nodeOf_) nodeOf_.emplace(int32_t(-1), DenseIds());
+        int32_t n = nodeOf_->Get(f.id);
+        if (n < 0 || nodes_[size_t(n)].frame != &f) {
+            n = int32_t(nodes_.size());
+            nodes_.push_back({&f});
+            nodeOf_->Set(f.id, n);
+        }
+        return n;
+    }
+
     FrameList& frames_;
     FrameIndex& index_;
+    std::vector<MergeNode> nodes_;
+    FrameList mergedAway_;
+    std::optional<passes::IdTable<int32_t>> nodeOf_;
 };
 
 }  // namespace
