@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 #include "built_episode.h"
@@ -71,16 +73,22 @@ std::vector<FrameFacts> Facts(const std::string& script) {
     return out;
 }
 
-// The game's resume rule: the frame of the saved id, else the nearest id (the lower on a tie),
-// else the first frame.
-const FrameFacts* Resume(const std::vector<FrameFacts>& frames, int32_t id) {
+// The game's resume rule: the frame of the saved id, else the nearest id (the earlier on a tie),
+// else the first frame. `byId` holds the positions of `frames` sorted by id.
+const FrameFacts* Resume(const std::vector<FrameFacts>& frames, const std::vector<size_t>& byId, int32_t id) {
+    if (byId.empty()) return nullptr;
+    auto it = std::lower_bound(byId.begin(), byId.end(), id, [&](size_t p, int32_t v) { return frames[p].id < v; });
     const FrameFacts* best = nullptr;
     int64_t bestDistance = INT64_MAX;
-    for (const FrameFacts& f : frames) {
+    size_t bestPosition = SIZE_MAX;
+    for (auto c : {it, it == byId.begin() ? byId.end() : std::prev(it)}) {
+        if (c == byId.end()) continue;
+        const FrameFacts& f = frames[*c];
         const int64_t d = std::llabs(int64_t(f.id) - int64_t(id));
-        if (d < bestDistance) {
+        if (d < bestDistance || (d == bestDistance && *c < bestPosition)) {
             best = &f;
             bestDistance = d;
+            bestPosition = *c;
         }
     }
     return best;
@@ -91,19 +99,35 @@ const FrameFacts* Resume(const std::vector<FrameFacts>& frames, int32_t id) {
 SaveCompatReport CompareSaves(const std::string& oldScript, const std::string& newScript) {
     const std::vector<FrameFacts> before = Facts(oldScript);
     const std::vector<FrameFacts> after = Facts(newScript);
-    std::unordered_map<std::string, std::vector<size_t>> byContent;
-    for (size_t i = 0; i < after.size(); ++i) byContent[after[i].content].push_back(i);
+    // Lines of the same words are looked for in the same section first: a line said in many
+    // places is then compared with few.
+    std::unordered_map<std::string, std::vector<size_t>> byContent, bySection;
+    for (size_t i = 0; i < after.size(); ++i) {
+        byContent[after[i].content].push_back(i);
+        bySection[after[i].content + '\x1e' + after[i].section].push_back(i);
+    }
+    std::vector<size_t> byId(after.size());
+    for (size_t i = 0; i < after.size(); ++i) byId[i] = i;
+    std::stable_sort(byId.begin(), byId.end(), [&](size_t a, size_t b) { return after[a].id < after[b].id; });
     SaveCompatReport report;
     for (const FrameFacts& old : before) {
         ++report.framesCompared;
-        const FrameFacts* resume = Resume(after, old.id);
+        const FrameFacts* resume = Resume(after, byId, old.id);
         if (!resume) continue;
+        // Resuming on the same words, in the same place: nothing moved.
+        if (resume->content == old.content && resume->section == old.section && resume->next == old.next &&
+            resume->previous == old.previous)
+            continue;
         // The same line in the new version: same content, then the most alike surroundings.
         const FrameFacts* meant = nullptr;
-        auto candidates = byContent.find(old.content);
-        if (candidates != byContent.end()) {
+        const std::vector<size_t>* candidates = nullptr;
+        if (auto here = bySection.find(old.content + '\x1e' + old.section); here != bySection.end())
+            candidates = &here->second;
+        else if (auto anywhere = byContent.find(old.content); anywhere != byContent.end())
+            candidates = &anywhere->second;
+        if (candidates) {
             int bestScore = -1;
-            for (size_t i : candidates->second) {
+            for (size_t i : *candidates) {
                 const FrameFacts& c = after[i];
                 const int score = (c.section == old.section ? 4 : 0) + (c.next == old.next ? 2 : 0) +
                                   (c.previous == old.previous ? 2 : 0) + (c.id == old.id ? 1 : 0);
