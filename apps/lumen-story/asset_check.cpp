@@ -220,9 +220,8 @@ struct Checker {
     }
 
     // What is wrong with one request, as the loader would meet it with either picture size.
-    std::vector<std::string> Check(const AssetRequest& request) {
+    std::vector<std::string> Check(const AssetRequest& request, bool optional = false) {
         std::vector<std::string> problems;
-        const bool optional = false;
         if (request.Type == AssetType::Texture) {
             std::vector<std::string> missing;
             std::optional<Image> sizes[2];
@@ -310,19 +309,29 @@ std::optional<fs::path> FindStoryFolder(const AssetCheckOptions& options, std::s
     return std::nullopt;
 }
 
-std::vector<AssetRequest> EpisodeRequests(const BuiltEpisode& episode, GameStateModel& state, const std::string& tag) {
+struct EpisodeRequest {
+    AssetRequest request;
+    bool optional = false;  // read when it is there, never missed
+};
+
+std::vector<EpisodeRequest> EpisodeRequests(const BuiltEpisode& episode, GameStateModel& state,
+                                            const std::string& tag) {
     // Both graphics settings: the small pictures, and the big ones with the animated backgrounds.
     std::vector<AssetRequest> requests = AssetRequestBuilder::BuildRequestsFromFrames(episode.frames, 0, &state, false);
-    for (auto& r : AssetRequestBuilder::BuildRequestsFromFrames(episode.frames, 0, &state, true)) {
-        if (r.Type == AssetType::FrameSequence && r.Path.rfind("video/", 0) == 0) {
-            bool named = std::any_of(requests.begin(), requests.end(), [&](const auto& q) { return q.Path == r.Path; });
-            if (!named) continue;  // an animated background is optional: looked at only if it is there
-        }
+    const size_t named = requests.size();
+    for (auto& r : AssetRequestBuilder::BuildRequestsFromFrames(episode.frames, 0, &state, true))
         requests.push_back(std::move(r));
-    }
     requests.emplace_back("Text/" + tag + ".ink", AssetType::Text);
     requests.emplace_back("Text/" + tag + ".tsv", AssetType::Text);
-    return AssetRequestBuilder::RemoveDuplicateRequests(std::move(requests));
+    std::set<std::string> namedPaths;
+    for (size_t i = 0; i < named; ++i) namedPaths.insert(requests[i].Path);
+    std::vector<EpisodeRequest> out;
+    for (auto& r : AssetRequestBuilder::RemoveDuplicateRequests(std::move(requests))) {
+        // A video asked for only because a background may move is optional.
+        const bool optional = r.Type == AssetType::FrameSequence && !namedPaths.count(r.Path);
+        out.push_back({std::move(r), optional});
+    }
+    return out;
 }
 
 }  // namespace
@@ -397,10 +406,10 @@ AssetCheckResult CheckAssets(const AssetCheckOptions& options) {
         BuiltEpisode episode = BuildEpisodeWithLines(SplitScriptLines(*text));
         const std::string tag = Stem(fs::path(script).filename().string());
         Namers namers(episode, state);
-        for (const AssetRequest& request : EpisodeRequests(episode, state, tag)) {
+        for (const auto& [request, optional] : EpisodeRequests(episode, state, tag)) {
             if (IsNothingSaid(request)) continue;
             if (report) ++result.requests;
-            std::vector<std::string> problems = checker.Check(request);
+            std::vector<std::string> problems = checker.Check(request, optional);
             if (!report) continue;
             for (const std::string& problem : problems) {
                 const int line = namers.LineFor(request.Path);

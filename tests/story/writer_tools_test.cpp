@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/codec/jpeg_codec.h"
 #include "platform/codec/png_codec.h"
 #include "platform/json_record.h"
 #include "tool_run.h"
@@ -129,6 +130,14 @@ TEST_F(Folder, AssetsOfACleanFolderAndInputItCannotUse) {
     const std::string ink = Script("s1e1.ink", "#F, room\nAlex: Hi.\n#X, 1\n");
     Write(story / "text/s1e1.tsv", "Key\ten\n");
     Picture(story, "background/room");
+    // An animated version of a background is optional; when it is there it is read, not unused.
+    Image frame;
+    frame.width = frame.height = 8;
+    frame.pixels.assign(8 * 8 * 4, 90);
+    auto jpeg = JpegCodec::Encode(frame);
+    ASSERT_TRUE(jpeg);
+    Write(story / "video/room.mjpeg",
+          std::string(jpeg->begin(), jpeg->end()) + std::string(jpeg->begin(), jpeg->end()));
     ToolRun clean = RunTool("assets " + ink + " --content " + root.string());
     EXPECT_EQ(clean.code, 0) << clean.out;
     EXPECT_NE(clean.out.find("0 errors, 0 warnings"), std::string::npos) << clean.out;
