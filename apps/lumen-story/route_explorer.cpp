@@ -97,7 +97,7 @@ private:
     std::vector<int> paidLine_;
     size_t bitBytes_ = 0;
 
-    std::vector<std::string> keys_;
+    std::deque<std::string> keys_;  // stable: the index holds views of them
     std::unordered_map<std::string_view, uint32_t> stateIndex_;
     std::vector<uint32_t> edgeStart_;  // per expanded state
     std::vector<uint32_t> edges_;
