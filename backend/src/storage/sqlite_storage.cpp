@@ -10,7 +10,8 @@ namespace lumen::backend {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 1;
+// 2: operation ids unique on the server and kept when their account goes; login throttles.
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
@@ -40,10 +41,15 @@ CREATE TABLE IF NOT EXISTS story_slots(
   slots_count INTEGER NOT NULL,
   UNIQUE(uid, story_tag));
 CREATE TABLE IF NOT EXISTS operations(
-  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
-  op_id TEXT NOT NULL,
-  answer TEXT NOT NULL,
-  PRIMARY KEY(uid, op_id));
+  op_id TEXT PRIMARY KEY,
+  uid INTEGER REFERENCES accounts(uid) ON DELETE SET NULL,
+  answer TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS login_throttles(
+  key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_failure_at INTEGER NOT NULL,
+  blocked_until INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_throttles_by_last_failure ON login_throttles(last_failure_at);
 CREATE TABLE IF NOT EXISTS ledger(
   id INTEGER PRIMARY KEY,
   uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
@@ -72,6 +78,18 @@ CREATE TABLE IF NOT EXISTS used_nonces(
 CREATE TABLE IF NOT EXISTS meta(
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL);
+)sql";
+
+// Version 1 kept operation ids per account: the same id could be applied once on every account.
+// The first account to apply an id keeps it.
+constexpr const char* kMigrateFrom1 = R"sql(
+ALTER TABLE operations RENAME TO operations_v1;
+CREATE TABLE operations(
+  op_id TEXT PRIMARY KEY,
+  uid INTEGER REFERENCES accounts(uid) ON DELETE SET NULL,
+  answer TEXT NOT NULL);
+INSERT OR IGNORE INTO operations(op_id, uid, answer) SELECT op_id, uid, answer FROM operations_v1 ORDER BY rowid;
+DROP TABLE operations_v1;
 )sql";
 
 const char* DocumentColumn(Document document) {
@@ -132,6 +150,13 @@ public:
     }
 
     sqlite3* Handle() { return db_; }
+
+    int UserVersion() {
+        sqlite3_stmt* statement = Prepare("PRAGMA user_version");
+        int version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+        sqlite3_reset(statement);
+        return version;
+    }
 
 private:
     sqlite3* db_ = nullptr;
@@ -351,11 +376,11 @@ public:
         q.Run();
     }
 
-    std::optional<std::string> FindOperation(int64_t uid, std::string_view opId) override {
-        auto q = Make("SELECT answer FROM operations WHERE uid = ? AND op_id = ?");
-        q.Bind(uid).Bind(opId);
+    std::optional<AppliedOperation> FindOperation(std::string_view opId) override {
+        auto q = Make("SELECT ifnull(uid, -1), answer FROM operations WHERE op_id = ?");
+        q.Bind(opId);
         if (!q.Step()) return std::nullopt;
-        return q.Text(0);
+        return AppliedOperation{q.Int(0), q.Text(1)};
     }
 
     void RecordOperation(int64_t uid, std::string_view opId, std::string_view answer) override {
@@ -392,6 +417,33 @@ public:
         q.Bind(nonce).Bind(expiresAt);
         q.Run();
         return q.Changes() == 1;
+    }
+
+    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) override {
+        auto q = Make("SELECT failures, last_failure_at, blocked_until FROM login_throttles WHERE key = ?");
+        q.Bind(key);
+        if (!q.Step()) return std::nullopt;
+        return LoginThrottle{ClampToInt32(q.Int(0)), q.Int(1), q.Int(2)};
+    }
+
+    void StoreLoginThrottle(std::string_view key, const LoginThrottle& state) override {
+        auto q = Make(
+            "INSERT INTO login_throttles(key, failures, last_failure_at, blocked_until) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(key) DO UPDATE SET failures = ?2, last_failure_at = ?3, blocked_until = ?4");
+        q.Bind(key).Bind(int64_t(state.failures)).Bind(state.lastFailureAt).Bind(state.blockedUntil);
+        q.Run();
+    }
+
+    void ClearLoginThrottle(std::string_view key) override {
+        auto q = Make("DELETE FROM login_throttles WHERE key = ?");
+        q.Bind(key);
+        q.Run();
+    }
+
+    void ForgetLoginThrottles(int64_t before) override {
+        auto q = Make("DELETE FROM login_throttles WHERE last_failure_at < ?1 AND blocked_until <= ?1");
+        q.Bind(before);
+        q.Run();
     }
 
     void AppendEvent(const EventRecord& event) override {
@@ -436,6 +488,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
     connection->Exec("PRAGMA journal_mode = WAL");
     connection->Exec("BEGIN IMMEDIATE");
     try {
+        if (connection->UserVersion() == 1) connection->Exec(kMigrateFrom1);
         connection->Exec(kSchema);
         connection->Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         connection->Exec("COMMIT");
