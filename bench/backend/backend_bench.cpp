@@ -272,6 +272,7 @@ void BM_RequestsBesideSlowConnections(benchmark::State& state) {
     }
     httplib::Client client("127.0.0.1", server.port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     std::vector<double> latencies;
     int64_t n = 0;
     for (auto _ : state) {

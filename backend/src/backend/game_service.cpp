@@ -370,11 +370,14 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
         return Error("already owned");
     }
 
-    auto data = s.LoadServerData(r.uid);
-    if (!data) return Error(kAccessDenied);
-    if (int64_t(data->moneyOnAccount) + *gold < 0) return Error(kNotEnoughCoins);
-    if (int64_t(data->ticketsOnAccount) + *ticket < 0) return Error(kNotEnoughTickets);
-    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) return Error("balance out of range");
+    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) {
+        // Refused: only now is it worth reading which balance stood in the way.
+        auto data = s.LoadServerData(r.uid);
+        if (!data) return Error(kAccessDenied);
+        if (int64_t(data->moneyOnAccount) + *gold < 0) return Error(kNotEnoughCoins);
+        if (int64_t(data->ticketsOnAccount) + *ticket < 0) return Error(kNotEnoughTickets);
+        return Error("balance out of range");
+    }
 
     if (storyTag && !storyTag->empty()) s.AddStorySlots(r.uid, *storyTag, 1);
     if (etude && !etude->empty()) s.AddItem(r.uid, ItemList::PassKeywords, *etude);

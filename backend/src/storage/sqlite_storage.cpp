@@ -478,9 +478,33 @@ private:
 
 // [SECTION] Storage
 
+namespace {
+
+// Writes taken into one transaction at most; a bigger group would make its first caller wait.
+constexpr size_t kMaxBatch = 256;
+// Commits after which the log is checkpointed (SQLite's own default is every 1,000 pages).
+constexpr int kCommitsPerCheckpoint = 200;
+
+}  // namespace
+
+struct SqliteStorage::PendingWrite {
+    const std::function<bool(StorageSession&)>* work = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+    // Each waiter is woken on its own: when its write is done, or when it is to lead.
+    std::condition_variable wake;
+};
+
 SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {}
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
 
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
     std::unique_ptr<SqliteStorage> storage(new SqliteStorage(path));
@@ -497,6 +521,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
         throw;
     }
     storage->Release(std::move(connection));
+    storage->writer_ = std::make_unique<Connection>(path);
+    // The checkpoint thread does this work, away from the writers.
+    storage->writer_->Exec("PRAGMA wal_autocheckpoint = 0");
+    storage->checkpointer_ = std::thread([raw = storage.get()] { raw->CheckpointLoop(); });
     return storage;
 }
 
@@ -518,11 +546,17 @@ void SqliteStorage::Release(std::unique_ptr<Connection> connection) {
 }
 
 void SqliteStorage::Transact(TransactionMode mode, const std::function<bool(StorageSession&)>& work) {
+    if (mode == TransactionMode::Write) {
+        TransactWrite(work);
+    } else {
+        TransactRead(work);
+    }
+}
+
+void SqliteStorage::TransactRead(const std::function<bool(StorageSession&)>& work) {
     auto connection = Acquire();
-    std::unique_lock writeLock(writeMutex_, std::defer_lock);
-    if (mode == TransactionMode::Write) writeLock.lock();
     try {
-        connection->Exec(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        connection->Exec("BEGIN");
     } catch (...) {
         Release(std::move(connection));
         throw;
@@ -537,6 +571,107 @@ void SqliteStorage::Transact(TransactionMode mode, const std::function<bool(Stor
         throw;
     }
     Release(std::move(connection));
+}
+
+void SqliteStorage::TransactWrite(const std::function<bool(StorageSession&)>& work) {
+    PendingWrite mine;
+    mine.work = &work;
+    std::unique_lock lock(writeMutex_);
+    pendingWrites_.push_back(&mine);
+    while (!mine.done) {
+        if (batchRunning_) {
+            mine.wake.wait(lock);
+            continue;
+        }
+        // No group at work: this caller runs the writes queued so far, its own among them
+        // unless too many came before it (then it leads again).
+        batchRunning_ = true;
+        std::vector<PendingWrite*> batch;
+        while (!pendingWrites_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(pendingWrites_.front());
+            pendingWrites_.pop_front();
+        }
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        batchRunning_ = false;
+        for (PendingWrite* write : batch) {
+            write->done = true;
+            write->wake.notify_one();
+        }
+        // The first of those who came meanwhile leads the next group.
+        if (!pendingWrites_.empty()) pendingWrites_.front()->wake.notify_one();
+    }
+    lock.unlock();
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStorage::RunBatch(const std::vector<PendingWrite*>& batch) {
+    Connection& c = *writer_;
+    auto failAll = [&](std::exception_ptr error) {
+        for (PendingWrite* write : batch) {
+            if (!write->error) write->error = error;
+        }
+    };
+    try {
+        c.Exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        failAll(std::current_exception());
+        return;
+    }
+    for (PendingWrite* write : batch) {
+        try {
+            c.Exec("SAVEPOINT write");
+            Session session(c);
+            bool commit = (*write->work)(session);
+            if (!commit) c.Exec("ROLLBACK TO write");
+            c.Exec("RELEASE write");
+        } catch (...) {
+            write->error = std::current_exception();
+            if (sqlite3_get_autocommit(c.Handle())) {
+                // SQLite gave up the whole transaction (disk full, I/O error): none of the
+                // group is written.
+                failAll(std::make_exception_ptr(StorageError("storage: the transaction was rolled back")));
+                return;
+            }
+            c.ExecQuietly("ROLLBACK TO write");
+            c.ExecQuietly("RELEASE write");
+        }
+    }
+    try {
+        c.Exec("COMMIT");
+    } catch (...) {
+        c.ExecQuietly("ROLLBACK");
+        failAll(std::current_exception());
+        return;
+    }
+    bool checkpoint = false;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpoint = ++commitsSinceCheckpoint_ >= kCommitsPerCheckpoint;
+    }
+    if (checkpoint) checkpointWake_.notify_one();
+}
+
+void SqliteStorage::CheckpointLoop() {
+    std::unique_ptr<Connection> connection;
+    try {
+        connection = std::make_unique<Connection>(path_);
+    } catch (const StorageError&) {
+        return;  // the writers' log then grows until the next start checkpoints it
+    }
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWake_.wait_for(lock, std::chrono::seconds(1),
+                                 [this] { return stopping_ || commitsSinceCheckpoint_ >= kCommitsPerCheckpoint; });
+        if (stopping_) return;
+        if (commitsSinceCheckpoint_ == 0) continue;
+        commitsSinceCheckpoint_ = 0;
+        lock.unlock();
+        // Passive: copies what no reader still needs and never blocks a writer.
+        sqlite3_wal_checkpoint_v2(connection->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
 }
 
 }  // namespace lumen::backend
