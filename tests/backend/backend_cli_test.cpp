@@ -198,6 +198,34 @@ TEST(BackendCli, FailedLoginsAreThrottledLoggedAndShown) {
     EXPECT_EQ(RunCommand({BackendProgram(), "show", "--db", db}).exitCode, 2);
 }
 
+TEST(BackendCli, OnlyATrustedProxyNamesTheClientOfAFailedLogin) {
+    TempDir conf;
+    conf.Write("backend.json", R"({"trustedProxies": ["127.0.0.1"]})");
+    BackendProcess proxied({"--config", (conf.path() / "backend.json").string()});
+    BackendProcess direct;
+    ASSERT_TRUE(proxied.Running() && direct.Running());
+    for (const BackendProcess* backend : {&proxied, &direct}) {
+        int uid = Register(*backend, 5);
+        httplib::Client client("127.0.0.1", backend->port());
+        // The client's own claim first, then what the proxy saw.
+        httplib::Headers headers = {{"X-Forwarded-For", "10.6.6.6, 10.2.3.4"}};
+        auto res = client.Post("/api/gameServerData.php", headers, EncodeForm(Common(uid, 6)),
+                               "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+    }
+    auto failures = [](const BackendProcess& backend, const std::string& address) {
+        CommandResult show =
+            RunCommand({BackendProgram(), "show", "--db", backend.DbPath().string(), "--address", address});
+        Json throttle = ParseJson(show.out).value_or(Json())["loginThrottle"];
+        return throttle.is_object() ? throttle["failures"].get<int>() : 0;
+    };
+    EXPECT_EQ(failures(proxied, "10.2.3.4"), 1);
+    EXPECT_EQ(failures(proxied, "127.0.0.1"), 0);
+    EXPECT_EQ(failures(proxied, "10.6.6.6"), 0);
+    EXPECT_EQ(failures(direct, "127.0.0.1"), 1);
+    EXPECT_EQ(failures(direct, "10.2.3.4"), 0);
+}
+
 TEST(BackendCli, RestoreReplacesTheClientDataAndRaisesItsVersion) {
     BackendProcess backend;
     ASSERT_TRUE(backend.Running());

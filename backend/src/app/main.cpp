@@ -118,6 +118,7 @@ int Serve(BackendConfig config) {
     frontendSettings.maxConnectionsPerAddress = size_t(std::max(1, config.maxConnectionsPerAddress));
     frontendSettings.maxBodyBytes = size_t(std::max(1, config.maxBodyBytes));
     frontendSettings.maxLogBodyBytes = size_t(std::max(1, config.maxLogBodyBytes));
+    frontendSettings.trustedProxies = config.trustedProxies;
     RaiseDescriptorLimit();
     HttpFrontend frontend(service, frontendSettings);
     auto port = frontend.Bind(config.host, config.port);
@@ -276,7 +277,8 @@ int main(int argc, char** argv) {
                       "(the failed-login throttles: {\"freeFailures\": 3, \"firstDelaySeconds\": 1, "
                       "\"lockoutFailures\": 10, \"lockoutSeconds\": 900, \"forgetAfterSeconds\": 3600} for "
                       "accounts; 20 free and 100 to lock for addresses; past the free failures each wait "
-                      "doubles). Command-line options win; relative "
+                      "doubles), trustedProxies (addresses of load balancers whose X-Forwarded-For names the "
+                      "client for those throttles). Command-line options win; relative "
                       "db and content paths are taken from the file's folder. serverSecret keys the stored "
                       "credential digests and the sign-in tokens; without it the server keeps one in "
                       "\"{db}.secret\" (made on first start, readable by its owner only). It is not a "

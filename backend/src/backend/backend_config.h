@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/json_record.h"
 #include "platform/result.h"
@@ -40,10 +41,11 @@ struct BackendConfig {
     int32_t maxLogBodyBytes = 256 * 1024;
     LoginThrottleConfig accountLogins;
     LoginThrottleConfig addressLogins{20, 1, 100, 900, 3600};
+    std::vector<std::string> trustedProxies;
 };
 LUMEN_RECORD(BackendConfig, host, port, db, content, clientWord, serverSecret, assetRoot, threads,
              signInTokenLifetimeSeconds, deepLinkScheme, requestDeadlineMs, idleTimeoutMs, maxConnectionsPerAddress,
-             maxBodyBytes, maxLogBodyBytes, accountLogins, addressLogins)
+             maxBodyBytes, maxLogBodyBytes, accountLogins, addressLogins, trustedProxies)
 
 /// Reads a config file; "db" and "content" given there are taken relative to its folder.
 Result<BackendConfig> LoadBackendConfig(const std::filesystem::path& path, BackendConfig defaults = {});

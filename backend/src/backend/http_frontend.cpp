@@ -277,6 +277,21 @@ public:
                                                                     : settings_.maxBodyBytes;
     }
 
+    /// The peer, or for a trusted proxy the last address its X-Forwarded-For names (the one it
+    /// added itself; earlier ones come from the client and prove nothing).
+    std::string ClientAddress(const std::string& peer, const http::request<http::string_body>& request) const {
+        if (std::find(settings_.trustedProxies.begin(), settings_.trustedProxies.end(), peer) ==
+            settings_.trustedProxies.end()) {
+            return peer;
+        }
+        std::string_view forwarded = request["X-Forwarded-For"];
+        size_t comma = forwarded.rfind(',');
+        std::string last = Trim(comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1));
+        beast::error_code ec;
+        net::ip::address address = net::ip::make_address(last, ec);
+        return ec ? peer : address.to_string();
+    }
+
     // [SECTION] Connection counts
 
     /// Counts a new connection; false when its address (or the server) is at its cap.
@@ -399,7 +414,8 @@ private:
             return Write(*request, Text(http::status::ok, "ok"));
         }
         net::post(server_.workers_, [self = shared_from_this(), request] {
-            Reply reply = self->server_.Route(request->method(), request->target(), request->body(), self->address_);
+            Reply reply = self->server_.Route(request->method(), request->target(), request->body(),
+                                              self->server_.ClientAddress(self->address_, *request));
             net::post(self->stream_.get_executor(),
                       [self, request, reply = std::move(reply)]() mutable { self->Write(*request, std::move(reply)); });
         });

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/game_service.h"
 
@@ -39,6 +40,10 @@ struct FrontendSettings {
     /// Connections one client address may hold open at once; more are closed as they come.
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 16384;
+    /// Proxies (load balancers) whose X-Forwarded-For names the client: for requests through
+    /// them the failed-login throttle counts the address the proxy saw. Connection caps stay
+    /// on the proxy's own address.
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpFrontend {
