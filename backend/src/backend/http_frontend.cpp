@@ -315,10 +315,13 @@ public:
 
     void Leave(const std::string& address) {
         std::lock_guard lock(countsMutex_);
-        auto it = perAddress_.find(address);
-        if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
         --total_;
-        if (it == perAddress_.end() || it->second < settings_.maxConnectionsPerAddress) capped_.erase(address);
+        size_t left = 0;
+        if (auto it = perAddress_.find(address); it != perAddress_.end()) {
+            left = --it->second;
+            if (left == 0) perAddress_.erase(it);
+        }
+        if (left < settings_.maxConnectionsPerAddress) capped_.erase(address);
     }
 
     // [SECTION] Accepting
