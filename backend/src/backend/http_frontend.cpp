@@ -298,13 +298,17 @@ public:
     bool Admit(const std::string& address) {
         std::lock_guard lock(countsMutex_);
         size_t& count = perAddress_[address];
-        if (count >= settings_.maxConnectionsPerAddress || total_ >= settings_.maxConnections) {
+        bool addressFull = count >= settings_.maxConnectionsPerAddress;
+        if (addressFull || total_ >= settings_.maxConnections) {
             if (count == 0) perAddress_.erase(address);
             // Said once per crossing, not once per refused connection.
-            if (capped_.insert(address).second) {
-                DebugLog::Warning("backend: " + address + " reached the cap of " +
-                                  std::to_string(settings_.maxConnectionsPerAddress) + " connections per address (" +
-                                  std::to_string(total_) + " open in all); further connections are closed");
+            if (capped_.insert(addressFull ? address : std::string()).second) {
+                DebugLog::Warning(addressFull ? "backend: " + address + " reached the cap of " +
+                                                    std::to_string(settings_.maxConnectionsPerAddress) +
+                                                    " connections per address; further connections are closed"
+                                              : "backend: the server holds its cap of " +
+                                                    std::to_string(settings_.maxConnections) +
+                                                    " connections; further connections are closed");
             }
             return false;
         }
@@ -322,6 +326,7 @@ public:
             if (left == 0) perAddress_.erase(it);
         }
         if (left < settings_.maxConnectionsPerAddress) capped_.erase(address);
+        if (total_ < settings_.maxConnections) capped_.erase(std::string());
     }
 
     // [SECTION] Accepting
