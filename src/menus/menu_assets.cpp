@@ -15,13 +15,10 @@ std::string StoryFolder(const StoryData& story) {
 MenuAssets::MenuAssets(LoadingService* loader) : loader_(loader) {}
 
 std::string MenuAssets::CoverPath(const StoryData& story, int32_t season) {
-    return "../" + StoryFolder(story) + "/background/cover" + (season > 0 ? "_s" + std::to_string(season) : "") +
-           ".png";
+    return "../menu/" + StoryFolder(story) + "/cover" + (season > 0 ? "_s" + std::to_string(season) : "") + ".png";
 }
 
-std::string MenuAssets::PreviewPath(const StoryData& story) {
-    return "../" + StoryFolder(story) + "/background/preview.png";
-}
+std::string MenuAssets::PreviewPath(const StoryData& story) { return "../menu/" + StoryFolder(story) + "/preview.png"; }
 
 void MenuAssets::ShowPicture(ImageElement& image, const std::string& path) {
     std::weak_ptr<Element> target = image.weak_from_this();

@@ -1,7 +1,7 @@
 // The menu's pictures and music from the asset server, through the menu scene's loader: the
-// cards' covers and the carousel's preview pictures live in each story's "background" folder
-// (reached from the loader's story root with "../"), the menu music in the global "music"
-// folder. A missing file leaves the element as it was.
+// cards' covers and the carousel's preview pictures live in the global root's "menu/{story
+// folder}/", the menu music in its "music" folder (both reached from the loader's story root
+// with "../"). A missing file leaves the element as it was.
 #pragma once
 
 #include <functional>
@@ -24,10 +24,10 @@ public:
     /// The loader may be null (no pictures then); it must outlive this object.
     explicit MenuAssets(LoadingService* loader);
 
-    /// "../{story folder}/background/cover.png", the card and story panel picture of a story;
-    /// the season covers are "cover_s{n}.png".
+    /// "../menu/{story folder}/cover.png", the card and story panel picture of a story; the
+    /// season covers are "cover_s{n}.png".
     static std::string CoverPath(const StoryData& story, int32_t season = 0);
-    /// "../{story folder}/background/preview.png", shown behind the carousel.
+    /// "../menu/{story folder}/preview.png", shown behind the carousel.
     static std::string PreviewPath(const StoryData& story);
     static constexpr const char* kMenuMusicPath = "../music/menu_theme.wav";
 

@@ -41,7 +41,7 @@ TEST(DemoShortStories, TheMenuHasThreeStoriesAPassWithAnEpisodeBehindItAndOneEpi
     // The menu's pictures of every story and its music.
     for (const StoryData& story : menu->StoryData) {
         for (const char* name : {"cover", "preview"}) {
-            ExpectServed(GlobalDir(), AssetRequest(ToLowerText(story.storyPathName) + "/background/" + name + ".png",
+            ExpectServed(GlobalDir(), AssetRequest("menu/" + ToLowerText(story.storyPathName) + "/" + name + ".png",
                                                    AssetType::Texture));
         }
     }

@@ -51,8 +51,8 @@ void ShortStories::Add(const GeneratorOptions& options, const std::string& asset
     const CharacterPalette ilya{Hex(0xDDB08E), Hex(0xBC8868), Hex(0xA0504C), Hex(0x3A5A7A),
                                 Hex(0x3A3A3A), Hex(0x44403C), Hex(0x7A7068)};
     for (auto& list : {StoryArtPainter::Foxtrail(fox), StoryArtPainter::Lighthouse(sea),
-                       StoryArtPainter::MenuArt(assetRoot + "/nightchime", "nightchime"),
-                       StoryArtPainter::MenuArt(fox, "foxtrail"), StoryArtPainter::MenuArt(sea, "lighthouse"),
+                       StoryArtPainter::MenuArt(assetRoot, "nightchime"),
+                       StoryArtPainter::MenuArt(assetRoot, kFoxtrail), StoryArtPainter::MenuArt(assetRoot, kLighthouse),
                        CharacterPainter::Guest(fox, "liza", liza, CharacterPainter::HairLongBraid, "long/braid",
                                                CharacterPainter::Coat, "coat"),
                        CharacterPainter::Guest(sea, "ilya", ilya, CharacterPainter::HairShort, "short",

@@ -206,8 +206,8 @@ std::vector<PictureSpec> StoryArtPainter::Lighthouse(const std::string& folder) 
 
 // [SECTION] Menu pictures
 
-std::vector<PictureSpec> StoryArtPainter::MenuArt(const std::string& folder, const std::string& story) {
-    const std::string bg = folder + "/background/";
+std::vector<PictureSpec> StoryArtPainter::MenuArt(const std::string& globalFolder, const std::string& story) {
+    const std::string bg = globalFolder + "/menu/" + story + "/";
     // The cover is the story's title scene at the card's shape; the preview its everyday place.
     std::function<void(Canvas&)> cover, preview;
     if (story == "nightchime") {

@@ -1,7 +1,7 @@
 // The pictures of the demo's two short stories ("Лисья тропа" in a winter forest, "Смотритель
 // маяка" on a rocky shore) and the menu's pictures of all three stories: a cover for the
 // cards and the story panel (768 x 1024) and a preview shown behind the carousel (576 x 1024),
-// each in its story's "background" folder.
+// under the global root's "menu/{story}/".
 #pragma once
 
 #include <string>
@@ -18,9 +18,9 @@ public:
     static std::vector<PictureSpec> Foxtrail(const std::string& folder);
     /// The same for the lighthouse story.
     static std::vector<PictureSpec> Lighthouse(const std::string& folder);
-    /// "cover" and "preview" of a story under "{folder}/background/": `story` is
+    /// "cover" and "preview" of a story under "{globalFolder}/menu/{story}/": `story` is
     /// "nightchime", "foxtrail" or "lighthouse".
-    static std::vector<PictureSpec> MenuArt(const std::string& folder, const std::string& story);
+    static std::vector<PictureSpec> MenuArt(const std::string& globalFolder, const std::string& story);
 
     static void WinterForest(Canvas& c);
     static void Clearing(Canvas& c);

@@ -9,6 +9,8 @@ bool Names(const std::string* field) { return field && !field->empty(); }
 
 }  // namespace
 
+bool ClaimsPurchase(const PurchaseClaim& claim) { return Names(claim.slotsStoryTAG) || Names(claim.etude_definition); }
+
 std::optional<int32_t> NextSlotPrice(const AccountServerData& data, const std::string& storyTag) {
     int32_t dedicated = 0;
     for (const StorySlots& slots : data.storySlotsInfo) {
@@ -25,7 +27,7 @@ std::optional<std::string> RefusePurchase(const PurchaseClaim& claim, const Acco
                                           ContentCatalog& catalog) {
     const bool slot = Names(claim.slotsStoryTAG);
     const bool pass = Names(claim.etude_definition);
-    if (!slot && !pass) return std::nullopt;
+    if (!ClaimsPurchase(claim)) return std::nullopt;
     // One thing per request, paid in coins only.
     if (slot && pass) return std::string("one purchase at a time");
     if (Names(claim.profileElement)) return std::string("one purchase at a time");

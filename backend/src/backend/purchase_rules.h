@@ -30,8 +30,11 @@ struct PurchaseClaim {
     const std::string* profileElement = nullptr;
 };
 
+/// Whether the request names a slot or a pass to buy (an empty name buys nothing).
+bool ClaimsPurchase(const PurchaseClaim& claim);
+
 /// The refusal of a claim to a slot or a pass that breaks the rules; none when the request
-/// buys neither (an empty name buys nothing) or buys one as the rules allow.
+/// buys neither or buys one as the rules allow.
 std::optional<std::string> RefusePurchase(const PurchaseClaim& claim, const AccountServerData& data,
                                           ContentCatalog& catalog);
 
