@@ -140,7 +140,16 @@ InitializationManager::Environment LumenProgram::StartupEnvironment() {
         engine->FillScreenFacts(facts);
         return facts;
     };
-    env.onProfileCatalogue = [this](const std::string& text) { UseProfileCatalogue(text); };
+    env.onProfileCatalogue = [this](const std::string& text) {
+        UseProfileCatalogue(text);
+        if (Status read = promo_.UseProfile(text); !read) DebugLog::Warning(read.error());
+    };
+    env.onDailyReward = [this](const std::string& text) {
+        if (Status read = promo_.UseDailyReward(text); !read) DebugLog::Warning(read.error());
+    };
+    env.onNewComerPromo = [this](const std::string& text) {
+        if (Status read = promo_.UseNewComerPromo(text); !read) DebugLog::Warning(read.error());
+    };
     env.loadScene = [engine](const std::string& scene, std::function<void()> loaded) {
         // Told once the scene is in (scene loads happen at the start of the next frame).
         auto id = std::make_shared<SubscriptionId>(0);
@@ -170,16 +179,16 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->settings = sceneSettings_.get();
     env->loadingView = &loadingView_;
     env->defaultStoryTag = storyTag;
-    const std::string assetPathRoot = configuration_.assetPathRoot;
-    std::shared_ptr<CurlHttpClient> http = http_;
-    env->makeLoader = [http, assetPathRoot](Engine& engine) {
-        LoadingServiceOptions options;
-        options.persistentDataPath = Files::DataFolder();
-        options.serverLink = [] { return LinkManager::serverLink; };
-        options.assetPathRoot = assetPathRoot;
-        return std::make_unique<LoadingService>(http, engine.Queue(), options);
-    };
+    env->makeLoader = [this](Engine& engine) { return MakeLoader(engine); };
     return env;
+}
+
+std::unique_ptr<LoadingService> LumenProgram::MakeLoader(Engine& engine) {
+    LoadingServiceOptions options;
+    options.persistentDataPath = Files::DataFolder();
+    options.serverLink = [] { return LinkManager::serverLink; };
+    options.assetPathRoot = configuration_.assetPathRoot;
+    return std::make_unique<LoadingService>(http_, engine.Queue(), options);
 }
 
 std::string LumenProgram::WardrobeScene(const StoryData& story) const {
@@ -197,14 +206,7 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->menu = [this] { return Menu(); };
     env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
     env->wardrobeScene = [this](const StoryData& story) { return WardrobeScene(story); };
-    const std::string assetPathRoot = configuration_.assetPathRoot;
-    env->makeLoader = [this, assetPathRoot](Engine& engine) {
-        LoadingServiceOptions options;
-        options.persistentDataPath = Files::DataFolder();
-        options.serverLink = [] { return LinkManager::serverLink; };
-        options.assetPathRoot = assetPathRoot;
-        return std::make_unique<LoadingService>(http_, engine.Queue(), options);
-    };
+    env->makeLoader = [this](Engine& engine) { return MakeLoader(engine); };
     // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
     env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
     menuEnvironment_ = env;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/promo_model.h"
 #include "account/user_data_manager.h"
 #include "gameplay/game_server_requests.h"
 #include "gameplay/localization_texts.h"
@@ -74,6 +75,8 @@ public:
     std::string WardrobeScene(const StoryData& story) const;
     /// What the menu scene works with.
     std::shared_ptr<MenuEnvironment> MenuSceneEnvironment();
+    /// A scene's loader on the program's HTTP client (made at Attach) and data folder.
+    std::unique_ptr<LoadingService> MakeLoader(Engine& engine);
 
     /// The first achievement with that id in the profile catalogue start-up downloaded.
     std::optional<AchievementCard> FindAchievement(int32_t achievementId) const;
@@ -100,6 +103,8 @@ private:
     std::map<std::string, std::shared_ptr<StorySceneEnvironment>> storyEnvironments_;
     std::shared_ptr<MenuEnvironment> menuEnvironment_;
     std::map<int32_t, AchievementCard> achievements_;
+    /// The catalogues start-up downloads, for the menu's panels.
+    PromoModel promo_;
     bool attached_ = false;
 };
 

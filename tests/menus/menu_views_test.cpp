@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account/promo_model.h"
 #include "menu_harness.h"
 #include "menus/lmh_gradient.h"
 #include "menus/lmh_panel_view.h"
@@ -251,6 +252,52 @@ TEST(MenuBadData, AStoryWithoutEpisodesOrWithoutATagIsShownSafely) {
     h.StepSeconds(1.0);
     EXPECT_EQ(h.ActiveScene(), "Menu");
     EXPECT_FALSE(h.owner->exceptionScreen.shown);
+}
+
+TEST(MenuMusic, PlaysWhileTheMusicSettingIsOnAndPausesWhenItIsTurnedOff) {
+    MenuHarness h;
+    h.Open();
+    MainMenu& menu = *h.menu().mainMenu;
+    ASSERT_TRUE(h.WaitForServer([&] { return menu.menuMusicClip != nullptr; }));
+    h.Step();
+    AudioOutput& music = h.app.Audio().Music();
+    EXPECT_EQ(music.Clip(), menu.menuMusicClip);
+    EXPECT_TRUE(music.IsPlaying());
+    h.settings.SetInt("musicSetting", -1);
+    h.Step();
+    EXPECT_FALSE(music.IsPlaying());
+    h.settings.SetInt("musicSetting", 1);
+    h.Step();
+    EXPECT_TRUE(music.IsPlaying());
+}
+
+TEST(PromoModel, HoldsTheDemosThreeCataloguesAndKeepsAModelOnABadText) {
+    const std::filesystem::path root = std::filesystem::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall";
+    auto text = [&](const char* file) {
+        std::ifstream in(root / file);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    {
+        PromoModel promo;
+        EXPECT_EQ(PromoModel::singleton, &promo);
+        ASSERT_TRUE(promo.UseDailyReward(text("promo/daily_reward.json")));
+        ASSERT_TRUE(promo.UseNewComerPromo(text("promo/newcomer.json")));
+        ASSERT_TRUE(promo.UseProfile(text("profile/profile.json")));
+        ASSERT_EQ(promo.dailyRewardModel.tiers.size(), 4u);
+        EXPECT_EQ(promo.dailyRewardModel.tiers[1].reward, 20);
+        ASSERT_EQ(promo.newComerPromoModel.days.size(), 7u);
+        EXPECT_EQ(promo.newComerPromoModel.days[2].type, "END_STORY");
+        EXPECT_EQ(promo.userProfileModel.Icons[2].CoinCost, 50);
+        EXPECT_EQ(promo.userProfileModel.UserAchievements[0].Achievements[0].AchievementId, 5001);
+
+        const Status bad = promo.UseDailyReward("[1, 2]");
+        EXPECT_FALSE(bad);
+        EXPECT_EQ(bad.error(), "promo: promo/daily_reward.json is not a JSON object");
+        EXPECT_EQ(promo.dailyRewardModel.tiers.size(), 4u);
+    }
+    EXPECT_EQ(PromoModel::singleton, nullptr);
 }
 
 }  // namespace
