@@ -46,12 +46,15 @@ void MainMenu::Start() {
         for (size_t at = left.find("_wardrobe"); at != std::string::npos; at = left.find("_wardrobe")) {
             left.erase(at, 9);
         }
+        bool found = false;
         for (MenuAfishaItem* card : largeCards) {
             if (card && card->HasStory() && ToLowerText(card->connectedStoryData.storyPathName) == left) {
                 card->OnPress();
+                found = true;
                 break;
             }
         }
+        if (!found) DebugLog::Info("menu: no story of the menu goes by the scene left, " + owner->lastVisitedScene);
     }
     if (owner) owner->lastVisitedScene = "Menu";
     ReadRecoveryState();

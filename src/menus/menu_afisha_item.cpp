@@ -91,7 +91,7 @@ MenuAfishaItem::MenuAfishaItem(Element& parent, Captions& captions, Size size_, 
     etude_info_button->SetPivot({1.0f, 1.0f});
     etude_info_button->FindAs<TextElement>("caption")->SetText("?");
     etude_info_button->AddListener([this] {
-        if (etude_lock_info_panel) etude_lock_info_panel->Appear();
+        if (fullScreenPanelView) fullScreenPanelView->EtudeInfoShow(true);
     });
 
     auto& lock = card.Add<ImageElement>();

@@ -97,6 +97,16 @@ void MenuScene::Build(Scene& scene) {
         stories.push_back(&story);
     }
     if (stories.empty()) DebugLog::Warning("menu: menu.json has no stories to show");
+    if (UserDataManager* owner = UserDataManager::singleton) {
+        // Slots of a story the menu no longer has stay in the file, out of sight.
+        std::set<std::string> unknown;
+        for (const UserSaveData& slot : owner->gameClientData.savesIds) {
+            if (!tags.contains(slot.storyTAG)) unknown.insert(slot.storyTAG);
+        }
+        for (const std::string& tag : unknown) {
+            DebugLog::Warning("menu: the player's data hold slots of \"" + tag + "\", a story menu.json does not have");
+        }
+    }
 
     // Tab panels, under the bars.
     std::vector<Element*> tabPanels;

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "storage/sqlite_storage.h"
 
 namespace lumen::e2e {
 namespace {
 namespace fs = std::filesystem;
 using lumen::testing::CommandResult;
-using lumen::testing::RunCommand;
 
 using MenuFlowTest = EndToEndFixture;
 
@@ -46,10 +46,14 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
          std::chrono::steady_clock::now() < until && !granted;) {
         const int32_t uid = Uid();
         if (uid > 0 && Slot(ClientData(), "FOXTRAIL", 1)) {
-            CommandResult grant = RunCommand({lumen::testing::BackendProgram(), "grant", "--db", BackendDb().string(),
-                                              "--uid", std::to_string(uid), "--coins", "500"});
-            EXPECT_EQ(grant.exitCode, 0) << grant.err;
-            granted = true;
+            // As the operator's grant does: the server's database, opened beside the server.
+            auto storage = backend::SqliteStorage::Open(BackendDb().string());
+            storage->Transact(backend::TransactionMode::Write, [&](backend::StorageSession& s) {
+                granted = s.ApplyBalanceChange(uid, {500, 0, "grant", "operator"});
+                return granted;
+            });
+            EXPECT_TRUE(granted);
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

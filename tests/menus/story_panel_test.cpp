@@ -275,8 +275,13 @@ TEST_F(StoryPanelTest, BackFromAWardrobeOrAStoryOfAnyCaseTheStorysPanelOpensAgai
         EXPECT_EQ(h.owner->lastVisitedScene, "Menu");
     }
     h.owner->lastVisitedScene = "Nowhere";
+    h.SetSnapshots("GONE", {"S1E1", "S1E1*"});  // a story the menu no longer has
+    LogCapture log;
     h.Open();
     for (StoryPanel* panel : h.menu().storyPanels) EXPECT_FALSE(panel->Shown());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "menu: no story of the menu goes by the scene left, Nowhere"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "slots of \"GONE\", a story menu.json does not have"));
+    EXPECT_EQ(h.Snapshots("GONE").size(), 2u) << "kept";
 }
 
 TEST_F(StoryPanelTest, RestartingAnEarlierEpisodeSpendsATicketAndCutsTheSlotBack) {
