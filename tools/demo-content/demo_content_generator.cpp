@@ -96,11 +96,11 @@ bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& w
     }
 
     // The text sources: the global files, the story's files, the game server's tables and
-    // the application's cut-scene settings.
+    // a copy of the program's cut-scene settings (the demo's moves are the program's own).
     jobs.emplace_back([&] { writer.CopyTree(options.source / "global", kAssetRoot, true); });
     jobs.emplace_back([&] { writer.CopyTree(options.source / "nightchime", story, true); });
     jobs.emplace_back([&] { writer.CopyTree(options.source / "server", "server", false); });
-    jobs.emplace_back([&] { writer.CopyTree(options.source / "Configs", "Configs", false); });
+    jobs.emplace_back([&] { writer.CopyTree(options.resources / "Configs", "Configs", false); });
 
     RunAll(jobs, options.threads);
 

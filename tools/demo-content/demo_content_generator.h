@@ -10,7 +10,8 @@
 namespace lumen::demo {
 
 struct GeneratorOptions {
-    std::filesystem::path source;  // the text sources (tools/demo-content/story)
+    std::filesystem::path source;     // the text sources (tools/demo-content/story)
+    std::filesystem::path resources;  // the program's built-in data (resources/): the cut-scene moves
     std::filesystem::path output;
     int threads = 1;
 };
