@@ -99,14 +99,14 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
     Label(*rightArrow, ">", 96.0f);
 
     const char* categoryNames[kCategories] = {"Внешность", "Причёска", "Одежда", "Украшения"};
-    const float width = 240.0f, gap = 16.0f;
+    const float width = 252.0f, gap = 8.0f;
     const float left = -(kCategories * width + (kCategories - 1) * gap) / 2.0f + width / 2.0f;
     for (int32_t i = 0; i < kCategories; ++i) {
         auto& button = PanelButton(ui, "category" + std::to_string(i), {0.5f, 0.0f},
                                    {left + float(i) * (width + gap), 60.0f}, {width, 120.0f});
         button.SetPivot({0.5f, 0.0f});
         categoryButtons.push_back(&Highlight(button));
-        Label(button, context_.Text(categoryNames[i]), 38.0f);
+        Label(button, context_.Text(categoryNames[i]), 34.0f).SetAutoSize(24.0f);
         categorySelectors.push_back(&button);
     }
 
