@@ -41,10 +41,13 @@ VideoFrameStream VideoView::StreamFrames(std::shared_ptr<const std::vector<uint8
 }
 
 bool VideoView::PlayVideo(const std::string& path, bool loop) {
+    return PlayStream(path, context_.assets ? context_.assets->GetMJPEGSequence(path) : nullptr, loop);
+}
+
+bool VideoView::PlayStream(const std::string& path, MJPEGHolderPtr stream, bool loop) {
     // Two decoders on one queue would interleave their pictures.
     decodeCoroutine.Stop();
     displayCoroutine.Stop();
-    MJPEGHolderPtr stream = context_.assets ? context_.assets->GetMJPEGSequence(path) : nullptr;
     if (!stream) {
         DebugLog::Warning("Video " + path + " not found");
         TurnOffVideo();

@@ -63,6 +63,8 @@ public:
     /// Starts the named video; false (and nothing shown) when there is no such stream. A
     /// looping video starts again from its first frame when its stream runs out.
     bool PlayVideo(const std::string& path, bool loop) override;
+    /// The same with a stream already at hand (`path` names it and its sound).
+    bool PlayStream(const std::string& path, MJPEGHolderPtr stream, bool loop);
     Routine AwaitVideoEnded();
     /// Stops everything and frees the pictures.
     void TurnOffVideo() override;
