@@ -343,10 +343,10 @@ TEST_F(CutsceneGalleryTest, SavingAddsTheCutsceneOnceAndUploadsTheProfile) {
     view().SaveButton->Click();  // the second press only reports success
     EXPECT_TRUE(view().SaveButtonSaved->Visible());
     EXPECT_FALSE(view().SaveButtonNormal->Visible());
+    EXPECT_EQ(popups, 1);
+    EXPECT_TRUE(h.scene().saveMessagePopup->_moveComponent->isPanelShown) << "the saved message slides in";
     ASSERT_TRUE(h.StepUntil([&] { return server.resolved == 1; }, 10.0, 0.05));
     EXPECT_EQ(server.uploads, 1);
-    EXPECT_EQ(popups, 1);
-    EXPECT_TRUE(h.scene().saveMessagePopup->_moveComponent->isPanelShown);
 
     const ProfilePublicData stored = Stored();
     ASSERT_EQ(stored.UserCutscenes.size(), 1u);
@@ -376,6 +376,24 @@ TEST_F(CutsceneGalleryTest, WithoutAProfileNothingIsSavedAndTheButtonKeepsItsLoo
     EXPECT_TRUE(log.Has(LogLevel::Warning, "[CutsceneSaveService] profilePublicData == null, сохранение невозможно"));
     EXPECT_TRUE(view().SaveButtonNormal->Visible());
     EXPECT_EQ(server.uploads, 0);
+}
+
+TEST_F(CutsceneStoryTest, TheGalleryReplaysAPictureItHoldsWithTheSameMove) {
+    h.WriteScript("S1E1", "Alex: One.\n");
+    ASSERT_TRUE(h.Load());
+    // A saved cut-scene as the profile gallery has it: the picture already loaded.
+    auto picture = std::make_shared<Image>(art::Gradient(1536, 1024, 0x204080FF, 0x102040FF));
+    view().Show(picture, "from_left");
+    EXPECT_TRUE(view().root->Visible());
+    ASSERT_TRUE(view().Cutscene->HasPicture());
+    EXPECT_EQ(view().Cutscene->GetImage(), picture);
+    const float start = view().Cutscene->AnchoredPosition().x;
+    EXPECT_GT(start, 0.0f) << "the left part in view";
+    h.StepSeconds(1.0, 0.1);
+    EXPECT_LT(view().Cutscene->AnchoredPosition().x, start);
+    view().Cleanup();
+    view().Show(ImagePtr(), "from_left");  // nothing to show: the screen stays black
+    EXPECT_FALSE(view().Cutscene->Visible());
 }
 
 TEST(MoveStoryMenuTest, TouchesKeepThePanelShownAndItSlidesOutThreeSecondsAfterTheLast) {

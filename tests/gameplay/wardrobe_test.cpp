@@ -10,6 +10,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/scene_registry.h"
+#include "startup/loading_view.h"
 #include "state/game_state_model.h"
 #include "story_harness.h"
 
@@ -101,6 +102,7 @@ protected:
     std::string Shown() { return view().showText->Text(); }
     Character& SavedAlex() { return h.CurrentSave()->charactersList[0]; }
 
+    LoadingView loading;  // outlives the scenes, which let go of it when they go
     StoryHarness h;
     std::shared_ptr<WardrobeSceneEnvironment> env;
     WardrobeScene* wardrobe_ = nullptr;
@@ -108,7 +110,19 @@ protected:
 };
 
 TEST_F(WardrobeTest, OpensWithTheSavedLookTheUnlockedItemsAndTheLoadingScreen) {
+    env->loadingView = &loading;
+    std::vector<std::string> statuses;
+    const SubscriptionId watch = h.app.GetEngine().Scenes().SceneLoaded.Subscribe([&](Scene& scene) {
+        if (scene.Name() != "Wardrobe") return;
+        scene.Routines().Start([&]() -> Routine {
+            while (!loading.shown) co_await WaitNextFrame();
+            statuses.push_back(loading.m_provider ? loading.m_provider->loadingStatus() : "");
+        });
+    });
     OpenFromStory();
+    EXPECT_EQ(statuses, std::vector<std::string>{"Подготавливаем гардероб..."});
+    EXPECT_FALSE(loading.shown) << "closed once the looks are in";
+    h.app.GetEngine().Scenes().SceneLoaded.Unsubscribe(watch);
     EXPECT_EQ(h.data.lastVisitedScene, "Story");
     EXPECT_EQ(model().mainCharacter.Clothes, "shirt");
     EXPECT_EQ(model().mainCharacter.FaceState, "normal");
