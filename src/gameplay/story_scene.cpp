@@ -1,7 +1,7 @@
 // [SECTION] registration  [SECTION] building  [SECTION] scene hooks  [SECTION] navigation
 #include "gameplay/story_scene.h"
 
-#include "gameplay/offline_http_client.h"
+#include "gameplay/story_loader.h"
 #include "gameplay/views/achievement_notification_view.h"
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/audio_view.h"
@@ -89,19 +89,9 @@ void StoryScene::Build(Scene& scene) {
     Engine& engine = scene.GetEngine();
     StorySceneEnvironment& env = *env_;
 
-    if (env.makeLoader) loader = env.makeLoader(engine);
-    if (!loader) {
-        LoadingServiceOptions options;
-        options.persistentDataPath = std::filesystem::temp_directory_path() / "lumen-offline";
-        loader = std::make_unique<LoadingService>(std::make_shared<OfflineHttpClient>(), engine.Queue(), options);
-    }
     IScenePlayerData* playerData = env.playerData;
     const std::string tag = storyTag_;
-    loader->storyPathSource = [playerData, tag] {
-        const MenuData* menu = playerData ? playerData->Menu() : nullptr;
-        const StoryData* story = menu ? menu->GetStoryData(tag) : nullptr;
-        return story ? story->storyPathName : tag;
-    };
+    loader = MakeStoryLoader(env.makeLoader, engine, playerData, tag);
     assets = std::make_unique<AssetService>(loader.get());
     spriteSheet = std::make_unique<StorySpriteSheet>(*loader);
     tokenizer = std::make_unique<TokenizationService>();

@@ -1,6 +1,6 @@
 #include "gameplay/wardrobe_scene.h"
 
-#include "gameplay/offline_http_client.h"
+#include "gameplay/story_loader.h"
 #include "gameplay/views/wardrobe_view.h"
 #include "platform/ui/engine.h"
 #include "platform/ui/scene.h"
@@ -22,20 +22,9 @@ WardrobeScene::WardrobeScene(Scene& scene, std::shared_ptr<WardrobeSceneEnvironm
     : env_(std::move(environment)), scene_(&scene) {
     Engine& engine = scene.GetEngine();
     WardrobeSceneEnvironment& env = *env_;
-    if (env.makeLoader) loader = env.makeLoader(engine);
-    if (!loader) {
-        LoadingServiceOptions options;
-        options.persistentDataPath = std::filesystem::temp_directory_path() / "lumen-offline";
-        loader = std::make_unique<LoadingService>(std::make_shared<OfflineHttpClient>(), engine.Queue(), options);
-    }
     // The wardrobe replaces the story scene but reads the same story's folder.
     IScenePlayerData* playerData = env.playerData;
-    const std::string tag = storyTag;
-    loader->storyPathSource = [playerData, tag] {
-        const MenuData* menu = playerData ? playerData->Menu() : nullptr;
-        const StoryData* story = menu ? menu->GetStoryData(tag) : nullptr;
-        return story ? story->storyPathName : tag;
-    };
+    loader = MakeStoryLoader(env.makeLoader, engine, playerData, storyTag);
     assets = std::make_unique<AssetService>(loader.get());
 
     viewContext.scheduler = &scene.Routines();

@@ -14,15 +14,11 @@
 #include "gameplay/views/cutscene_view.h"
 #include "gameplay/views/move_story_menu.h"
 #include "gameplay/views/save_message_popup_view.h"
-#include "platform/curl/curl_http_client.h"
+#include "loopback_account.h"
 #include "platform/debug_log.h"
 #include "platform/memory_settings_store.h"
 #include "platform/ui/scene.h"
-#include "server/account_credentials.h"
-#include "server/account_requests.h"
-#include "server/link_manager.h"
 #include "server/record_requests.h"
-#include "server/server_environment.h"
 #include "story_harness.h"
 
 namespace lumen::test {
@@ -301,23 +297,15 @@ protected:
     void SetUp() override {
         CutsceneStoryTest::SetUp();
         ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        http = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
-        credentials = std::make_shared<MemoryAccountCredentials>();
-        AccountCredentials::Install(credentials);
-        LinkManager::serverLink = backend.BaseUrl();
+        account = std::make_unique<LoopbackAccount>(h.app, backend.BaseUrl());
+        ASSERT_GT(account->uid(), 0) << account->answer;
         h.env->server = &server;
-        const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-        credentials->SetUid(std::atoi(uid.c_str()));
-        ASSERT_GT(credentials->Uid(), 0) << uid;
         h.data.menuData.StoryData[0].storyShowName = "Сказка";
         h.texts.translations["Сказка"] = "A Tale";
     }
     void TearDown() override {
         h.app.Scenes().UnloadAll();
-        ServerEnvironment::Reset();
-        LinkManager::serverLink.clear();
+        account.reset();
         backend.Stop();
     }
     /// The public profile as the game server keeps it.
@@ -327,8 +315,7 @@ protected:
     }
 
     lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
+    std::unique_ptr<LoopbackAccount> account;
     CountingServer server;
 };
 

@@ -37,26 +37,28 @@ protected:
     float _duration = 0.0f;
 };
 
-class CutsceneZoomIn : public CutsceneMove {
+/// What the two zooms share: how much the height changes, towards which height.
+class CutsceneZoom : public CutsceneMove {
 public:
     using CutsceneMove::CutsceneMove;
-    void Setup(int32_t width, int32_t height, const CutsceneConfig& config) override;
-    void Overflight(float deltaTime) override;
 
     float _percent = 0.0f;
     float _targetHeight = 0.0f;
     float _heightDelta = 0.0f;
 };
 
-class CutsceneZoomOut : public CutsceneMove {
+class CutsceneZoomIn : public CutsceneZoom {
 public:
-    using CutsceneMove::CutsceneMove;
+    using CutsceneZoom::CutsceneZoom;
     void Setup(int32_t width, int32_t height, const CutsceneConfig& config) override;
     void Overflight(float deltaTime) override;
+};
 
-    float _percent = 0.0f;
-    float _targetHeight = 0.0f;
-    float _heightDelta = 0.0f;
+class CutsceneZoomOut : public CutsceneZoom {
+public:
+    using CutsceneZoom::CutsceneZoom;
+    void Setup(int32_t width, int32_t height, const CutsceneConfig& config) override;
+    void Overflight(float deltaTime) override;
 };
 
 class CutsceneFromLeft : public CutsceneMove {

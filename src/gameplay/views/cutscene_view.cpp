@@ -4,29 +4,10 @@
 
 #include "content/asset_service.h"
 #include "gameplay/views/black_fade_view.h"
+#include "gameplay/views/panel_button.h"
 #include "platform/debug_log.h"
 
 namespace lumen {
-namespace {
-
-Button& RoundButton(Element& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto& button = parent.Add<Button>();
-    button.SetName(name);
-    button.Place(anchor, position, size);
-    button.SetPivot(anchor);
-    button.SetColor(Color::FromRgba8(28, 22, 44, 210));
-    return button;
-}
-
-TextElement& Label(Element& parent, const std::string& text, float size) {
-    auto& label = parent.Add<TextElement>(text, size);
-    label.Stretch(8.0f);
-    label.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
-    return label;
-}
-
-}  // namespace
-
 CutsceneView::CutsceneView(const ViewContext& context, Element& parent, std::string configFolder)
     : context_(context), configFolder_(std::move(configFolder)) {
     auto& holder = parent.Add<Element>("CutsceneView");
@@ -58,13 +39,13 @@ CutsceneView::CutsceneView(const ViewContext& context, Element& parent, std::str
     tap.AddListener([this] { SkipCutScene(); });
     tapArea = &tap;
 
-    auto& save = RoundButton(holder, "SaveButton", {1.0f, 1.0f}, {-30.0f, -170.0f}, {330.0f, 110.0f});
+    auto& save = PanelButton(holder, "SaveButton", {1.0f, 1.0f}, {-30.0f, -170.0f}, {330.0f, 110.0f});
     auto& normal = save.Add<Element>("SaveButtonNormal");
     normal.Stretch();
-    Label(normal, context_.Text("Сохранить в профиль"), 34.0f);
+    CentredLabel(normal, context_.Text("Сохранить в профиль"), 34.0f);
     auto& saved = save.Add<Element>("SaveButtonSaved");
     saved.Stretch();
-    Label(saved, "<sprite name=\"check\"> " + context_.Text("Сохранено"), 34.0f);
+    CentredLabel(saved, "<sprite name=\"check\"> " + context_.Text("Сохранено"), 34.0f);
     save.SetVisible(false);
     SaveButton = &save;
     SaveButtonNormal = &normal;
@@ -80,8 +61,8 @@ void CutsceneView::AddCloseButton() {
     if (closeButton) return;
     auto& group = root->Add<Element>("closeButtonCanvasGroup");
     group.Stretch();
-    auto& close = RoundButton(group, "closeButton", {0.5f, 0.0f}, {0.0f, 140.0f}, {360.0f, 120.0f});
-    Label(close, context_.Text("Закрыть"), 44.0f);
+    auto& close = PanelButton(group, "closeButton", {0.5f, 0.0f}, {0.0f, 140.0f}, {360.0f, 120.0f});
+    CentredLabel(close, context_.Text("Закрыть"), 44.0f);
     close.AddListener([this] { CloseCutScene(); });
     group.SetVisible(false);
     closeButton = &close;

@@ -2,13 +2,13 @@
 
 #include <map>
 
+#include "gameplay/views/panel_button.h"
 #include "platform/utf8.h"
 #include "story/unicode_tables.h"
 
 namespace lumen {
 namespace {
 
-const Color kPanelColour = Color::FromRgba8(28, 22, 44, 215);
 const Color kHighlightColour = Color::FromRgba8(246, 196, 92, 255);
 
 // Swatches of the hair colours the wardrobe knows by name; any other colour gets a neutral one.
@@ -21,22 +21,6 @@ Color SwatchOf(const std::string& colour) {
     };
     auto it = swatches.find(colour);
     return it == swatches.end() ? Color::FromRgba8(140, 120, 150, 255) : it->second;
-}
-
-Button& PanelButton(Element& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto& button = parent.Add<Button>();
-    button.SetName(name);
-    button.Place(anchor, position, size);
-    button.SetPivot(anchor);
-    button.SetColor(kPanelColour);
-    return button;
-}
-
-TextElement& Label(Element& parent, const std::string& text, float size) {
-    auto& label = parent.Add<TextElement>(text, size);
-    label.Stretch(8.0f);
-    label.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
-    return label;
 }
 
 // A bar under a button while it is the one chosen.
@@ -94,9 +78,9 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
     wardrobeUiView = &ui;
 
     leftArrow = &PanelButton(ui, "leftArrow", {0.0f, 0.5f}, {30.0f, 40.0f}, {130.0f, 180.0f});
-    Label(*leftArrow, "<", 96.0f);
+    CentredLabel(*leftArrow, "<", 96.0f);
     rightArrow = &PanelButton(ui, "rightArrow", {1.0f, 0.5f}, {-30.0f, 40.0f}, {130.0f, 180.0f});
-    Label(*rightArrow, ">", 96.0f);
+    CentredLabel(*rightArrow, ">", 96.0f);
 
     const char* categoryNames[kCategories] = {"Внешность", "Причёска", "Одежда", "Украшения"};
     const float width = 252.0f, gap = 8.0f;
@@ -106,7 +90,7 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
                                    {left + float(i) * (width + gap), 60.0f}, {width, 120.0f});
         button.SetPivot({0.5f, 0.0f});
         categoryButtons.push_back(&Highlight(button));
-        Label(button, context_.Text(categoryNames[i]), 34.0f).SetAutoSize(24.0f);
+        CentredLabel(button, context_.Text(categoryNames[i]), 34.0f).SetAutoSize(24.0f);
         categorySelectors.push_back(&button);
     }
 
@@ -114,9 +98,9 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
     name.SetName("showTextPanel");
     name.Place({0.5f, 0.0f}, {0.0f, 210.0f}, {760.0f, 110.0f});
     name.SetPivot({0.5f, 0.0f});
-    name.SetColor(kPanelColour);
+    name.SetColor(PanelColour());
     name.SetInputTarget(false);
-    showText = &Label(name, "", 50.0f);
+    showText = &CentredLabel(name, "", 50.0f);
     showText->SetName("showText");
 
     auto& panel = ui.Add<Element>("colourPanel");
@@ -137,9 +121,9 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
     }
 
     saveStateButton = &PanelButton(ui, "saveStateButton", {1.0f, 1.0f}, {-30.0f, -30.0f}, {300.0f, 120.0f});
-    Label(*saveStateButton, context_.Text("Сохранить"), 42.0f);
+    CentredLabel(*saveStateButton, context_.Text("Сохранить"), 42.0f);
     restoreButton = &PanelButton(ui, "restoreButton", {0.0f, 1.0f}, {30.0f, -30.0f}, {300.0f, 120.0f});
-    Label(*restoreButton, context_.Text("Назад"), 42.0f);
+    CentredLabel(*restoreButton, context_.Text("Назад"), 42.0f);
 
     audioView = std::make_unique<AudioView>(context, soundOutput, musicOutput);
     blackFadeView = std::make_unique<BlackFadeView>(context, parent);
