@@ -105,14 +105,17 @@ void WardrobeViewModel::LoadSaveFile() {
             if (IsMainCharacter(character)) mainCharacter.CopyFrom(character);  // the last match wins
         }
         mainCharacterData = save->mainSavedClothes;
-        // So that the pictures the wardrobe shows are preloaded.
-        mainCharacterData.BodyState.itemList.push_back({"", "default"});
-        mainCharacterData.FaceState.itemList.push_back({"", "normal"});
-        mainCharacterData.FaceState.itemList.push_back({"", "wide_smile"});
+        AddWardrobeLooks(mainCharacterData);
         mainCharacter.FaceState = "normal";
     } catch (const std::exception& e) {
         DebugLog::Error(std::string("Error while loading ") + e.what());
     }
+}
+
+void WardrobeViewModel::AddWardrobeLooks(clothingCharData& data) {
+    data.BodyState.itemList.push_back({"", "default"});
+    data.FaceState.itemList.push_back({"", "normal"});
+    data.FaceState.itemList.push_back({"", "wide_smile"});
 }
 
 void WardrobeViewModel::AddCurrentLook() {

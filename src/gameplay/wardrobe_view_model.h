@@ -99,6 +99,10 @@ public:
     /// Saving or going back has begun: the scene is on its way out.
     bool leaving() const { return leaving_; }
 
+    /// The looks the wardrobe shows besides the unlocked ones, so that their pictures are
+    /// preloaded: the plain body state, the calm face and the wide smile of a saved look.
+    static void AddWardrobeLooks(clothingCharData& data);
+
 private:
     SaveFile* Save() const;
     /// The first character of the save that is the main character (by path or name).
