@@ -90,6 +90,7 @@ void LumenProgram::Shutdown() {
     LinkManager::InstallSettings(nullptr);
     ServerEnvironment::Reset();
     storyEnvironments_.clear();
+    wardrobeEnvironments_.clear();
     menuEnvironment_.reset();
     http_.reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
@@ -179,23 +180,21 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->settings = sceneSettings_.get();
     env->loadingView = &loadingView_;
     env->defaultStoryTag = storyTag;
-    env->makeLoader = [this](Engine& engine) { return MakeLoader(engine); };
+    env->settingsStore = settings_.get();
+    env->makeLoader = MakeLoader();
     return env;
 }
 
-std::unique_ptr<LoadingService> LumenProgram::MakeLoader(Engine& engine) {
-    LoadingServiceOptions options;
-    options.persistentDataPath = Files::DataFolder();
-    options.serverLink = [] { return LinkManager::serverLink; };
-    options.assetPathRoot = configuration_.assetPathRoot;
-    return std::make_unique<LoadingService>(http_, engine.Queue(), options);
-}
-
-std::string LumenProgram::WardrobeScene(const StoryData& story) const {
-    for (std::string name : {story.storyPathName + "_wardrobe", std::string("Wardrobe")}) {
-        if (IsSceneRegistered(name)) return name;
-    }
-    return {};
+std::function<std::unique_ptr<LoadingService>(Engine&)> LumenProgram::MakeLoader() const {
+    const std::string assetPathRoot = configuration_.assetPathRoot;
+    std::shared_ptr<CurlHttpClient> http = http_;
+    return [http, assetPathRoot](Engine& engine) {
+        LoadingServiceOptions options;
+        options.persistentDataPath = Files::DataFolder();
+        options.serverLink = [] { return LinkManager::serverLink; };
+        options.assetPathRoot = assetPathRoot;
+        return std::make_unique<LoadingService>(http, engine.Queue(), options);
+    };
 }
 
 std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
@@ -205,8 +204,8 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->loadingView = &loadingView_;
     env->menu = [this] { return Menu(); };
     env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
-    env->wardrobeScene = [this](const StoryData& story) { return WardrobeScene(story); };
-    env->makeLoader = [this](Engine& engine) { return MakeLoader(engine); };
+    env->wardrobeScene = [this](const StoryData& story) { return EnsureWardrobeScene(story); };
+    env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
     // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
     env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
     menuEnvironment_ = env;
@@ -217,7 +216,32 @@ std::string LumenProgram::EnsureStoryScene(const StoryData& story) {
     // The scene is named after the story's folder, as the menu expects when the player comes
     // back (it reopens the story whose path name is the scene last left).
     const std::string name = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
-    if (!IsSceneRegistered(name)) RegisterStoryScene(StoryEnvironment(story.storyTAG), name);
+    if (!IsSceneRegistered(name)) {
+        std::shared_ptr<StorySceneEnvironment> env = StoryEnvironment(story.storyTAG);
+        env->wardrobeScene = EnsureWardrobeScene(story);
+        RegisterStoryScene(env, name);
+    }
+    return name;
+}
+
+std::string LumenProgram::EnsureWardrobeScene(const StoryData& story) {
+    const std::string storyScene = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
+    // "_wardrobe" after the story scene's name: the menu reopens the story panel of the scene
+    // last left with that part removed.
+    const std::string name = storyScene + "_wardrobe";
+    if (IsSceneRegistered(name)) return name;
+    auto& env = wardrobeEnvironments_[story.storyTAG];
+    if (!env) {
+        env = std::make_shared<WardrobeSceneEnvironment>();
+        env->playerData = playerData_.get();
+        env->texts = &texts_;
+        env->settings = sceneSettings_.get();
+        env->loadingView = &loadingView_;
+        env->defaultStoryTag = story.storyTAG;
+        env->storyScene = storyScene;
+        env->makeLoader = MakeLoader();
+    }
+    RegisterWardrobeScene(env, name);
     return name;
 }
 

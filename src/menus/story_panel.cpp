@@ -134,6 +134,12 @@ StoryPanel::StoryPanel(Element& parent, Captions& captions, StoryPanelShared sha
                                nullptr, kQuietButton, kGold);
     DislikeButton->FindAs<TextElement>("caption")->SetText("♥");
     DislikeButton->AddListener([this] { SetLikeButtonState(0); });
+    // The row's captions fit a word in any of the languages.
+    for (Button* button : {restartButton, slotsButton, WardrobeButton}) {
+        auto* caption = button->FindAs<TextElement>("caption");
+        caption->SetWrap(false);
+        caption->SetAutoSize(28.0f);
+    }
 
     if (shared.loader && !story.StoryStats.empty()) {
         statIcons_ = std::make_unique<StorySpriteSheet>(
@@ -408,7 +414,7 @@ void StoryPanel::StartGameScene(const std::string& sceneRef) {
 Routine StoryPanel::LoadAfterDelay(std::string sceneRef) {
     co_await WaitSeconds(kSceneLoadDelay);
     handle = true;
-    const bool started = shared.loadScene && shared.loadScene(sceneRef, {{"story", storyTAG}, {"returnScene", "Menu"}});
+    const bool started = shared.loadScene && shared.loadScene(sceneRef, {{"story", storyTAG}, {"return", "Menu"}});
     if (started) {
         DebugLog::Info("menu: loading the scene " + sceneRef + " for " + storyTAG);
     } else {

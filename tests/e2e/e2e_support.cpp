@@ -1,7 +1,5 @@
 #include "e2e_support.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +7,27 @@
 #include <span>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/codec/png_codec.h"
 
 namespace lumen::e2e {
-namespace fs = std::filesystem;
-using lumen::testing::BackendOptions;
-using lumen::testing::BackendProcess;
-using lumen::testing::CommandResult;
-using lumen::testing::RunCommand;
+namespace {
+
+using testing::BackendOptions;
+using testing::BackendProcess;
+using testing::CommandResult;
+using testing::RunCommand;
+
+// The largest mean absolute difference per channel (0..255) between a screenshot and its
+// reference, both halved. The software renderer draws the same frame alike every time, and the
+// shots wait for calm moments, so runs of one build differ by less than 0.1 (a notice still
+// sliding behind the end panel's dim). A missing option slot, dialogue box or picture layer
+// moves the mean by 5 or more. Changes of the look (fonts, the demo's pictures) move it too:
+// then store new references with LUMEN_E2E_UPDATE=1 and look at them.
+constexpr double kMaxMeanDifference = 3.0;
+
+}  // namespace
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,22 +84,14 @@ double MeanDifference(const Image& a, const Image& b) {
     return sum / double(a.pixels.size() / 4 * 3);
 }
 
-int32_t VariableValue(const Json& save, const std::string& name) {
-    int32_t value = -1;
-    for (const Json& v : save.value("gameVariables", Json::array())) {
-        if (v.value("name", "") == name) value = v.value("value", -1);  // the last one counts
-    }
-    return value;
-}
-
-void EndToEndFixture::SetUp() {
+void ProgramRunTest::SetUp() {
     if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
     BackendOptions options;
     options.ownArguments = false;
     options.defaultContent = false;
     backend = std::make_unique<BackendProcess>(
-        std::vector<std::string>{"--port", "0", "--db", BackendDb().string(), "--content", LUMEN_DEMO_CONTENT_DIR,
-                                 "--client-word", BackendProcess::kClientWord},
+        std::vector<std::string>{"--port", "0", "--db", (backendDir.path() / "backend.db").string(), "--content",
+                                 LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord},
         options);
     ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
     const std::string link = backend->BaseUrl();
@@ -97,7 +100,7 @@ void EndToEndFixture::SetUp() {
                           << BackendProcess::kClientWord << R"("})";
 }
 
-CommandResult EndToEndFixture::Play(const fs::path& script) {
+CommandResult ProgramRunTest::Play(const fs::path& script) {
     CommandResult run = RunCommand({"/usr/bin/env",
                                     "LSAN_OPTIONS=detect_leaks=0",
                                     "SDL_VIDEODRIVER=x11",
@@ -117,7 +120,7 @@ CommandResult EndToEndFixture::Play(const fs::path& script) {
                                     "--config",
                                     config.string(),
                                     "--data-dir",
-                                    (data.path() / "player").string(),
+                                    player.string(),
                                     "--size",
                                     "540x960",
                                     "--renderer",
@@ -130,30 +133,30 @@ CommandResult EndToEndFixture::Play(const fs::path& script) {
                                     shots.string()});
     // The temporary folder goes with the test: what the screen showed when a step failed stays.
     std::error_code ec;
-    if (fs::exists(shots / "failure.png")) {
+    if (fs::exists(shots / "failure.png", ec)) {
         fs::copy_file(shots / "failure.png", fs::current_path() / ("e2e-failure-" + script.stem().string() + ".png"),
                       fs::copy_options::overwrite_existing, ec);
     }
     return run;
 }
 
-Json EndToEndFixture::ServerData(int32_t uid) {
-    CommandResult shown = RunCommand(
-        {lumen::testing::BackendProgram(), "show", "--db", BackendDb().string(), "--uid", std::to_string(uid)});
+Json ProgramRunTest::ServerData(int32_t uid) {
+    CommandResult shown = RunCommand({testing::BackendProgram(), "show", "--db",
+                                      (backendDir.path() / "backend.db").string(), "--uid", std::to_string(uid)});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     return ParseJson(shown.out).value_or(Json::object());
 }
 
-int32_t EndToEndFixture::Uid() {
-    const Json settings = ParseJson(ReadFile(data.path() / "player" / "settings.json")).value_or(Json::object());
-    return settings.is_object() ? settings.value("uid", -1) : -1;
+int32_t ProgramRunTest::Uid() const {
+    const Json settings = ParseJson(ReadFile(player / "settings.json")).value_or(Json::object());
+    return settings.value("uid", -1);
 }
 
-Json EndToEndFixture::ClientData() {
-    return ParseJson(ReadFile(data.path() / "player" / "game_data" / "user_data.json")).value_or(Json::object());
+Json ProgramRunTest::ClientData() const {
+    return ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
 }
 
-void EndToEndFixture::CompareShots(const std::vector<std::string>& names) {
+void ProgramRunTest::CompareWithReferences(const std::vector<std::string>& names) {
     const bool update = std::getenv("LUMEN_E2E_UPDATE") != nullptr;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

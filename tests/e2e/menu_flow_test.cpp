@@ -14,10 +14,9 @@
 
 namespace lumen::e2e {
 namespace {
-namespace fs = std::filesystem;
 using lumen::testing::CommandResult;
 
-using MenuFlowTest = EndToEndFixture;
+using MenuFlowTest = ProgramRunTest;
 
 std::optional<Json> Slot(const Json& client, const std::string& tag, int32_t id) {
     if (!client.is_object() || !client.contains("savesIds") || !client["savesIds"].is_array()) return std::nullopt;
@@ -40,14 +39,14 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
     // The coins for the pass come from the game server while the program runs, once the slot is
     // bought: the menu shows them when it opens next, without a restart.
     CommandResult run;
-    std::thread player([&] { run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "menu-flow.script"); });
+    std::thread program([&] { run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "menu-flow.script"); });
     bool granted = false;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(200);
          std::chrono::steady_clock::now() < until && !granted;) {
         const int32_t uid = Uid();
         if (uid > 0 && Slot(ClientData(), "FOXTRAIL", 1)) {
             // As the operator's grant does: the server's database, opened beside the server.
-            auto storage = backend::SqliteStorage::Open(BackendDb().string());
+            auto storage = backend::SqliteStorage::Open((backendDir.path() / "backend.db").string());
             storage->Transact(backend::TransactionMode::Write, [&](backend::StorageSession& s) {
                 granted = s.ApplyBalanceChange(uid, {500, 0, "grant", "operator"});
                 return granted;
@@ -57,7 +56,7 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    player.join();
+    program.join();
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
     ASSERT_TRUE(granted);
 
@@ -88,7 +87,7 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
         }
     }
 
-    CompareShots({"stories", "story-panel", "slots"});
+    CompareWithReferences({"stories", "story-panel", "slots"});
 }
 
 }  // namespace
