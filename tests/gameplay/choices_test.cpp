@@ -172,35 +172,6 @@ TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
     EXPECT_EQ(h.CurrentSave()->reChoicesMade, std::vector<std::string>{"Once only"});
 }
 
-// The game server on loopback: a player-data owner that keeps the scene's player data in step.
-class SceneOwner : public ServerDataOwner {
-public:
-    explicit SceneOwner(LocalPlayerData& data) : data_(data) {}
-    void ReplaceProfilePrivateData(ProfilePrivateData) override {}
-    void ReplaceProfilePublicData(ProfilePublicData) override {}
-    void ReplaceGameServerData(GameServerData d) override {
-        data_.serverData = std::move(d);
-        ++fetches;
-    }
-    void ReplaceGameClientData(GameClientData d) override { data_.clientData = std::move(d); }
-    GameClientData& ClientData() override { return data_.clientData; }
-    const ProfilePublicData& ProfilePublic() const override { return publicData_; }
-    ProfilePrivateData& ProfilePrivate() override { return privateData_; }
-    void ClearConnectionProblem() override { data_.connectionErrorsCount = 0; }
-    void AddConnectionProblem(const std::string&) override { ++data_.connectionErrorsCount; }
-    void ShowUpdateScreen() override {}
-    void DeleteLocalUserData() override {}
-    void SetFullReload() override {}
-    void LoadStartScene() override {}
-    void RemoveOwnerAndRestart() override {}
-    int fetches = 0;
-
-private:
-    LocalPlayerData& data_;
-    ProfilePublicData publicData_;
-    ProfilePrivateData privateData_;
-};
-
 class PaidChoiceTest : public ChoicesTest {
 protected:
     void SetUp() override {

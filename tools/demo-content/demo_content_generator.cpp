@@ -8,6 +8,7 @@
 
 #include "demo-content/character_painter.h"
 #include "demo-content/icon_painter.h"
+#include "demo-content/minigame_painter.h"
 #include "demo-content/mjpeg_writer.h"
 #include "demo-content/scenery_painter.h"
 #include "demo-content/synth.h"
@@ -53,8 +54,8 @@ LoopSpec NightLoop() {
 bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& writer, std::string& error) {
     const std::string story = kStoryFolder;
     std::vector<PictureSpec> pictures = SceneryPainter::Pictures(story);
-    for (auto& list :
-         {CharacterPainter::Pictures(story), IconPainter::Items(story), IconPainter::Profile(kAssetRoot)}) {
+    for (auto& list : {CharacterPainter::Pictures(story), IconPainter::Items(story), IconPainter::Profile(kAssetRoot),
+                       MiniGamePainter::Pictures(kAssetRoot)}) {
         pictures.insert(pictures.end(), list.begin(), list.end());
     }
     pictures.push_back(IconPainter::StatSheet(story));

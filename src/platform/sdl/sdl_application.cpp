@@ -179,7 +179,8 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT: in.TextInput(e.text.text); break;
-        case SDL_KEYDOWN: {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
             Key key = Key::Other;
             switch (e.key.keysym.sym) {
                 case SDLK_BACKSPACE: key = Key::Backspace; break;
@@ -192,9 +193,16 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
                 case SDLK_RIGHT: key = Key::Right; break;
                 case SDLK_HOME: key = Key::Home; break;
                 case SDLK_END: key = Key::End; break;
+                case SDLK_UP: key = Key::Up; break;
+                case SDLK_DOWN: key = Key::Down; break;
+                case SDLK_SPACE: key = Key::Space; break;
                 default: break;
             }
-            in.KeyDown(key);
+            if (e.type == SDL_KEYDOWN) {
+                in.KeyDown(key, e.key.repeat != 0);
+            } else {
+                in.KeyUp(key);
+            }
             break;
         }
         case SDL_WINDOWEVENT:
