@@ -48,6 +48,7 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Wait: return "wait " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
+        case Kind::Key: return "key " + step.text;
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
@@ -147,6 +148,20 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             if (rest.empty()) return Failure{where + "tap-button wants a button name"};
             step.kind = Kind::TapButton;
             step.text = rest;
+        } else if (word == "key") {
+            static const std::pair<const char*, Key> kKeys[] = {{"left", Key::Left},   {"right", Key::Right},
+                                                                {"up", Key::Up},       {"down", Key::Down},
+                                                                {"space", Key::Space}, {"escape", Key::Escape}};
+            step.kind = Kind::Key;
+            step.text = rest;
+            bool known = false;
+            for (const auto& [name, key] : kKeys) {
+                if (rest == name) {
+                    step.key = key;
+                    known = true;
+                }
+            }
+            if (!known) return Failure{where + "key wants left, right, up, down, space or escape"};
         } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
             // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
             // also taps titles away and takes the first open option of every choice.
@@ -265,6 +280,16 @@ void InputScript::AfterFrame() {
         tap_ = TapPhase::None;
         return;
     }
+    if (tap_ == TapPhase::KeyPress) {
+        host_.PushKey(key_, true);
+        tap_ = TapPhase::KeyRelease;
+        return;
+    }
+    if (tap_ == TapPhase::KeyRelease) {
+        host_.PushKey(key_, false);
+        tap_ = TapPhase::None;
+        return;
+    }
     if (Now() < settleUntil_) return;
 
     const Step& step = steps_[next_];
@@ -331,13 +356,24 @@ bool InputScript::RunStep(const Step& step) {
         case Kind::TapButton: {
             if (subStep_ == 1) return true;
             Button* button = nullptr;
-            if (Scene* scene = ActiveScene()) button = FindButton(scene->Root(), step.text);
+            // The scenes on top (a mini-game over the story) first: they are what the player sees.
+            const std::vector<Scene*> scenes = host_.GetEngine().Scenes().LoadedScenes();
+            for (auto it = scenes.rbegin(); it != scenes.rend() && !button; ++it) {
+                button = FindButton((*it)->Root(), step.text);
+            }
             if (!button) button = FindButton(host_.GetEngine().Persistent().Root(), step.text);
             if (!button || !button->IsInteractive()) return false;
             BeginTap(ToScreen(*button));
             subStep_ = 1;
             return false;
         }
+        case Kind::Key:
+            if (subStep_++ == 0) {
+                key_ = step.key;
+                tap_ = TapPhase::KeyPress;
+                return false;
+            }
+            return true;
         case Kind::Next:
         case Kind::Play: return RunNext(step);
         case Kind::Choose: return RunChoose(step);

@@ -16,7 +16,9 @@
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
 //                        units, y up); the middle of the screen without a point
 //   tap-button NAME      press and release on the visible button named NAME, or found by a
-//                        path of names ("episodeEndWindow/menuButton")
+//                        path of names ("episodeEndWindow/menuButton"), once it takes
+//                        presses; scenes on top (mini-games) are searched first
+//   key NAME             press and release a key: left, right, up, down, space, escape
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
 //   play until COND      as next until, also tapping titles away and taking the first open
@@ -36,6 +38,7 @@
 
 #include "platform/event.h"
 #include "platform/result.h"
+#include "platform/ui/input_system.h"
 #include "platform/ui/vec2.h"
 
 namespace lumen {
@@ -53,6 +56,8 @@ public:
     virtual Engine& GetEngine() = 0;
     /// A left mouse button press or release at screen pixels (y down).
     virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
+    /// A key press or release.
+    virtual void PushKey(Key key, bool down) = 0;
     /// The next frame drawn is saved as {name}.png.
     virtual void RequestScreenshot(const std::string& name) = 0;
     virtual bool ScreenshotPending() const = 0;
@@ -64,13 +69,14 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Play, Choose, Shot, Quit };
+        enum class Kind { Timeout, Wait, Tap, TapButton, Key, Next, Play, Choose, Shot, Quit };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
         std::string text;
         double number = 0.0;
         bool hasPoint = false;
+        Key key = Key::Other;
         Vec2 point;
         int32_t line = 0;
     };
@@ -88,7 +94,7 @@ public:
     bool Done() const { return next_ >= steps_.size(); }
 
 private:
-    enum class TapPhase { None, Press, Release };
+    enum class TapPhase { None, Press, Release, KeyPress, KeyRelease };
     struct StoryWatch;
 
     bool WaitHolds(const Step& step);
@@ -121,6 +127,7 @@ private:
     double stepStarted_ = 0.0;
     double timeout_ = 60.0;
     Vec2 tapPoint_;
+    Key key_ = Key::Other;
     int32_t repeat_ = 0;
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;

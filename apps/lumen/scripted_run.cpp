@@ -21,6 +21,8 @@ Engine& ScriptedRun::GetEngine() { return app_.GetEngine(); }
 
 void ScriptedRun::PushMouseButton(Vec2 screenPixels, bool down) { app_.PushMouseButton(screenPixels, down); }
 
+void ScriptedRun::PushKey(Key key, bool down) { app_.PushKey(key, down); }
+
 bool ScriptedRun::LoadingScreenShown() const { return loadingView_.shown; }
 
 void ScriptedRun::RequestScreenshot(const std::string& name) {

@@ -25,10 +25,11 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
         "play until line Конец\n"
         "choose 2\n"
         "shot end-panel\n"
+        "key escape\n"
         "quit\n";
     auto steps = InputScript::Parse(text, "s.script");
     ASSERT_TRUE(steps) << steps.error();
-    ASSERT_EQ(steps->size(), 12u);
+    ASSERT_EQ(steps->size(), 13u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].kind, Kind::Timeout);
     EXPECT_EQ(s[0].number, 30);
@@ -53,8 +54,10 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
     EXPECT_EQ(s[9].kind, Kind::Choose);
     EXPECT_EQ(s[9].number, 2);
     EXPECT_EQ(s[10].text, "end-panel");
-    EXPECT_EQ(s[11].kind, Kind::Quit);
-    EXPECT_EQ(s[11].line, 13);
+    EXPECT_EQ(s[11].kind, Kind::Key);
+    EXPECT_EQ(s[11].key, Key::Escape);
+    EXPECT_EQ(s[12].kind, Kind::Quit);
+    EXPECT_EQ(s[12].line, 14);
 }
 
 TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
@@ -78,6 +81,8 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
+        {"key", "key wants left, right, up, down, space or escape"},
+        {"key tab", "key wants left, right, up, down, space or escape"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -2,19 +2,11 @@
 // once and labelled options, coins, and a paid option bought through the real game server.
 #include <gtest/gtest.h>
 
-#include "backend_process.h"
-#include "gameplay/game_server_requests.h"
 #include "gameplay/views/choice_view.h"
 #include "gameplay/views/hero_view.h"
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/timer_view.h"
-#include "platform/curl/curl_http_client.h"
-#include "server/account_credentials.h"
-#include "server/account_requests.h"
-#include "server/link_manager.h"
-#include "server/server_data_owner.h"
-#include "server/server_environment.h"
-#include "server/story_server_client.h"
+#include "loopback_game_server.h"
 #include "state/game_state_model.h"
 #include "story_harness.h"
 
@@ -174,41 +166,11 @@ TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
 
 class PaidChoiceTest : public ChoicesTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        http = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
-        credentials = std::make_shared<MemoryAccountCredentials>();
-        AccountCredentials::Install(credentials);
-        LinkManager::serverLink = backend.BaseUrl();
-        ServerDataOwner::Install(&owner);
-        StoryRuntime::InstallServer(&storyServer);
-        h.env->server = &requests;
-        const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-        credentials->SetUid(std::atoi(uid.c_str()));
-        ASSERT_GT(credentials->Uid(), 0) << uid;
-    }
-    void TearDown() override {
-        h.app.Scenes().UnloadAll();
-        StoryRuntime::UninstallServer(&storyServer);
-        ServerDataOwner::Uninstall(&owner);
-        ServerEnvironment::Reset();
-        LinkManager::serverLink.clear();
-        backend.Stop();
-    }
-    void Fetch() {
-        const int before = owner.fetches;
-        requests.FetchGameServer();
-        ASSERT_TRUE(h.StepUntil([&] { return owner.fetches > before; }, 10.0, 0.05));
-    }
+    void SetUp() override { server.Connect(); }
+    void Fetch() { server.Fetch(); }
 
-    lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
-    SceneOwner owner{h.data};
-    StoryServerClient storyServer;
-    GameServerRequests requests;
+    LoopbackGameServer server{h};
+    SceneOwner& owner = server.owner;
 };
 
 TEST_F(PaidChoiceTest, APaidOptionIsBoughtOnceAndFreeAfterwards) {

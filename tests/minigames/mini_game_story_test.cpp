@@ -8,23 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "backend_process.h"
-#include "gameplay/game_server_requests.h"
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/black_fade_view.h"
+#include "loopback_game_server.h"
 #include "minigames/mini_game_scenes.h"
 #include "minigames/mini_game_tic_tac.h"
 #include "minigames/tetris_mg.h"
-#include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/ui/scene_registry.h"
-#include "server/account_credentials.h"
-#include "server/account_requests.h"
-#include "server/link_manager.h"
-#include "server/record_requests.h"
-#include "server/server_data_owner.h"
-#include "server/server_environment.h"
-#include "server/story_server_client.h"
 #include "story_harness.h"
 
 namespace lumen {
@@ -311,51 +302,28 @@ protected:
     public:
         void GetAchievement(int32_t id, bool proposition, bool directEarn, std::function<void(bool)> onDone) override {
             sent.push_back((proposition ? "propose " : "earn ") + std::to_string(id));
-            real.GetAchievement(id, proposition, directEarn, std::move(onDone));
+            real->GetAchievement(id, proposition, directEarn, std::move(onDone));
         }
         void FetchGameServer() override {
             ++fetches;
-            real.FetchGameServer();
+            real->FetchGameServer();
         }
         void FetchChoicePrice(int32_t id, std::function<void(const std::string&)> onSuccess) override {
-            real.FetchChoicePrice(id, std::move(onSuccess));
+            real->FetchChoicePrice(id, std::move(onSuccess));
         }
-        StoryServerClient real;
+        StoryServer* real = nullptr;
         std::vector<std::string> sent;
         int fetches = 0;
     };
     void SetUp() override {
         MiniGameStoryTest::SetUp();
-        ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        http = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
-        credentials = std::make_shared<MemoryAccountCredentials>();
-        AccountCredentials::Install(credentials);
-        LinkManager::serverLink = backend.BaseUrl();
-        ServerDataOwner::Install(&owner);
-        StoryRuntime::InstallServer(&server);
-        h.env->server = &requests;
-        const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-        credentials->SetUid(std::atoi(uid.c_str()));
-        ASSERT_GT(credentials->Uid(), 0) << uid;
-    }
-    void TearDown() override {
-        MiniGameStoryTest::TearDown();
-        StoryRuntime::UninstallServer(&server);
-        ServerDataOwner::Uninstall(&owner);
-        ServerEnvironment::Reset();
-        LinkManager::serverLink.clear();
-        backend.Stop();
+        server.real = &loopback.storyServer;
+        loopback.Connect();
     }
     bool Has(const std::vector<int32_t>& list, int32_t id) { return std::count(list.begin(), list.end(), id) == 1; }
 
-    lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
-    test::SceneOwner owner{h.data};
     CountingServer server;
-    GameServerRequests requests;
+    test::LoopbackGameServer loopback{h, &server};
 };
 
 TEST_F(MiniGameServerTest, APlayersTicTacToeWinEarnsTheAchievementOnceAndShowsItsNotice) {
@@ -366,16 +334,19 @@ TEST_F(MiniGameServerTest, APlayersTicTacToeWinEarnsTheAchievementOnceAndShowsIt
     TapOn();
     MiniGameTicTac* game = WaitForGame<MiniGameTicTac>();
     ASSERT_NE(game, nullptr);
+    const int mark = h.readyCount;
     for (int32_t pos : {4, 3, 5}) {
         ASSERT_TRUE(h.StepUntil([&] { return game->board.canPlace; })) << pos;
         TapCell(*game, pos);
     }
     EXPECT_TRUE(game->board.gameFinished);
-    ASSERT_TRUE(h.StepUntil([&] { return WasShown("Кто следующий?"); }, 10.0, 0.05));
-    EXPECT_TRUE(WasShown("ИНТЕРАКТИВ: Сыграй партию в крестики-нолики."));
+    h.StepSeconds(1.5);  // the computer's second of thought, were it to move again
     const int crosses = int(std::count(game->board.cells.begin(), game->board.cells.end(), TicTacBoard::kTick));
     EXPECT_EQ(crosses, 3) << "the computer does not move after the player's line";
-    ASSERT_TRUE(h.StepUntilReady());
+    // The game and its scene may be gone from here on.
+    ASSERT_TRUE(h.StepUntil([&] { return WasShown("Кто следующий?"); }, 10.0, 0.05));
+    EXPECT_TRUE(WasShown("ИНТЕРАКТИВ: Сыграй партию в крестики-нолики."));
+    ASSERT_TRUE(h.StepUntilReady(20.0, mark));
     EXPECT_EQ(server.sent, std::vector<std::string>{"earn 34"});
     EXPECT_GE(server.fetches, 1);
     ASSERT_TRUE(h.StepUntil([&] { return Has(h.data.serverData.achievements, 34); }, 10.0, 0.05));
@@ -388,6 +359,7 @@ TEST_F(MiniGameServerTest, AFallingBlocksWinProposesItsAchievementOnceEvenWhenLe
     TapOn();
     TetrisMG* game = WaitForGame<TetrisMG>();
     ASSERT_NE(game, nullptr);
+    const int mark = h.readyCount;
     // 75 points and the bottom row waiting for the line now falling into columns 3-6.
     game->board.m_Score = 75;
     for (int32_t c : {0, 1, 2, 7, 8, 9}) game->board.pixels[size_t(190 + c)] = true;
@@ -399,7 +371,7 @@ TEST_F(MiniGameServerTest, AFallingBlocksWinProposesItsAchievementOnceEvenWhenLe
     game->ExiToMenu();  // leaving during the end delay
     h.app.PressKey(Key::Escape);
     ASSERT_TRUE(h.StepUntil([&] { return WasShown("Тебе удалось побить рекорд! На твой счёт начислено 10 монет."); }));
-    ASSERT_TRUE(h.StepUntilReady());
+    ASSERT_TRUE(h.StepUntilReady(20.0, mark));
     EXPECT_EQ(h.ShownLine(), "After.");
     EXPECT_EQ(server.sent, std::vector<std::string>{"propose 20"});
     ASSERT_TRUE(h.StepUntil([&] { return Has(h.data.serverData.proposedAchievements, 20); }, 10.0, 0.05));

@@ -312,6 +312,28 @@ void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
     SDL_PushEvent(&e);
 }
 
+void SdlApplication::PushKey(Key key, bool down) {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    switch (key) {
+        case Key::Left: code = SDLK_LEFT; break;
+        case Key::Right: code = SDLK_RIGHT; break;
+        case Key::Up: code = SDLK_UP; break;
+        case Key::Down: code = SDLK_DOWN; break;
+        case Key::Space: code = SDLK_SPACE; break;
+        case Key::Escape: code = SDLK_ESCAPE; break;
+        case Key::Enter: code = SDLK_RETURN; break;
+        case Key::Backspace: code = SDLK_BACKSPACE; break;
+        default: break;
+    }
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    SDL_PushEvent(&e);
+}
+
 FrameStats SdlApplication::Stats() const {
     FrameStats s;
     // The first frames load the scene and fill caches; they say little about steady drawing.
