@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <variant>
 
+#include "content/asset_path.h"
 #include "content/loading_service.h"
 #include "platform/debug_log.h"
 
@@ -17,11 +19,44 @@ void MiniGamePictures::Request(const std::string& name, std::function<void(Image
     LoadingService* loader = LoadingService::singleton;
     if (!loader) return ReportMissing(path, "no loader");
     auto delivered = std::make_shared<bool>(false);
-    loader->LoadSpecificTexture(path, [delivered, onLoaded = std::move(onLoaded)](ImagePtr image) {
+    // The scene may be gone before the picture comes: then nothing is left to show it on.
+    std::weak_ptr<int> alive = alive_;
+    loader->LoadSpecificTexture(path, [alive, delivered, onLoaded = std::move(onLoaded)](ImagePtr image) {
+        if (!alive.lock()) return;
         *delivered = true;
         if (onLoaded) onLoaded(std::move(image));
     });
-    if (!*delivered) waiting_.push_back({path, delivered});
+    Watch(path, delivered);
+}
+
+void MiniGamePictures::RequestSound(const std::string& name, std::function<void(AudioClipPtr)> onLoaded) {
+    const std::string path = AssetPath::Lower("../minigames/" + game_ + "/" + name + ".wav");
+    LoadingService* loader = LoadingService::singleton;
+    if (!loader) return ReportMissing(path, "no loader");
+    auto delivered = std::make_shared<bool>(false);
+    auto deliver = [path, delivered, onLoaded](LoadingService& from) {
+        CompiledAsset compiled = from.GetAsset(path, AssetType::Audio);
+        auto* clip = std::get_if<AudioClipPtr>(&compiled);
+        if (!clip || !*clip) return;
+        *delivered = true;
+        if (onLoaded) onLoaded(*clip);
+    };
+    // Already loaded: the request ends at once without calling back.
+    deliver(*loader);
+    if (!*delivered) {
+        std::weak_ptr<int> alive = alive_;
+        loader->FetchAssetAsync(AssetRequest(path, AssetType::Audio,
+                                             [alive, deliver](const LoadedAsset&) {
+                                                 LoadingService* now = LoadingService::singleton;
+                                                 if (alive.lock() && now) deliver(*now);
+                                             }),
+                                false);
+    }
+    Watch(path, delivered);
+}
+
+void MiniGamePictures::Watch(const std::string& path, const std::shared_ptr<bool>& delivered) {
+    if (!*delivered) waiting_.push_back({AssetPath::Lower(path), delivered});
 }
 
 void MiniGamePictures::Update() {
@@ -42,7 +77,9 @@ void MiniGamePictures::Update() {
 void MiniGamePictures::ReportMissing(const std::string& path, const std::string& why) {
     if (std::find(missing_.begin(), missing_.end(), path) != missing_.end()) return;
     missing_.push_back(path);
-    DebugLog::Warning("mini game " + game_ + ": picture " + path + " " + why + ", drawn plain");
+    const bool sound = path.ends_with(".wav");
+    DebugLog::Warning("mini game " + game_ + ": " + (sound ? "sound " : "picture ") + path + " " + why +
+                      (sound ? ", silent" : ", drawn plain"));
 }
 
 }  // namespace lumen

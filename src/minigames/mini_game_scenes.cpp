@@ -3,8 +3,11 @@
 #include <memory>
 #include <random>
 
+#include "minigames/drag_games.h"
 #include "minigames/mini_game_tic_tac.h"
+#include "minigames/shooting_games.h"
 #include "minigames/tetris_mg.h"
+#include "minigames/touch_games.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/scene_registry.h"
 
@@ -24,7 +27,11 @@ MiniGameRandom SeededMiniGameRandom(uint64_t seed) {
     };
 }
 
-std::vector<MiniGameScene> DefaultMiniGameScenes() { return {{"tetris", kTetrisScene}, {"tictactoe", kTicTacScene}}; }
+std::vector<MiniGameScene> DefaultMiniGameScenes() {
+    return {{"tetris", kTetrisScene}, {"tictactoe", kTicTacScene},    {"cans", "CMShootMG"},
+            {"target", "POShootMG"},  {"talisman", "MiniGameGriGri"}, {"popcorn", "MiniGamePopCorn"},
+            {"tea", "TeaMiniGame"},   {"bag", "MiniGameShakingBag"},  {"digging", "DiggingMiniGame"}};
+}
 
 std::vector<std::string> MiniGameTexts() {
     return {TetrisMG::kStartText,     TetrisMG::kRecordText, TetrisMG::kRecordRewardText, TetrisMG::kPauseLabel,
@@ -35,6 +42,13 @@ void RegisterMiniGameScenes(MiniGameSceneOptions options) {
     auto random = [options] { return options.makeRandom ? options.makeRandom() : MiniGameRandom{}; };
     RegisterScene(kTetrisScene, [random](Scene& scene) { scene.Add<TetrisMG>(scene, random()); });
     RegisterScene(kTicTacScene, [random](Scene& scene) { scene.Add<MiniGameTicTac>(scene, random()); });
+    RegisterScene("CMShootMG", [random](Scene& scene) { scene.Add<CMShootMG>(scene, random()); });
+    RegisterScene("POShootMG", [random](Scene& scene) { scene.Add<POShootMG>(scene, random()); });
+    RegisterScene("MiniGameGriGri", [](Scene& scene) { scene.Add<MiniGameGriGri>(scene); });
+    RegisterScene("MiniGamePopCorn", [](Scene& scene) { scene.Add<MiniGamePopCorn>(scene); });
+    RegisterScene("TeaMiniGame", [](Scene& scene) { scene.Add<TeaMiniGame>(scene); });
+    RegisterScene("MiniGameShakingBag", [](Scene& scene) { scene.Add<MiniGameShakingBag>(scene); });
+    RegisterScene("DiggingMiniGame", [random](Scene& scene) { scene.Add<DiggingMiniGame>(scene, random()); });
 }
 
 void UnregisterMiniGameScenes() {

@@ -241,6 +241,11 @@ int InputSystem::TouchCount() const {
     return n;
 }
 
+std::optional<int> InputSystem::FirstPointerId() const {
+    if (pointers_.empty()) return std::nullopt;
+    return pointers_.begin()->first;
+}
+
 std::optional<Vec2> InputSystem::PointerScreenPosition(int id) const {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return std::nullopt;

@@ -78,6 +78,8 @@ public:
     bool IsTouching() const;
     bool MouseButtonHeld(int button) const;
     int TouchCount() const;
+    /// The pointer that is down with the lowest id (the mouse before touches); nullopt when none.
+    std::optional<int> FirstPointerId() const;
     /// Where a pointer is now (screen pixels); nullopt when it is not down.
     std::optional<Vec2> PointerScreenPosition(int pointerId) const;
     std::optional<Vec2> MouseScreenPosition() const { return mousePosition_; }
