@@ -49,6 +49,9 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
         case Kind::Key: return "key " + step.text;
+        case Kind::TapAt: return "tap-at " + step.text;
+        case Kind::Drag: return "drag " + step.text + " to " + step.target;
+        case Kind::Rub: return "rub " + step.text + " " + Number(step.number);
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
@@ -68,6 +71,18 @@ Element* FindNamed(const Element& root, const std::string& name) {
         if (Element* found = FindNamed(*child, name)) return found;
     }
     return nullptr;
+}
+
+// An element by its name, or by a path of names.
+Element* FindPath(const Element& root, const std::string& path) {
+    const Element* at = &root;
+    Element* found = nullptr;
+    for (const std::string& name : SplitText(path, '/')) {
+        found = FindNamed(*at, name);
+        if (!found) return nullptr;
+        at = found;
+    }
+    return found && found->VisibleInHierarchy() ? found : nullptr;
 }
 
 // A button by its name, or by a path of names ("episodeEndWindow/menuButton") where the same
@@ -148,6 +163,29 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             if (rest.empty()) return Failure{where + "tap-button wants a button name"};
             step.kind = Kind::TapButton;
             step.text = rest;
+        } else if (word == "tap-at") {
+            if (rest.empty()) return Failure{where + "tap-at wants an element name"};
+            step.kind = Kind::TapAt;
+            step.text = rest;
+        } else if (word == "drag") {
+            std::istringstream parts(rest);
+            std::string to;
+            if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
+                return Failure{where + "drag wants NAME to NAME"};
+            }
+            step.kind = Kind::Drag;
+        } else if (word == "rub") {
+            std::istringstream parts(rest);
+            std::string seconds, reach, extra;
+            parts >> step.text >> seconds >> reach >> extra;
+            auto s = ParseNumber(seconds);
+            auto r = reach.empty() ? std::optional<double>(20.0) : ParseNumber(reach);
+            if (step.text.empty() || !s || *s <= 0 || !r || *r <= 0 || !extra.empty()) {
+                return Failure{where + "rub wants NAME SECONDS [REACH]"};
+            }
+            step.kind = Kind::Rub;
+            step.number = *s;
+            step.point = {float(*r), 0.0f};
         } else if (word == "key") {
             static const std::pair<const char*, Key> kKeys[] = {{"left", Key::Left},   {"right", Key::Right},
                                                                 {"up", Key::Up},       {"down", Key::Down},
@@ -374,6 +412,9 @@ bool InputScript::RunStep(const Step& step) {
                 return false;
             }
             return true;
+        case Kind::TapAt:
+        case Kind::Drag:
+        case Kind::Rub: return RunPointer(step);
         case Kind::Next:
         case Kind::Play: return RunNext(step);
         case Kind::Choose: return RunChoose(step);
@@ -388,6 +429,48 @@ bool InputScript::RunStep(const Step& step) {
             return false;
     }
     return true;
+}
+
+Element* InputScript::FindElement(const std::string& path) const {
+    const std::vector<Scene*> scenes = host_.GetEngine().Scenes().LoadedScenes();
+    for (auto it = scenes.rbegin(); it != scenes.rend(); ++it) {
+        if (Element* found = FindPath((*it)->Root(), path)) return found;
+    }
+    return FindPath(host_.GetEngine().Persistent().Root(), path);
+}
+
+bool InputScript::RunPointer(const Step& step) {
+    constexpr double kDragSeconds = 0.25;
+    if (subStep_ == 0) {
+        // Waits until the element is on screen.
+        Element* from = FindElement(step.text);
+        Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
+        if (!from || !to) return false;
+        const Rect a = from->WorldBounds(), b = to->WorldBounds();
+        dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
+        dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        host_.PushMouseButton(CanvasToScreen(dragFrom_), true);
+        pointerStarted_ = Now();
+        subStep_ = 1;
+        return false;
+    }
+    if (subStep_ == 2) return true;
+    const double elapsed = Now() - pointerStarted_;
+    const double length = step.kind == Kind::Drag ? kDragSeconds : step.kind == Kind::Rub ? step.number : 0.0;
+    if (elapsed < length) {
+        Vec2 at = dragTo_;
+        if (step.kind == Kind::Drag) {
+            at = Vec2::Lerp(dragFrom_, dragTo_, float(elapsed / length));
+        } else {
+            at.x += (repeat_++ % 2 ? 1.0f : -1.0f) * step.point.x;
+        }
+        host_.PushMouseMove(CanvasToScreen(at));
+        return false;
+    }
+    host_.PushMouseMove(CanvasToScreen(dragTo_));
+    host_.PushMouseButton(CanvasToScreen(dragTo_), false);
+    subStep_ = 2;
+    return false;
 }
 
 bool InputScript::RunNext(const Step& step) {

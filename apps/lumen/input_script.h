@@ -19,6 +19,12 @@
 //                        path of names ("episodeEndWindow/menuButton"), once it takes
 //                        presses; scenes on top (mini-games) are searched first
 //   key NAME             press and release a key: left, right, up, down, space, escape
+//   tap-at NAME          press and release in the middle of the visible element NAME (or a
+//                        path of names), scenes on top first
+//   drag NAME to NAME    press on the first element, move to the second over a quarter of a
+//                        second, release there
+//   rub NAME S [REACH]   press on the element, move to and fro REACH canvas units (20) either
+//                        side of it every frame for S seconds, release
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
 //   play until COND      as next until, also tapping titles away and taking the first open
@@ -58,6 +64,8 @@ public:
     virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
     /// A key press or release.
     virtual void PushKey(Key key, bool down) = 0;
+    /// The mouse moved to screen pixels (y down), the left button as it is.
+    virtual void PushMouseMove(Vec2 screenPixels) = 0;
     /// The next frame drawn is saved as {name}.png.
     virtual void RequestScreenshot(const std::string& name) = 0;
     virtual bool ScreenshotPending() const = 0;
@@ -69,11 +77,13 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Key, Next, Play, Choose, Shot, Quit };
+        enum class Kind { Timeout, Wait, Tap, TapButton, Key, TapAt, Drag, Rub, Next, Play, Choose, Shot, Quit };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
         std::string text;
+        /// For drags: the element the pointer is taken to.
+        std::string target;
         double number = 0.0;
         bool hasPoint = false;
         Key key = Key::Other;
@@ -111,6 +121,10 @@ private:
     /// True when this frame's part of the step is over and the next step may begin.
     bool RunStep(const Step& step);
     bool RunChoose(const Step& step);
+    /// tap-at, drag and rub: a press, moves frame by frame, a release.
+    bool RunPointer(const Step& step);
+    /// The visible element of that name or path, in the scenes on top first.
+    Element* FindElement(const std::string& path) const;
     /// For "play": taps a title away or takes the first open option; false when neither is up.
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
@@ -128,6 +142,9 @@ private:
     double timeout_ = 60.0;
     Vec2 tapPoint_;
     Key key_ = Key::Other;
+    Vec2 dragFrom_;
+    Vec2 dragTo_;
+    double pointerStarted_ = 0.0;
     int32_t repeat_ = 0;
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;

@@ -3,10 +3,17 @@
 namespace lumen::MiniGameUi {
 
 ImageElement& Backdrop(Element& root) {
+    // The whole screen takes the taps, so none reaches the story below; the top band is left
+    // clear, so the story's notices (the game's instructions and results) can be read.
+    auto& catcher = root.Add<ImageElement>();
+    catcher.SetName("tapCatcher");
+    catcher.Stretch();
+    catcher.SetColor(Color::Clear());
     auto& backdrop = root.Add<ImageElement>();
     backdrop.SetName("backdrop");
-    backdrop.Stretch();
-    backdrop.SetColor(Color::FromRgba8(16, 14, 30, 235));
+    backdrop.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    backdrop.SetOffsets({0.0f, 0.0f}, {0.0f, -kNoticeBand});
+    backdrop.SetColor(Color::FromRgba8(16, 14, 30, 240));
     return backdrop;
 }
 

@@ -1,6 +1,6 @@
-// The few elements every mini-game scene is made of: a backdrop over the whole story (it takes
-// the taps meant for the game's free space, so none reaches the story below), a panel, and a
-// plain button with a label.
+// The few elements every mini-game scene is made of: a backdrop over the story (it takes the
+// taps meant for the game's free space, so none reaches the story below, and leaves the band of
+// the story's notices clear), a panel, and a plain button with a label.
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@
 namespace lumen {
 
 namespace MiniGameUi {
+
+/// Canvas units at the top of the screen where the story's notices slide in.
+constexpr float kNoticeBand = 230.0f;
 
 ImageElement& Backdrop(Element& root);
 ImageElement& Panel(Element& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size);

@@ -31,7 +31,7 @@ void TetrisMG::Build(Element& root) {
 
     auto& frame = root.Add<ImageElement>();
     frame.SetName("board");
-    frame.Place({0.5f, 1.0f}, {0.0f, -190.0f},
+    frame.Place({0.5f, 1.0f}, {0.0f, -360.0f},
                 {(col * kCellStep + 8.0f) * kBoardScale, (row * kCellStep + 8.0f) * kBoardScale});
     frame.SetColor(Color::FromRgba8(150, 150, 170, 255));
     pictures.Request("board", [&frame](ImagePtr image) {
@@ -59,14 +59,15 @@ void TetrisMG::Build(Element& root) {
 
     scoreText = &MiniGameUi::Label(root, "Your Score: 0", 56.0f);
     scoreText->SetName("scoreText");
-    scoreText->Place({0.5f, 1.0f}, {0.0f, -95.0f}, {900.0f, 90.0f});
+    scoreText->Place({0.5f, 1.0f}, {-80.0f, -255.0f}, {700.0f, 90.0f});
 
     const Vec2 small{200.0f, 170.0f};
     leftButton = &MiniGameUi::LabelButton(root, "leftButton", "◀", {0.5f, 0.0f}, {-390.0f, 110.0f}, small, 80.0f);
     rotateButton = &MiniGameUi::LabelButton(root, "rotateButton", "↻", {0.5f, 0.0f}, {-130.0f, 110.0f}, small, 80.0f);
     speedButton = &MiniGameUi::LabelButton(root, "speedButton", "▼", {0.5f, 0.0f}, {130.0f, 110.0f}, small, 80.0f);
     rightButton = &MiniGameUi::LabelButton(root, "rightButton", "▶", {0.5f, 0.0f}, {390.0f, 110.0f}, small, 80.0f);
-    pauseButton = &MiniGameUi::LabelButton(root, "pauseButton", "II", {1.0f, 1.0f}, {-30.0f, -40.0f}, {140.0f, 110.0f});
+    pauseButton =
+        &MiniGameUi::LabelButton(root, "pauseButton", "II", {1.0f, 1.0f}, {-30.0f, -240.0f}, {140.0f, 110.0f});
     leftButton->AddListener([this] { MoveLeft(); });
     rightButton->AddListener([this] { MoveRight(); });
     rotateButton->AddListener([this] { Rotate(); });

@@ -3,7 +3,7 @@
 // the episode under Xvfb. The tic-tac-toe is won by taps on its cells, the falling-blocks game
 // is paused and continued with keys and left from its pause panel, and the story goes on to its
 // end panel. Afterwards the game server holds the earned achievement and its reward once, and
-// the save holds the stats the episode changed after the games.
+// the save, moved on to S1E4, holds the stats the episode changed after the games.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +59,8 @@ TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBl
     EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins + RewardOf(kTicTacAchievement)) << server.dump();
     EXPECT_EQ(server.value("ticketsOnAccount", -1), 3 - 1);
 
-    // The save: the copy of S1E3 in play, with what the lines after each game changed.
+    // The save: the copy of S1E3 that was played, moved on to S1E4 by the end panel with what
+    // the lines after each game changed.
     const Json client = ParseJson(ReadFile(PlayerDir() / "game_data" / "user_data.json")).value_or(Json::object());
     ASSERT_TRUE(client.contains("savesIds") && client["savesIds"].is_array()) << client.dump();
     const Json* slot = nullptr;
@@ -68,8 +69,8 @@ TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBl
     }
     ASSERT_NE(slot, nullptr) << client.dump();
     const Json& played = (*slot)["savesData"].back();
-    EXPECT_EQ(played.value("episodeName", ""), "S1E3");
-    EXPECT_EQ(played.value("hasStartedEpisode", 0), 1);
+    EXPECT_EQ(played.value("episodeName", ""), "S1E4");
+    EXPECT_EQ(played.value("hasStartedEpisode", -1), 0);
     EXPECT_EQ(VariableValue(played, "trust"), 3);    // 2, and 1 after the tic-tac-toe
     EXPECT_EQ(VariableValue(played, "courage"), 5);  // 3, the stone and the wires
     EXPECT_EQ(VariableValue(played, "won"), 1);

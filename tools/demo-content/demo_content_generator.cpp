@@ -76,6 +76,10 @@ bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& w
     });
     jobs.emplace_back([&] { writer.Write(story + "/sound/knock.wav", WavWriter::Encode(Synth::Knock(), 1, rate)); });
     jobs.emplace_back([&] { writer.Write(story + "/sound/chime.wav", WavWriter::Encode(Synth::Chime(), 1, rate)); });
+    jobs.emplace_back([&] {
+        for (const auto& [path, samples] : MiniGamePainter::Sounds(kAssetRoot))
+            writer.Write(path + ".wav", WavWriter::Encode(samples, 1, rate));
+    });
     const float videoSeconds = float(kVideoFrames) / 18.0f;
     jobs.emplace_back(
         [&] { writer.Write(story + "/video/chimes.wav", WavWriter::Encode(Synth::BellTrack(videoSeconds), 2, rate)); });

@@ -288,6 +288,18 @@ Result<Image> SdlApplication::ReadLastFrame() {
     return renderer_->ReadPixels();
 }
 
+void SdlApplication::PushMouseMove(Vec2 screenPixels) {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window_);
+    motion.motion.x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
+    motion.motion.y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
+    SDL_PushEvent(&motion);
+}
+
 void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
     // The inverse of WindowToPixels: the event carries window coordinates, as SDL's own do.
     int ww = 1, wh = 1, pw = 1, ph = 1;
