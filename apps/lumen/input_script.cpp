@@ -85,20 +85,6 @@ Element* FindPath(const Element& root, const std::string& path) {
     return found && found->VisibleInHierarchy() ? found : nullptr;
 }
 
-// A button by its name, or by a path of names ("episodeEndWindow/menuButton") where the same
-// name is used in several places.
-Button* FindButton(const Element& root, const std::string& path) {
-    const Element* at = &root;
-    Element* found = nullptr;
-    for (const std::string& name : SplitText(path, '/')) {
-        found = FindNamed(*at, name);
-        if (!found) return nullptr;
-        at = found;
-    }
-    auto* button = dynamic_cast<Button*>(found);
-    return button && button->VisibleInHierarchy() ? button : nullptr;
-}
-
 }  // namespace
 
 // [SECTION] parsing
@@ -307,26 +293,19 @@ double InputScript::Now() const { return host_.GetEngine().Clock().unscaledTime(
 
 void InputScript::AfterFrame() {
     if (failed_ || Done()) return;
-    // A tap is a press in one frame and a release in the next, as a hand makes it.
-    if (tap_ == TapPhase::Press) {
-        host_.PushMouseButton(tapPoint_, true);
-        tap_ = TapPhase::Release;
-        return;
-    }
-    if (tap_ == TapPhase::Release) {
-        host_.PushMouseButton(tapPoint_, false);
-        tap_ = TapPhase::None;
-        return;
-    }
-    if (tap_ == TapPhase::KeyPress) {
-        host_.PushKey(key_, true);
-        tap_ = TapPhase::KeyRelease;
-        return;
-    }
-    if (tap_ == TapPhase::KeyRelease) {
-        host_.PushKey(key_, false);
-        tap_ = TapPhase::None;
-        return;
+    // A tap (or a key) is a press in one frame and a release in the next, as a hand makes it.
+    switch (tap_) {
+        case TapPhase::None: break;
+        case TapPhase::Press:
+        case TapPhase::Release:
+            host_.PushMouseButton(tapPoint_, tap_ == TapPhase::Press);
+            tap_ = tap_ == TapPhase::Press ? TapPhase::Release : TapPhase::None;
+            return;
+        case TapPhase::KeyPress:
+        case TapPhase::KeyRelease:
+            host_.PushKey(key_, tap_ == TapPhase::KeyPress);
+            tap_ = tap_ == TapPhase::KeyPress ? TapPhase::KeyRelease : TapPhase::None;
+            return;
     }
     if (Now() < settleUntil_) return;
 
@@ -393,13 +372,8 @@ bool InputScript::RunStep(const Step& step) {
             return true;
         case Kind::TapButton: {
             if (subStep_ == 1) return true;
-            Button* button = nullptr;
             // The scenes on top (a mini-game over the story) first: they are what the player sees.
-            const std::vector<Scene*> scenes = host_.GetEngine().Scenes().LoadedScenes();
-            for (auto it = scenes.rbegin(); it != scenes.rend() && !button; ++it) {
-                button = FindButton((*it)->Root(), step.text);
-            }
-            if (!button) button = FindButton(host_.GetEngine().Persistent().Root(), step.text);
+            Button* button = dynamic_cast<Button*>(FindElement(step.text));
             if (!button || !button->IsInteractive()) return false;
             BeginTap(ToScreen(*button));
             subStep_ = 1;

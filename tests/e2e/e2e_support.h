@@ -25,6 +25,8 @@ std::optional<Image> LoadPng(const std::filesystem::path& path);
 Image Halve(const Image& image);
 /// Mean absolute difference per channel over red, green and blue; infinite for other sizes.
 double MeanDifference(const Image& a, const Image& b);
+/// The coins the demo's profile catalogue gives for an achievement (0 when it has none).
+int AchievementReward(int32_t id);
 /// The value of a variable in a save file's JSON (the last entry of that name), -1 when none.
 int32_t VariableValue(const Json& save, const std::string& name);
 

@@ -19,18 +19,6 @@ using testing::CommandResult;
 
 constexpr int kStartingCoins = 100;
 
-int RewardOf(int32_t id) {
-    const Json profile =
-        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
-            .value_or(Json());
-    for (const Json& group : profile.value("UserAchievements", Json::array())) {
-        for (const Json& a : group.value("Achievements", Json::array())) {
-            if (a.value("AchievementId", -1) == id) return a.value("CostOfReward", 0);
-        }
-    }
-    return 0;
-}
-
 int Count(const Json& list, int32_t id) { return int(std::count(list.begin(), list.end(), Json(id))); }
 
 TEST_F(EndToEndTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
@@ -61,7 +49,7 @@ TEST_F(EndToEndTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
     EXPECT_EQ(Count(proposed, 16), 1) << "the tea: " << server.dump();
     // The cans hang on the moment of each shot; whatever they earned is paid like the rest.
     int rewards = 0;
-    for (const Json& id : held) rewards += RewardOf(id.get<int32_t>());
+    for (const Json& id : held) rewards += AchievementReward(id.get<int32_t>());
     EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins + rewards) << server.dump();
 
     const Json saved = ParseJson(ReadFile(PlayerDir() / "game_data" / "user_data.json")).value_or(Json::object());

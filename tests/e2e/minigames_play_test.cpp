@@ -24,19 +24,6 @@ constexpr int kStartingCoins = 100;
 constexpr int32_t kTicTacAchievement = 34;
 constexpr int32_t kFallingBlocksAchievement = 20;
 
-/// The reward the demo's profile catalogue gives for an achievement.
-int RewardOf(int32_t id) {
-    const Json profile =
-        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
-            .value_or(Json());
-    for (const Json& group : profile.value("UserAchievements", Json::array())) {
-        for (const Json& a : group.value("Achievements", Json::array())) {
-            if (a.value("AchievementId", -1) == id) return a.value("CostOfReward", 0);
-        }
-    }
-    return 0;
-}
-
 TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBlocks) {
     fs::create_directories(PlayerDir() / "game_data");
     fs::copy_file(fs::path(LUMEN_TEST_DATA_DIR) / "returning-player.json",
@@ -55,8 +42,9 @@ TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBl
     EXPECT_EQ(server["achievements"], Json::array({kTicTacAchievement})) << server.dump();
     const Json proposed = server.value("proposedAchievements", Json::array());
     EXPECT_EQ(std::count(proposed.begin(), proposed.end(), Json(kFallingBlocksAchievement)), 0) << server.dump();
-    EXPECT_GT(RewardOf(kTicTacAchievement), 0);
-    EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins + RewardOf(kTicTacAchievement)) << server.dump();
+    EXPECT_GT(AchievementReward(kTicTacAchievement), 0);
+    EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins + AchievementReward(kTicTacAchievement))
+        << server.dump();
     EXPECT_EQ(server.value("ticketsOnAccount", -1), 3 - 1);
 
     // The save: the copy of S1E3 that was played, moved on to S1E4 by the end panel with what
