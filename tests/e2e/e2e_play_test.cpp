@@ -13,17 +13,15 @@
 
 namespace lumen::e2e {
 namespace {
-namespace fs = std::filesystem;
-using testing::CommandResult;
-using testing::RunCommand;
-using testing::TempDir;
 
 constexpr const char* kStoryTag = "NIGHTCHIME";
 constexpr int kPaidOptionPrice = 15;  // choice 101 in the demo's server/prices.json
 constexpr int kStartingCoins = 100;
 
+using EndToEndTest = ProgramRunTest;
+
 TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
-    const CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
+    const testing::CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
 
     // What the script saw offered: the stat options open thanks to the courage the earlier
@@ -51,8 +49,9 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
 
     // The account start-up registered, as the game server keeps it: the paid option bought
     // once, its price taken; coins come back only as achievement rewards.
-    const int32_t uid = Uid();
-    ASSERT_GT(uid, 0);
+    const Json settings = ParseJson(ReadFile(data.path() / "player" / "settings.json")).value_or(Json::object());
+    const int32_t uid = settings.value("uid", -1);
+    ASSERT_GT(uid, 0) << settings.dump();
     const Json server = ServerData(uid);
     const Json profile =
         ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
@@ -71,7 +70,8 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
 
     // The save file on disk: the slot's not-started S1E1, the played copy, which the end panel
     // moved on to S1E2 with what the options set, and the started copy of S1E2.
-    const Json client = ParseJson(ReadFile(PlayerDir() / "game_data" / "user_data.json")).value_or(Json::object());
+    const Json client =
+        ParseJson(ReadFile(data.path() / "player" / "game_data" / "user_data.json")).value_or(Json::object());
     ASSERT_TRUE(client.contains("savesIds") && client["savesIds"].is_array()) << client.dump();
     const Json* slot = nullptr;
     for (const Json& s : client["savesIds"]) {
@@ -98,14 +98,14 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     EXPECT_EQ(VariableValue(saves[2], "courage"), 3);
 
     // The pictures at four calm moments against the stored ones.
-    CompareShots({"dialogue", "choice", "end-panel", "menu"});
+    CompareWithReferences({"dialogue", "choice", "end-panel", "menu"});
 }
 
 TEST(EndToEndScriptTest, AFaultyInputScriptIsRefusedBeforeAWindowOpens) {
-    TempDir dir;
+    testing::TempDir dir;
     dir.Write("bad.script", "wait title\ntap\nwait sometimes\n");
-    const CommandResult run =
-        RunCommand({std::string(LUMEN_BIN_DIR) + "/lumen", "--input-script", (dir.path() / "bad.script").string()});
+    const testing::CommandResult run = testing::RunCommand(
+        {std::string(LUMEN_BIN_DIR) + "/lumen", "--input-script", (dir.path() / "bad.script").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("bad.script:3: no such condition: sometimes"), std::string::npos) << run.err;
 }

@@ -1,7 +1,5 @@
 #include "e2e_support.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +7,13 @@
 #include <span>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/codec/png_codec.h"
 
 namespace lumen::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::BackendOptions;
 using testing::BackendProcess;
 using testing::CommandResult;
@@ -85,27 +84,7 @@ double MeanDifference(const Image& a, const Image& b) {
     return sum / double(a.pixels.size() / 4 * 3);
 }
 
-int AchievementReward(int32_t id) {
-    const Json profile =
-        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
-            .value_or(Json());
-    for (const Json& group : profile.value("UserAchievements", Json::array())) {
-        for (const Json& a : group.value("Achievements", Json::array())) {
-            if (a.value("AchievementId", -1) == id) return a.value("CostOfReward", 0);
-        }
-    }
-    return 0;
-}
-
-int32_t VariableValue(const Json& save, const std::string& name) {
-    int32_t value = -1;
-    for (const Json& v : save.value("gameVariables", Json::array())) {
-        if (v.value("name", "") == name) value = v.value("value", -1);  // the last one counts
-    }
-    return value;
-}
-
-void EndToEndTest::SetUp() {
+void ProgramRunTest::SetUp() {
     if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
     BackendOptions options;
     options.ownArguments = false;
@@ -121,7 +100,7 @@ void EndToEndTest::SetUp() {
                           << BackendProcess::kClientWord << R"("})";
 }
 
-CommandResult EndToEndTest::Play(const fs::path& script) {
+CommandResult ProgramRunTest::Play(const fs::path& script) {
     return RunCommand({"/usr/bin/env",
                        "LSAN_OPTIONS=detect_leaks=0",
                        "SDL_VIDEODRIVER=x11",
@@ -141,7 +120,7 @@ CommandResult EndToEndTest::Play(const fs::path& script) {
                        "--config",
                        config.string(),
                        "--data-dir",
-                       PlayerDir().string(),
+                       player.string(),
                        "--size",
                        "540x960",
                        "--renderer",
@@ -154,19 +133,23 @@ CommandResult EndToEndTest::Play(const fs::path& script) {
                        shots.string()});
 }
 
-Json EndToEndTest::ServerData(int32_t uid) {
+Json ProgramRunTest::ServerData(int32_t uid) {
     CommandResult shown = RunCommand({testing::BackendProgram(), "show", "--db",
                                       (backendDir.path() / "backend.db").string(), "--uid", std::to_string(uid)});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     return ParseJson(shown.out).value_or(Json::object());
 }
 
-int32_t EndToEndTest::Uid() {
-    const Json settings = ParseJson(ReadFile(PlayerDir() / "settings.json")).value_or(Json::object());
+int32_t ProgramRunTest::Uid() const {
+    const Json settings = ParseJson(ReadFile(player / "settings.json")).value_or(Json::object());
     return settings.value("uid", -1);
 }
 
-void EndToEndTest::CompareShots(const std::vector<std::string>& names) {
+Json ProgramRunTest::ClientData() const {
+    return ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
+}
+
+void ProgramRunTest::CompareWithReferences(const std::vector<std::string>& names) {
     const bool update = std::getenv("LUMEN_E2E_UPDATE") != nullptr;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -197,6 +180,26 @@ void EndToEndTest::CompareShots(const std::vector<std::string>& names) {
                           << kept;
         }
     }
+}
+
+int32_t VariableValue(const Json& save, const std::string& name) {
+    int32_t value = -1;
+    for (const Json& v : save.value("gameVariables", Json::array())) {
+        if (v.value("name", "") == name) value = v.value("value", -1);  // the last one counts
+    }
+    return value;
+}
+
+int AchievementReward(int32_t id) {
+    const Json profile =
+        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
+            .value_or(Json());
+    for (const Json& group : profile.value("UserAchievements", Json::array())) {
+        for (const Json& a : group.value("Achievements", Json::array())) {
+            if (a.value("AchievementId", -1) == id) return a.value("CostOfReward", 0);
+        }
+    }
+    return 0;
 }
 
 }  // namespace lumen::e2e

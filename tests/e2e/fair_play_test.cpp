@@ -14,20 +14,19 @@
 
 namespace lumen::e2e {
 namespace {
-namespace fs = std::filesystem;
 using testing::CommandResult;
 
 constexpr int kStartingCoins = 100;
 
 int Count(const Json& list, int32_t id) { return int(std::count(list.begin(), list.end(), Json(id))); }
 
-TEST_F(EndToEndTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
+TEST_F(ProgramRunTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
     // The returning player of S1E3, a slot further on.
     Json client = ParseJson(ReadFile(fs::path(LUMEN_TEST_DATA_DIR) / "returning-player.json")).value_or(Json());
     ASSERT_TRUE(client.contains("savesIds"));
     client["savesIds"][0]["savesData"].back()["episodeName"] = "S1E4";
-    fs::create_directories(PlayerDir() / "game_data");
-    std::ofstream(PlayerDir() / "game_data" / "user_data.json") << client.dump();
+    fs::create_directories(player / "game_data");
+    std::ofstream(player / "game_data" / "user_data.json") << client.dump();
 
     const CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e4.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
@@ -52,7 +51,7 @@ TEST_F(EndToEndTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
     for (const Json& id : held) rewards += AchievementReward(id.get<int32_t>());
     EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins + rewards) << server.dump();
 
-    const Json saved = ParseJson(ReadFile(PlayerDir() / "game_data" / "user_data.json")).value_or(Json::object());
+    const Json saved = ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
     ASSERT_TRUE(saved.contains("savesIds") && saved["savesIds"].is_array()) << saved.dump();
     const Json& played = saved["savesIds"][0]["savesData"].back();
     EXPECT_EQ(played.value("episodeName", ""), "S1E4");
@@ -63,7 +62,7 @@ TEST_F(EndToEndTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
     EXPECT_EQ(VariableValue(played, "trust"), 3);      // the popcorn line
 
     // The talisman with two items on the cloth.
-    CompareShots({"talisman"});
+    CompareWithReferences({"talisman"});
 }
 
 }  // namespace

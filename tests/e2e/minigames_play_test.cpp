@@ -17,17 +17,15 @@
 
 namespace lumen::e2e {
 namespace {
-namespace fs = std::filesystem;
 using testing::CommandResult;
 
 constexpr int kStartingCoins = 100;
 constexpr int32_t kTicTacAchievement = 34;
 constexpr int32_t kFallingBlocksAchievement = 20;
 
-TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBlocks) {
-    fs::create_directories(PlayerDir() / "game_data");
-    fs::copy_file(fs::path(LUMEN_TEST_DATA_DIR) / "returning-player.json",
-                  PlayerDir() / "game_data" / "user_data.json");
+TEST_F(ProgramRunTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBlocks) {
+    fs::create_directories(player / "game_data");
+    fs::copy_file(fs::path(LUMEN_TEST_DATA_DIR) / "returning-player.json", player / "game_data" / "user_data.json");
     const CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e3.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
     EXPECT_NE(run.err.find("Player Null wins!"), std::string::npos) << run.err;
@@ -49,7 +47,7 @@ TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBl
 
     // The save: the copy of S1E3 that was played, moved on to S1E4 by the end panel with what
     // the lines after each game changed.
-    const Json client = ParseJson(ReadFile(PlayerDir() / "game_data" / "user_data.json")).value_or(Json::object());
+    const Json client = ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
     ASSERT_TRUE(client.contains("savesIds") && client["savesIds"].is_array()) << client.dump();
     const Json* slot = nullptr;
     for (const Json& s : client["savesIds"]) {
@@ -64,7 +62,7 @@ TEST_F(EndToEndTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFallingBl
     EXPECT_EQ(VariableValue(played, "won"), 1);
 
     // The board before the winning nought, and the end panel with the stats.
-    CompareShots({"tictactoe", "end-panel-s1e3"});
+    CompareWithReferences({"tictactoe", "end-panel-s1e3"});
 }
 
 }  // namespace

@@ -1,14 +1,8 @@
 #include "loopback_game_server.h"
 
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "server/account_requests.h"
-#include "server/link_manager.h"
 #include "server/server_data_owner.h"
-#include "server/server_environment.h"
 
 namespace lumen::test {
 
@@ -17,18 +11,11 @@ LoopbackGameServer::LoopbackGameServer(StoryHarness& harness, StoryServer* story
 
 void LoopbackGameServer::Connect() {
     ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-    http = std::make_shared<CurlHttpClient>(h_.app.GetEngine().Queue());
-    ServerEnvironment::InstallHttpClient(http);
-    ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
-    credentials = std::make_shared<MemoryAccountCredentials>();
-    AccountCredentials::Install(credentials);
-    LinkManager::serverLink = backend.BaseUrl();
     ServerDataOwner::Install(&owner);
     StoryRuntime::InstallServer(installed_);
     h_.env->server = &requests;
-    const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-    credentials->SetUid(std::atoi(uid.c_str()));
-    ASSERT_GT(credentials->Uid(), 0) << uid;
+    account = std::make_unique<LoopbackAccount>(h_.app, backend.BaseUrl());
+    ASSERT_GT(account->uid(), 0) << account->answer;
 }
 
 void LoopbackGameServer::Fetch() {
@@ -41,8 +28,7 @@ LoopbackGameServer::~LoopbackGameServer() {
     h_.app.Scenes().UnloadAll();
     StoryRuntime::UninstallServer(installed_);
     ServerDataOwner::Uninstall(&owner);
-    ServerEnvironment::Reset();
-    LinkManager::serverLink.clear();
+    account.reset();
     backend.Stop();
 }
 

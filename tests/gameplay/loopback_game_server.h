@@ -1,14 +1,13 @@
-// The game server on loopback for a harness's story scene: lumen-backend, the request layer on
-// real HTTP, a fresh account, the scene's player data kept in step with the server's answers,
-// and the story engine's server requests sent for real.
+// The game server on loopback for a harness's story scene: lumen-backend, a fresh account on
+// it (LoopbackAccount), the scene's player data kept in step with the server's answers, and the
+// story engine's server requests sent for real.
 #pragma once
 
 #include <memory>
 
 #include "backend_process.h"
 #include "gameplay/game_server_requests.h"
-#include "platform/curl/curl_http_client.h"
-#include "server/account_credentials.h"
+#include "loopback_account.h"
 #include "server/story_server_client.h"
 #include "story_harness.h"
 
@@ -23,14 +22,13 @@ public:
     LoopbackGameServer(const LoopbackGameServer&) = delete;
     LoopbackGameServer& operator=(const LoopbackGameServer&) = delete;
 
-    /// Installs the request layer and registers the account (test assertions on failure).
+    /// Registers the account and installs the owner and the servers (test assertions on failure).
     void Connect();
     /// Refetches the server data and steps until it is in.
     void Fetch();
 
     lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
+    std::unique_ptr<LoopbackAccount> account;
     SceneOwner owner;
     StoryServerClient storyServer;
     GameServerRequests requests;
