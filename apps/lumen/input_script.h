@@ -24,11 +24,19 @@
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
 //                        units, y up); the middle of the screen without a point
 //   tap-button NAME      press and release on the visible button named NAME, or found by a
-//                        path of names ("episodeEndWindow/menuButton")
-//   drag X1 Y1 X2 Y2     press at the first point, move to the second over half a second,
-//                        hold still a moment (so nothing glides on), release
+//                        path of names ("episodeEndWindow/menuButton"), once it takes
+//                        presses; scenes on top (mini-games) are searched first
+//   key NAME [N]         press and release a key N times (1): left, right, up, down, space,
+//                        escape, enter, backspace
 //   type TEXT            type the text into what has the keyboard focus
-//   key NAME [N]         press a key (enter, backspace) N times (1)
+//   tap-at NAME          press and release in the middle of the visible element NAME (or a
+//                        path of names), scenes on top first
+//   drag NAME to NAME    press on the first element, move to the second over a quarter of a
+//                        second, release there
+//   drag X1 Y1 X2 Y2     the same between two points of the canvas, held still half a second
+//                        before the release (a list or carousel does not glide on)
+//   rub NAME S [REACH]   press on the element, move to and fro REACH canvas units (20) either
+//                        side of it every frame for S seconds, release
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on; a
 //                        cut-scene on the way is tapped away
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, cutscene,
@@ -70,11 +78,12 @@ public:
     virtual Engine& GetEngine() = 0;
     /// A left mouse button press or release at screen pixels (y down).
     virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
-    /// A mouse move to screen pixels with the left button held.
-    virtual void PushMouseDrag(Vec2 screenPixels) = 0;
-    /// Typed text, and a key press, for what has the keyboard focus.
+    /// A key press or release.
+    virtual void PushKey(Key key, bool down) = 0;
+    /// Typed text for what has the keyboard focus.
     virtual void PushText(const std::string& utf8) = 0;
-    virtual void PushKey(Key key) = 0;
+    /// The mouse moved to screen pixels (y down), the left button as it is.
+    virtual void PushMouseMove(Vec2 screenPixels) = 0;
     /// The next frame drawn is saved as {name}.png.
     virtual void RequestScreenshot(const std::string& name) = 0;
     virtual bool ScreenshotPending() const = 0;
@@ -86,15 +95,18 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Drag, Type, KeyPress, Next, Play, Choose, Shot, Quit };
+        enum class Kind { Timeout, Wait, Tap, TapButton, Key, Type, TapAt, Drag, Rub, Next, Play, Choose, Shot, Quit };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
         std::string text;
+        /// For drags: the element the pointer is taken to.
+        std::string target;
         double number = 0.0;
         bool hasPoint = false;
+        Key key = Key::Other;
         Vec2 point;
-        /// Where a drag ends.
+        /// Where a drag between points ends.
         Vec2 to;
         int32_t line = 0;
     };
@@ -112,7 +124,7 @@ public:
     bool Done() const { return next_ >= steps_.size(); }
 
 private:
-    enum class TapPhase { None, Press, Release };
+    enum class TapPhase { None, Press, Release, KeyPress, KeyRelease };
     struct StoryWatch;
 
     bool WaitHolds(const Step& step);
@@ -129,10 +141,14 @@ private:
     /// True when this frame's part of the step is over and the next step may begin.
     bool RunStep(const Step& step);
     bool RunChoose(const Step& step);
+    /// tap-at, drag and rub: a press, moves frame by frame, a release.
+    bool RunPointer(const Step& step);
+    /// The visible element of that name or path, in the scenes on top first.
+    Element* FindElement(const std::string& path) const;
     /// For "play": taps a title away or takes the first open option; false when neither is up.
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
-    bool RunDrag(const Step& step);
+    /// The menu scene open now, if any.
     MenuScene* Menu() const;
     void ReportChoice();
     void Fail(const std::string& why);
@@ -151,6 +167,10 @@ private:
     double stepStarted_ = 0.0;
     double timeout_ = 60.0;
     Vec2 tapPoint_;
+    Key key_ = Key::Other;
+    Vec2 dragFrom_;
+    Vec2 dragTo_;
+    double pointerStarted_ = 0.0;
     int32_t repeat_ = 0;
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;

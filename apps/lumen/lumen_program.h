@@ -42,9 +42,11 @@ public:
     LumenProgram(const LumenProgram&) = delete;
     LumenProgram& operator=(const LumenProgram&) = delete;
 
-    /// Adds "LMH_Start" and "Menu" to the scene registry. Their factories run only after
-    /// Attach.
+    /// Adds "LMH_Start", "Menu" and the mini-games to the scene registry. Their factories run
+    /// only after Attach.
     void RegisterScenes();
+    /// Every mini-game draws the same numbers from this seed (repeatable runs); before RegisterScenes.
+    void SetMiniGameSeed(uint64_t seed) { miniGameSeed_ = seed; }
     /// Makes what needs the engine (the HTTP client on its main-thread queue, the screens on its
     /// persistent canvas) and installs the game-server client.
     void Attach(Engine& engine);
@@ -108,6 +110,7 @@ private:
     std::map<int32_t, AchievementCard> achievements_;
     /// The catalogues start-up downloads, for the menu's panels.
     PromoModel promo_;
+    std::optional<uint64_t> miniGameSeed_;
     bool attached_ = false;
 };
 

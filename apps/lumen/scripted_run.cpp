@@ -21,11 +21,11 @@ Engine& ScriptedRun::GetEngine() { return app_.GetEngine(); }
 
 void ScriptedRun::PushMouseButton(Vec2 screenPixels, bool down) { app_.PushMouseButton(screenPixels, down); }
 
-void ScriptedRun::PushMouseDrag(Vec2 screenPixels) { app_.PushMouseMotion(screenPixels, true); }
+void ScriptedRun::PushKey(Key key, bool down) { app_.PushKey(key, down); }
 
 void ScriptedRun::PushText(const std::string& utf8) { app_.PushTextInput(utf8); }
 
-void ScriptedRun::PushKey(Key key) { app_.PushKeyDown(key); }
+void ScriptedRun::PushMouseMove(Vec2 screenPixels) { app_.PushMouseMove(screenPixels); }
 
 bool ScriptedRun::LoadingScreenShown() const { return loadingView_.shown; }
 

@@ -36,9 +36,9 @@ public:
     // InputScriptHost
     Engine& GetEngine() override;
     void PushMouseButton(Vec2 screenPixels, bool down) override;
-    void PushMouseDrag(Vec2 screenPixels) override;
+    void PushKey(Key key, bool down) override;
     void PushText(const std::string& utf8) override;
-    void PushKey(Key key) override;
+    void PushMouseMove(Vec2 screenPixels) override;
     void RequestScreenshot(const std::string& name) override;
     bool ScreenshotPending() const override { return !pendingShots_.empty(); }
     bool LoadingScreenShown() const override;

@@ -25,10 +25,13 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
         "play until line Конец\n"
         "choose 2\n"
         "shot end-panel\n"
+        "key escape\n"
+        "drag item2 to bucket\n"
+        "rub fossil0 2.5 40\n"
         "quit\n";
     auto steps = InputScript::Parse(text, "s.script");
     ASSERT_TRUE(steps) << steps.error();
-    ASSERT_EQ(steps->size(), 12u);
+    ASSERT_EQ(steps->size(), 15u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].kind, Kind::Timeout);
     EXPECT_EQ(s[0].number, 30);
@@ -53,8 +56,16 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
     EXPECT_EQ(s[9].kind, Kind::Choose);
     EXPECT_EQ(s[9].number, 2);
     EXPECT_EQ(s[10].text, "end-panel");
-    EXPECT_EQ(s[11].kind, Kind::Quit);
-    EXPECT_EQ(s[11].line, 13);
+    EXPECT_EQ(s[11].kind, Kind::Key);
+    EXPECT_EQ(s[11].key, Key::Escape);
+    EXPECT_EQ(s[12].kind, Kind::Drag);
+    EXPECT_EQ(s[12].text, "item2");
+    EXPECT_EQ(s[12].target, "bucket");
+    EXPECT_EQ(s[13].kind, Kind::Rub);
+    EXPECT_EQ(s[13].number, 2.5);
+    EXPECT_EQ(s[13].point.x, 40);
+    EXPECT_EQ(s[14].kind, Kind::Quit);
+    EXPECT_EQ(s[14].line, 16);
 }
 
 TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
@@ -79,12 +90,18 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
-        {"drag 1 2 3", "drag wants X1 Y1 X2 Y2"},
-        {"type", "type wants a text"},
-        {"key space", "key wants enter or backspace"},
+        {"key", "key wants left, right, up, down, space, escape, enter or backspace"},
+        {"key tab", "key wants left, right, up, down, space, escape, enter or backspace"},
         {"key enter 0", "key wants a count from 1"},
+        {"drag item2 bucket", "drag wants NAME to NAME or X1 Y1 X2 Y2"},
+        {"drag item2 to", "drag wants NAME to NAME or X1 Y1 X2 Y2"},
+        {"drag 1 2 3", "drag wants NAME to NAME or X1 Y1 X2 Y2"},
+        {"type", "type wants a text"},
         {"wait carousel", "wait carousel wants a text"},
         {"wait coins many", "wait coins wants a number"},
+        {"rub fossil0", "rub wants NAME SECONDS [REACH]"},
+        {"rub fossil0 soon", "rub wants NAME SECONDS [REACH]"},
+        {"tap-at", "tap-at wants an element name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -97,12 +114,13 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
 TEST(InputScriptParse, MenuStepsKeepTheirArguments) {
     auto steps = InputScript::Parse(
         "drag 900 1260 200 1260\nwait carousel FOXTRAIL\ntype Вторая попытка\nkey backspace 7\nkey enter\n"
-        "wait coins 500\n",
+        "wait coins 500\nwait covers\n",
         "menu.script");
     ASSERT_TRUE(steps) << steps.error();
     const auto& s = *steps;
-    ASSERT_EQ(s.size(), 6u);
+    ASSERT_EQ(s.size(), 7u);
     EXPECT_EQ(s[0].kind, Kind::Drag);
+    EXPECT_TRUE(s[0].hasPoint);
     EXPECT_EQ(s[0].point.x, 900);
     EXPECT_EQ(s[0].to.x, 200);
     EXPECT_EQ(s[0].to.y, 1260);
@@ -110,12 +128,14 @@ TEST(InputScriptParse, MenuStepsKeepTheirArguments) {
     EXPECT_EQ(s[1].text, "FOXTRAIL");
     EXPECT_EQ(s[2].kind, Kind::Type);
     EXPECT_EQ(s[2].text, "Вторая попытка");
-    EXPECT_EQ(s[3].kind, Kind::KeyPress);
-    EXPECT_EQ(s[3].text, "backspace");
+    EXPECT_EQ(s[3].kind, Kind::Key);
+    EXPECT_EQ(s[3].key, Key::Backspace);
     EXPECT_EQ(s[3].number, 7);
+    EXPECT_EQ(s[4].key, Key::Enter);
     EXPECT_EQ(s[4].number, 1);
     EXPECT_EQ(s[5].what, "coins");
     EXPECT_EQ(s[5].number, 500);
+    EXPECT_EQ(s[6].what, "covers");
 }
 
 }  // namespace

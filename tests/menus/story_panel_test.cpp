@@ -210,8 +210,10 @@ TEST_F(StoryPanelTest, ThePlayButtonSaysWhenTheStoryIsCompleteOrTheNextEpisodeIs
         const char* number;
         bool usable;
     };
+    // Nightchime's last episode, whichever it is.
+    const StoryEpisodeData& last = h.menuData.StoryData[0].StoryEpisodes.back();
     const Case cases[] = {
-        {"NIGHTCHIME", {"S1E1", "S1E2", "S1E2!"}, "Завершено", "Серия 2", false},     // the last episode ended
+        {"NIGHTCHIME", {"S1E1", last.episodeTAG + "!"}, "Завершено", last.episodeStats.c_str(), false},  // it ended
         {"LIGHTHOUSE", {"S1E1", "S1E2", "S1E2!"}, "В разработке", "Серия 3", false},  // S1E3 is not published
         {"FOXTRAIL", {"S1E1", "S1E1*"}, "Играть", "Серия 1", true},
     };

@@ -180,7 +180,8 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT: in.TextInput(e.text.text); break;
-        case SDL_KEYDOWN: {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
             Key key = Key::Other;
             switch (e.key.keysym.sym) {
                 case SDLK_BACKSPACE: key = Key::Backspace; break;
@@ -193,9 +194,16 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
                 case SDLK_RIGHT: key = Key::Right; break;
                 case SDLK_HOME: key = Key::Home; break;
                 case SDLK_END: key = Key::End; break;
+                case SDLK_UP: key = Key::Up; break;
+                case SDLK_DOWN: key = Key::Down; break;
+                case SDLK_SPACE: key = Key::Space; break;
                 default: break;
             }
-            in.KeyDown(key);
+            if (e.type == SDL_KEYDOWN) {
+                in.KeyDown(key, e.key.repeat != 0);
+            } else {
+                in.KeyUp(key);
+            }
             break;
         }
         case SDL_WINDOWEVENT:
@@ -281,8 +289,7 @@ Result<Image> SdlApplication::ReadLastFrame() {
     return renderer_->ReadPixels();
 }
 
-void SdlApplication::PushMouseMotion(Vec2 screenPixels, bool held) {
-    // The inverse of WindowToPixels: the event carries window coordinates, as SDL's own do.
+void SdlApplication::PushMouseMove(Vec2 screenPixels) {
     int ww = 1, wh = 1, pw = 1, ph = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
@@ -291,8 +298,53 @@ void SdlApplication::PushMouseMotion(Vec2 screenPixels, bool held) {
     motion.motion.windowID = SDL_GetWindowID(window_);
     motion.motion.x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
     motion.motion.y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
-    motion.motion.state = held ? SDL_BUTTON_LMASK : 0;
     SDL_PushEvent(&motion);
+}
+
+void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
+    // The inverse of WindowToPixels: the event carries window coordinates, as SDL's own do.
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    const int x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
+    const int y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window_);
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(window_);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void SdlApplication::PushKey(Key key, bool down) {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    switch (key) {
+        case Key::Left: code = SDLK_LEFT; break;
+        case Key::Right: code = SDLK_RIGHT; break;
+        case Key::Up: code = SDLK_UP; break;
+        case Key::Down: code = SDLK_DOWN; break;
+        case Key::Space: code = SDLK_SPACE; break;
+        case Key::Escape: code = SDLK_ESCAPE; break;
+        case Key::Enter: code = SDLK_RETURN; break;
+        case Key::Backspace: code = SDLK_BACKSPACE; break;
+        default: break;
+    }
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    SDL_PushEvent(&e);
 }
 
 void SdlApplication::PushTextInput(const std::string& utf8) {
@@ -308,46 +360,6 @@ void SdlApplication::PushTextInput(const std::string& utf8) {
         SDL_PushEvent(&e);
         at = end;
     }
-}
-
-void SdlApplication::PushKeyDown(Key key) {
-    SDL_Keycode code = SDLK_UNKNOWN;
-    switch (key) {
-        case Key::Backspace: code = SDLK_BACKSPACE; break;
-        case Key::Delete: code = SDLK_DELETE; break;
-        case Key::Enter: code = SDLK_RETURN; break;
-        case Key::Escape: code = SDLK_ESCAPE; break;
-        case Key::Tab: code = SDLK_TAB; break;
-        case Key::Left: code = SDLK_LEFT; break;
-        case Key::Right: code = SDLK_RIGHT; break;
-        case Key::Home: code = SDLK_HOME; break;
-        case Key::End: code = SDLK_END; break;
-        case Key::Other: break;
-    }
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_);
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = code;
-    SDL_PushEvent(&e);
-}
-
-void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
-    PushMouseMotion(screenPixels, !down);
-    int ww = 1, wh = 1, pw = 1, ph = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-    const int x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
-    const int y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = SDL_GetWindowID(window_);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
 }
 
 FrameStats SdlApplication::Stats() const {

@@ -66,12 +66,12 @@ public:
     /// into SDL's event queue: it reaches the engine in the next frame's poll, the way a click
     /// of the user does.
     void PushMouseButton(Vec2 screenPixels, bool down);
-    /// A mouse move to screen pixels, with the left button held when `held`.
-    void PushMouseMotion(Vec2 screenPixels, bool held);
-    /// Typed text (UTF-8) as the system's text entry delivers it.
+    /// A mouse move, the left button held while it is down (scripted drags).
+    void PushMouseMove(Vec2 screenPixels);
+    /// A key press or release through the window system's event queue (scripted runs).
+    void PushKey(Key key, bool down);
+    /// Typed text (UTF-8) as the system's text entry delivers it (scripted runs).
     void PushTextInput(const std::string& utf8);
-    /// A key press of the keys text entry knows.
-    void PushKeyDown(Key key);
 
 private:
     void PollEvents();
