@@ -200,6 +200,7 @@ void StoryScene::Build(Scene& scene) {
                                              env.texts);
     statsInfoView = std::make_unique<StatsInfoView>(viewContext, root, *statsInfoViewModel, statsButton);
     blackFadeView = std::make_unique<BlackFadeView>(viewContext, root);
+    blackFadeView->StartDark();
     fatalErrorView =
         std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
                                          "Не удалось загрузить историю. Проверьте подключение к сети.", "Повторить");
