@@ -1,23 +1,39 @@
 #include "program_screens.h"
 
 #include "account/user_data_manager.h"
+#include "platform/ui/engine.h"
 #include "platform/ui/frame_time.h"
+#include "startup/initialization_manager.h"
 
 namespace lumen {
 namespace {
 
 UserDataManager* Owner() { return UserDataManager::singleton; }
 
+/// Start-up in charge and finding no game server.
+InitializationManager* StartupWithoutServer() {
+    InitializationManager* startup = InitializationManager::singleton;
+    return startup && startup->IsRunning() && startup->connectionTrouble.shown ? startup : nullptr;
+}
+
 }  // namespace
 
 ProgramScreens::ProgramScreens(LoadingView& view, Element& parent) {
     // Later screens draw over earlier ones: the update screen may come while loading is shown.
     loading = std::make_unique<LoadingScreenView>(view, parent);
+    // The connection screen serves two cases: start-up finding no server (its explanation, the
+    // next attempt at once) and requests failing in play (the owner's problem, a fetch).
     connection = std::make_unique<BlockingScreenView>(
         parent, "connectionScreen",
-        BlockingScreenView::Texts{"Нет соединения", "Нет связи с сервером", "Переподключиться"}, [] {
-            if (UserDataManager* owner = Owner()) owner->TryReconnect();
+        BlockingScreenView::Texts{"Нет соединения", "Нет связи с сервером", "Переподключиться", true}, [] {
+            if (InitializationManager* startup = StartupWithoutServer()) {
+                startup->RetryNow();
+            } else if (UserDataManager* owner = Owner()) {
+                owner->TryReconnect();
+            }
         });
+    // A desktop program can be left from here; nothing else can be done while it is up.
+    connection->AddSecondButton("Выйти", [this] { GetEngine().RequestQuit(); });
     update = std::make_unique<BlockingScreenView>(
         parent, "updateScreen",
         BlockingScreenView::Texts{"Доступно обновление",
@@ -41,7 +57,11 @@ void ProgramScreens::Update(const FrameTime& time) {
     }
     if (owner) owner->Update();
     loading->Refresh(time);
-    connection->Refresh(owner ? &owner->connectionScreen : nullptr);
+    if (const InitializationManager* startup = StartupWithoutServer()) {
+        connection->Refresh(true, startup->ConnectionTroubleText());
+    } else {
+        connection->Refresh(owner ? &owner->connectionScreen : nullptr);
+    }
     update->Refresh(owner ? &owner->updateScreen : nullptr);
     exception->Refresh(owner ? &owner->exceptionScreen : nullptr);
 }

@@ -160,7 +160,8 @@ HttpRequest MainWebServerPromise::AwaitedRequest() {
     return request;
 }
 
-std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, std::stop_token stop) const {
+std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, std::stop_token stop,
+                                                  std::atomic<int32_t>* failedAttempts) const {
     try {
         std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
         if (!http) throw std::runtime_error("no HTTP client installed");
@@ -171,6 +172,7 @@ std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, st
             if (stop.stop_requested()) return "Cancelled";
             HttpResponse response = http->SendBlocking(request);
             if (response.status == 0) {
+                if (failedAttempts) failedAttempts->fetch_add(1);
                 std::unique_lock lock(mutex);
                 wake.wait_for(lock, stop, kAwaitedRetryDelay, [] { return false; });
                 continue;
@@ -200,8 +202,12 @@ std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, st
 AwaitedAnswer MainWebServerPromise::AwaitAnswer() {
     HttpRequest request = AwaitedRequest();
     auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
-    return AwaitedAnswer(BackgroundTask<std::string>::Run(
-        [self, request = std::move(request)](std::stop_token stop) { return self->AwaitedExchange(request, stop); }));
+    auto failures = std::make_shared<std::atomic<int32_t>>(0);
+    return AwaitedAnswer(
+        BackgroundTask<std::string>::Run([self, request = std::move(request), failures](std::stop_token stop) {
+            return self->AwaitedExchange(request, stop, failures.get());
+        }),
+        failures);
 }
 
 // [SECTION] Status texts

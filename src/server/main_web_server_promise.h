@@ -8,6 +8,7 @@
 // Requests are made with NewRequest<T>(...), which sends those that ask for it at once.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -102,7 +103,9 @@ private:
     void AppendCommonFields();
     /// Built on the calling thread: the URL and the credentials are read there.
     HttpRequest AwaitedRequest();
-    std::string AwaitedExchange(const HttpRequest& request, std::stop_token stop) const;
+    /// Counts the attempts that failed at the network level into `failedAttempts` when given.
+    std::string AwaitedExchange(const HttpRequest& request, std::stop_token stop,
+                                std::atomic<int32_t>* failedAttempts = nullptr) const;
 };
 
 LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
@@ -110,9 +113,15 @@ LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
 /// The text of an awaited-path request, once it is there.
 class AwaitedAnswer : public BackgroundTask<std::string> {
 public:
-    explicit AwaitedAnswer(BackgroundTask<std::string>&& task) : BackgroundTask<std::string>(std::move(task)) {}
+    AwaitedAnswer(BackgroundTask<std::string>&& task, std::shared_ptr<std::atomic<int32_t>> failedAttempts)
+        : BackgroundTask<std::string>(std::move(task)), failedAttempts_(std::move(failedAttempts)) {}
     /// Empty until Ready.
     std::string Text() const { return Result(); }
+    /// Attempts so far that reached no server (each is followed by another, without limit).
+    int32_t FailedAttempts() const { return failedAttempts_ ? failedAttempts_->load() : 0; }
+
+private:
+    std::shared_ptr<std::atomic<int32_t>> failedAttempts_;
 };
 
 /// Makes a request; one whose constructor asked for it is sent at once on the callback path.

@@ -2,7 +2,11 @@
 
 // [SECTION] creation  [SECTION] status  [SECTION] the sequence  [SECTION] helpers
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "account/client_data_service.h"
@@ -29,6 +33,35 @@ namespace {
 struct StartupError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// One that reached no server: the connection screen explains it.
+struct StartupNetworkError : StartupError {
+    using StartupError::StartupError;
+};
+
+std::string ReplaceAll(std::string text, std::string_view from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    if (std::abs(seconds - std::round(seconds)) < 1e-6) {
+        std::snprintf(text, sizeof text, "%d", int(std::lround(seconds)));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f", seconds);
+    }
+    return text;
+}
+
+std::string Candidates() {
+    std::vector<std::string> distinct;
+    for (const std::string& link : LinkManager::possibleServerLinks) {
+        if (std::find(distinct.begin(), distinct.end(), link) == distinct.end()) distinct.push_back(link);
+    }
+    return JoinText(distinct, ", ");
+}
 
 std::unique_ptr<InitializationManager>& ManagerInCharge() {
     static std::unique_ptr<InitializationManager> manager;
@@ -50,7 +83,7 @@ struct InitializationManager::DownloadState {
 
     /// The text, or none for a file missing (or too short); throws on an unreachable server.
     std::optional<std::string> Text() const {
-        if (!result) throw StartupError(result.error());
+        if (!result) throw StartupNetworkError(result.error());
         if (TextAssetPtr text = result->Text()) return text->text;
         return std::nullopt;
     }
@@ -110,6 +143,19 @@ std::string InitializationManager::loadingStatus() {
         status += "\nUID - " + std::to_string(uid) + ":" + LinkManager::GetServerID();
     }
     return status;
+}
+
+std::string InitializationManager::ConnectionTroubleText() const {
+    std::string text = LocalizationService::GetText(kNoServerExplanation);
+    text = ReplaceAll(text, "{0}", connectionTrouble.address);
+    return ReplaceAll(text, "{1}", SecondsText(connectionTrouble.retrySeconds));
+}
+
+void InitializationManager::ShowTrouble(std::string address, double retrySeconds) {
+    if (!connectionTrouble.shown) DebugLog::Warning("start-up: no game server answers at " + address);
+    connectionTrouble.shown = true;
+    connectionTrouble.address = std::move(address);
+    connectionTrouble.retrySeconds = retrySeconds;
 }
 
 std::string InitializationManager::AssetsUrl() const { return LinkManager::assetsLink() + env_.assetPathRoot; }
@@ -189,6 +235,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
                 timedOut = true;
             } else {
                 UseSheet(*first, "menu");
+                connectionTrouble.shown = false;  // the server answered
             }
         }
         if (!timedOut) {
@@ -317,6 +364,9 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             // 17. LOGIN.
             LogsManager::SendLog(LogType::LOGIN, loginData);
         }
+    } catch (const StartupNetworkError& e) {
+        error = e.what();
+        ShowTrouble(LinkManager::serverLink, kRestartDelaySeconds);
     } catch (const std::exception& e) {
         error = e.what();
         if (error.empty()) error = "unknown error";
@@ -325,7 +375,8 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
     if (timedOut) {
         DebugLog::Error("Timeout with server on first request");
         SetStatus("Timeout with server on first request...");
-        co_await WaitRealSeconds(kRestartDelaySeconds);
+        ShowTrouble(LinkManager::serverLink, kRestartDelaySeconds);
+        co_await PauseBeforeRetry(kRestartDelaySeconds);
         end = RunEnd::Restart;
         co_return;
     }
@@ -333,10 +384,11 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
     if (!error.empty()) {
         DebugLog::Error("start-up: " + error);
         SetStatus("Error while loading...");
-        co_await WaitRealSeconds(kRestartDelaySeconds);
+        co_await PauseBeforeRetry(kRestartDelaySeconds);
         end = RunEnd::Restart;
         co_return;
     }
+    connectionTrouble.shown = false;
 
     co_await OpenMenu();
     end = RunEnd::MenuOpened;
@@ -350,9 +402,14 @@ Routine InitializationManager::FindServer() {
         if (measuring_.joinable()) measuring_.join();
         measuring_ = std::thread([verdict] { verdict->store(LinkManager::InitializeLinks() ? 1 : 0); });
         co_await Decided(verdict);
-        if (verdict->load() == 1) co_return;
+        if (verdict->load() == 1) {
+            connectionTrouble.shown = false;
+            co_return;
+        }
         SetStatus("Bad server. Finding new server...");
-        co_await WaitRealSeconds(kLinkSearchPauseSeconds);
+        // A whole search found no candidate: the player is told, the search goes on.
+        ShowTrouble(Candidates(), kLinkSearchPauseSeconds);
+        co_await PauseBeforeRetry(kLinkSearchPauseSeconds);
     }
 }
 
@@ -411,6 +468,12 @@ routine_detail::PredicateAwaiter InitializationManager::Flagged(std::shared_ptr<
     return WaitUntil([flag] { return *flag; });
 }
 
+routine_detail::PredicateAwaiter InitializationManager::PauseBeforeRetry(double seconds) {
+    retryRequested_ = false;
+    const double until = Now() + seconds;
+    return WaitUntil([this, until] { return retryRequested_ || Now() >= until; });
+}
+
 // What the steps do with a downloaded file; kept out of the routine so its body stays plain.
 
 void InitializationManager::UseSheet(const DownloadState& state, const char* sheetId) {
@@ -453,7 +516,16 @@ std::shared_ptr<InitializationManager::DownloadState> InitializationManager::Sta
 template <class Request>
 Routine InitializationManager::Await(std::shared_ptr<Request> request, std::string& answer) {
     AwaitedAnswer awaited = request->AwaitAnswer();
-    co_await awaited.Wait();
+    // The awaited path tries again every half second for as long as it takes; once an attempt
+    // has found no server, the player is told so.
+    while (!awaited.Ready()) {
+        if (awaited.FailedAttempts() > 0 && !connectionTrouble.shown) {
+            ShowTrouble(LinkManager::serverLink,
+                        std::chrono::duration<double>(MainWebServerPromise::kAwaitedRetryDelay).count());
+        }
+        co_await WaitNextFrame();
+    }
+    if (awaited.FailedAttempts() > 0) connectionTrouble.shown = false;
     answer = awaited.Text();
 }
 

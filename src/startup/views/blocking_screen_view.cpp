@@ -43,6 +43,7 @@ BlockingScreenView::BlockingScreenView(Element& parent, std::string name, Texts 
     b.SetColor(Color::FromRgba8(196, 150, 74, 255));
     auto& label = b.Add<TextElement>("", 44.0f);
     label.Stretch(10.0f);
+    label.SetWrap(false);  // one line, made smaller when it is long
     label.SetAutoSize(24.0f);
     label.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     label.SetColor(Color::FromRgba8(30, 20, 10, 255));
@@ -51,8 +52,43 @@ BlockingScreenView::BlockingScreenView(Element& parent, std::string name, Texts 
     buttonText = &label;
 }
 
+void BlockingScreenView::AddSecondButton(std::string key, std::function<void()> onButton) {
+    secondButtonKey_ = std::move(key);
+    Element& panel = *button->Parent();
+    auto& b = panel.Add<Button>();
+    b.SetName("secondButton");
+    b.SetPivot({0.5f, 0.0f});
+    b.SetColor(Color::FromRgba8(110, 96, 140, 255));
+    auto& label = b.Add<TextElement>("", 44.0f);
+    label.Stretch(10.0f);
+    label.SetWrap(false);  // one line, made smaller when it is long
+    label.SetAutoSize(24.0f);
+    label.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
+    label.SetColor(Color::FromRgba8(244, 236, 222, 255));
+    if (onButton) b.AddListener(std::move(onButton));
+    secondButton = &b;
+    secondButtonText = &label;
+    // Side by side under the message.
+    button->Place({0.5f, 0.0f}, {-215.0f, 50.0f}, {400.0f, 120.0f});
+    b.Place({0.5f, 0.0f}, {215.0f, 50.0f}, {400.0f, 120.0f});
+}
+
 void BlockingScreenView::Refresh(const BlockingScreen* screen) {
     const bool shown = screen && screen->shown;
+    if (!shown) {
+        Refresh(false, std::string());
+        return;
+    }
+    std::string message;
+    if (screen->text.empty()) {
+        message = LocalizationService::GetText(texts_.message);
+    } else {
+        message = texts_.screenTextIsKey ? LocalizationService::GetText(screen->text) : screen->text;
+    }
+    Refresh(true, message);
+}
+
+void BlockingScreenView::Refresh(bool shown, const std::string& message) {
     root->SetVisible(shown);
     if (!shown) return;
     // Worded on every frame it is up, so a change of language shows at once.
@@ -60,8 +96,9 @@ void BlockingScreenView::Refresh(const BlockingScreen* screen) {
         if (element->Text() != text) element->SetText(text);
     };
     set(titleText, LocalizationService::GetText(texts_.title));
-    set(messageText, screen->text.empty() ? LocalizationService::GetText(texts_.message) : screen->text);
+    set(messageText, message);
     set(buttonText, LocalizationService::GetText(texts_.button));
+    if (secondButtonText) set(secondButtonText, LocalizationService::GetText(secondButtonKey_));
 }
 
 }  // namespace lumen
