@@ -13,6 +13,7 @@
 #include "program_screens.h"
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
+#include "server/request_outbox.h"
 #include "server/server_environment.h"
 #include "start_scene.h"
 #include "startup/localization_service.h"
@@ -60,6 +61,10 @@ void LumenProgram::Attach(Engine& engine) {
     services.credentials = credentials_.get();
     services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
     ServerEnvironment::InstallForProgram(services);
+    // Grants kept from an earlier run go out once start-up has reached the server.
+    auto outbox = std::make_shared<RequestOutbox>();
+    outbox->Load();
+    RequestOutbox::Install(std::move(outbox));
 
     ContentSettings& content = ContentSettings::Current();
     SettingsStore* store = settings_.get();
@@ -87,6 +92,7 @@ void LumenProgram::Shutdown() {
     loadingView_.StopLoading();
     loadingView_.Detach();
     LogsManager::Uninstall();
+    RequestOutbox::Install(nullptr);
     LinkManager::InstallSettings(nullptr);
     ServerEnvironment::Reset();
     storyEnvironments_.clear();

@@ -48,6 +48,11 @@ public:
     bool ignoreIfFailed = false;
     int32_t retryCount = 0;
 
+    /// A grant the game has already shown as given (an achievement earned or proposed, coins
+    /// earned): kept in the outbox (RequestOutbox) from its first send until the server has
+    /// answered it, and sent again, as it was, when it found no server.
+    virtual bool KeptUntilDelivered() const { return false; }
+
     /// serverLink + "/api/".
     static std::string url();
     /// The shared client word.
@@ -87,6 +92,8 @@ protected:
     bool sendOnCreation = false;
     /// The answer as written to the debug log (the account-switch answers hide their password).
     virtual std::string AnswerForLog(const std::string& answer) const { return answer; }
+    /// This request delivers that outbox entry (a kept grant sent again).
+    void DeliverOutboxEntry(std::string id) { outboxId_ = std::move(id); }
 
 private:
     template <class T, class... Args>
@@ -95,10 +102,14 @@ private:
     // The store the common fields are read from at each send: the one in use when the request
     // was made, so a request keeps speaking for its account.
     std::shared_ptr<AccountCredentials> credentials_;
+    // The outbox entry of this request (a kept grant), empty for the others.
+    std::string outboxId_;
 
     struct Host;
     void SendPOSTCoroutine(std::shared_ptr<Host> host);
     void HandleTransfer(const std::shared_ptr<Host>& host, const HttpResponse& response);
+    /// The outbox learns the fate of a kept grant: answered, or not reached (kept).
+    void TellOutbox(bool answered);
     bool RetryIfAllowed(const std::shared_ptr<Host>& host);
     void AppendCommonFields();
     /// Built on the calling thread: the URL and the credentials are read there.

@@ -22,6 +22,7 @@
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
 #include "server/record_requests.h"
+#include "server/request_outbox.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
 #include "story/text_utils.h"
@@ -363,6 +364,9 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
 
             // 17. LOGIN.
             LogsManager::SendLog(LogType::LOGIN, loginData);
+            // The server has answered: grants kept while it was away (this run or an earlier
+            // one) go out now.
+            if (RequestOutbox* outbox = RequestOutbox::Installed()) outbox->ServerAnswered();
         }
     } catch (const StartupNetworkError& e) {
         error = e.what();

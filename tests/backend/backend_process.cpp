@@ -83,7 +83,11 @@ void TempDir::Write(const fs::path& relative, const std::string& content) const 
     out << content;
 }
 
-std::string BackendProgram() { return std::string(LUMEN_BIN_DIR) + "/lumen-backend"; }
+std::string BackendProgram() {
+    std::string path = LUMEN_BIN_DIR;  // appended step by step: GCC 12 warns wrongly on a + chain here
+    path += "/lumen-backend";
+    return path;
+}
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
     TempDir scratch;
@@ -119,8 +123,9 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
-        args.insert(args.end(), {"--port", "0", "--db", DbPath().string(), "--content", ContentDir().string(),
-                                 "--client-word", kClientWord});
+        args.insert(args.end(), {"--port", std::to_string(options.port), "--db",
+                                 options.db.empty() ? DbPath().string() : options.db, "--content",
+                                 ContentDir().string(), "--client-word", kClientWord});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;

@@ -43,6 +43,10 @@ struct BackendOptions {
     bool defaultContent = true;
     /// --port 0, --db, --content, --client-word and --server-secret of the temporary folder.
     bool ownArguments = true;
+    /// With the own arguments: this port instead of a free one, and this database instead of
+    /// the folder's (a server stopped and started again on the same address and accounts).
+    int port = 0;
+    std::string db;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
 };
