@@ -17,17 +17,10 @@
 #include "server/server_environment.h"
 #include "start_scene.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
-namespace {
-
-// Light-hearted lines the loading screen rotates through while an episode loads.
-const std::vector<std::string> kLoadingMessages = {
-    "Расставляем декорации...",     "Герои учат свои реплики...",         "Завариваем чай для персонажей...",
-    "Зажигаем фонари на улицах...", "Перелистываем страницы сценария...", "Настраиваем музыку...",
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // [SECTION] life
 
@@ -39,7 +32,8 @@ LumenProgram::LumenProgram(AppConfiguration configuration) : configuration_(std:
     playerData_ = std::make_unique<OwnerPlayerData>([this] { return Menu(); },
                                                     [this](int32_t id) { return FindAchievement(id); });
     sceneSettings_ = std::make_unique<StoreSceneSettings>(*settings_);
-    loadingView_.loadingFunnyText = kLoadingMessages;
+    // Light-hearted lines the loading screen rotates through while an episode loads.
+    for (const char* message : ProgramTexts::LoadingMessages()) loadingView_.loadingFunnyText.emplace_back(message);
 }
 
 LumenProgram::~LumenProgram() { Shutdown(); }

@@ -3,7 +3,9 @@
 #include "account/user_data_manager.h"
 #include "platform/ui/engine.h"
 #include "platform/ui/frame_time.h"
+#include "server/main_web_server_promise.h"
 #include "startup/initialization_manager.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 namespace {
@@ -25,7 +27,9 @@ ProgramScreens::ProgramScreens(LoadingView& view, Element& parent) {
     // next attempt at once) and requests failing in play (the owner's problem, a fetch).
     connection = std::make_unique<BlockingScreenView>(
         parent, "connectionScreen",
-        BlockingScreenView::Texts{"Нет соединения", "Нет связи с сервером", "Переподключиться", true}, [] {
+        BlockingScreenView::Texts{ProgramTexts::kNoConnectionTitle, MainWebServerPromise::kNoConnection,
+                                  ProgramTexts::kReconnect, true},
+        [] {
             if (InitializationManager* startup = StartupWithoutServer()) {
                 startup->RetryNow();
             } else if (UserDataManager* owner = Owner()) {
@@ -33,17 +37,18 @@ ProgramScreens::ProgramScreens(LoadingView& view, Element& parent) {
             }
         });
     // A desktop program can be left from here; nothing else can be done while it is up.
-    connection->AddSecondButton("Выйти", [this] { GetEngine().RequestQuit(); });
+    connection->AddSecondButton(ProgramTexts::kQuit, [this] { GetEngine().RequestQuit(); });
     update = std::make_unique<BlockingScreenView>(
         parent, "updateScreen",
-        BlockingScreenView::Texts{"Доступно обновление",
-                                  "Вышла новая версия игры. Обновите приложение, чтобы продолжить.", "Обновить"},
+        BlockingScreenView::Texts{ProgramTexts::kUpdateTitle, ProgramTexts::kUpdateMessage,
+                                  ProgramTexts::kUpdateButton},
         [] {
             if (UserDataManager* owner = Owner()) owner->OpenAppLink();
         });
     exception = std::make_unique<BlockingScreenView>(
         parent, "exceptionScreen",
-        BlockingScreenView::Texts{"Что-то пошло не так", "Произошла непредвиденная ошибка.", "Написать в поддержку"},
+        BlockingScreenView::Texts{ProgramTexts::kErrorTitle, ProgramTexts::kErrorMessage,
+                                  ProgramTexts::kContactSupport},
         [] {
             if (UserDataManager* owner = Owner()) owner->ContactSupport();
         });

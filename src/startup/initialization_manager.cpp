@@ -25,6 +25,7 @@
 #include "server/request_outbox.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 #include "story/text_utils.h"
 
 namespace lumen {
@@ -147,7 +148,7 @@ std::string InitializationManager::loadingStatus() {
 }
 
 std::string InitializationManager::ConnectionTroubleText() const {
-    std::string text = LocalizationService::GetText(kNoServerExplanation);
+    std::string text = LocalizationService::GetText(ProgramTexts::kNoServerExplanation);
     text = ReplaceAll(text, "{0}", connectionTrouble.address);
     return ReplaceAll(text, "{1}", SecondsText(connectionTrouble.retrySeconds));
 }
@@ -224,7 +225,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
         co_await FindServer();
 
         // 4. The first request races a 15-second timer.
-        SetStatus("...");
+        SetStatus(ProgramTexts::kStatusFirstRequest);
         connectionStage = 1;
         loadingPercent = 0.1f;
         {
@@ -248,7 +249,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 6. The menu.
-            SetStatus("Получаем информацию о меню...");
+            SetStatus(ProgramTexts::kStatusMenu);
             loadingPercent = 0.2f;
             {
                 auto state = StartDownload("menu.json", true);
@@ -258,7 +259,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
 
             // 7. Content versions: the cached copy (downloaded only when there is none), then
             // the server's; cached folders whose version changed are deleted.
-            SetStatus("Получаем информацию о версиях...");
+            SetStatus(ProgramTexts::kStatusVersions);
             loadingPercent = 0.3f;
             {
                 auto localState = StartDownload("version.json", false);
@@ -278,9 +279,9 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
                 std::function<void(const std::string&)>* sink;
             };
             const Catalogue catalogues[] = {
-                {"Получаем информацию о бонусах...", 0.34f, "promo/newcomer.json", &env_.onNewComerPromo},
-                {"Получаем информацию об акциях...", 0.35f, "promo/daily_reward.json", &env_.onDailyReward},
-                {"Получаем информацию о профиле...", 0.37f, "profile/profile.json", &env_.onProfileCatalogue},
+                {ProgramTexts::kStatusNewComer, 0.34f, "promo/newcomer.json", &env_.onNewComerPromo},
+                {ProgramTexts::kStatusDailyReward, 0.35f, "promo/daily_reward.json", &env_.onDailyReward},
+                {ProgramTexts::kStatusProfileCatalogue, 0.37f, "profile/profile.json", &env_.onProfileCatalogue},
             };
             for (const Catalogue& catalogue : catalogues) {
                 SetStatus(catalogue.status);
@@ -291,7 +292,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 11. The login data.
-            SetStatus("Получаем информацию об игроке...");
+            SetStatus(ProgramTexts::kStatusPlayer);
             loadingPercent = 0.4f;
             Json loginData = CollectLoginData();
 
@@ -312,7 +313,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             owner.LastUid = uid;
 
             // 13. The private profile; "UPDATE_APP" ends the sequence at the update screen.
-            SetStatus("Получаем привязки игрока...");
+            SetStatus(ProgramTexts::kStatusSignIns);
             connectionStage = 2;
             loadingPercent = 0.42f;
             {
@@ -328,7 +329,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 14. The server data.
-            SetStatus("Получаем данные игрока...");
+            SetStatus(ProgramTexts::kStatusServerData);
             loadingPercent = 0.44f;
             {
                 std::string answer;
@@ -337,7 +338,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 15. The public profile.
-            SetStatus("Получаем профиль игрока...");
+            SetStatus(ProgramTexts::kStatusPublicProfile);
             loadingPercent = 0.46f;
             {
                 std::string answer;
@@ -349,13 +350,13 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             // up when its copy is not older than the server's.
             loadingPercent = 0.48f;
             if (!ClientDataService::HasClientData()) {
-                SetStatus("Восстанавливаем игровые данные...");
+                SetStatus(ProgramTexts::kStatusRestoringClientData);
                 std::string answer;
                 co_await Await(NewRequest<FetchGameClient>(false), answer);
                 owner.gameClientData = ParseRecord<GameClientData>(answer, "client data");
                 ClientDataService::SaveDataAsync(answer);
             } else {
-                SetStatus("Получаем игровые данные...");
+                SetStatus(ProgramTexts::kStatusClientData);
                 owner.gameClientData = ClientDataService::LoadSaveData();
                 if (owner.gameClientData.syncVersion >= owner.gameServerData.syncVersion) {
                     NewRequest<UpdateGameClientToServer>();
@@ -378,7 +379,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
 
     if (timedOut) {
         DebugLog::Error("Timeout with server on first request");
-        SetStatus("Timeout with server on first request...");
+        SetStatus(ProgramTexts::kStatusFirstRequestTimeout);
         ShowTrouble(LinkManager::serverLink, kRestartDelaySeconds);
         co_await PauseBeforeRetry(kRestartDelaySeconds);
         end = RunEnd::Restart;
@@ -387,7 +388,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
     // 18. Any error: a fresh run after 3 seconds.
     if (!error.empty()) {
         DebugLog::Error("start-up: " + error);
-        SetStatus("Error while loading...");
+        SetStatus(ProgramTexts::kStatusLoadingError);
         co_await PauseBeforeRetry(kRestartDelaySeconds);
         end = RunEnd::Restart;
         co_return;
@@ -410,7 +411,7 @@ Routine InitializationManager::FindServer() {
             connectionTrouble.shown = false;
             co_return;
         }
-        SetStatus("Bad server. Finding new server...");
+        SetStatus(ProgramTexts::kStatusBadServer);
         // A whole search found no candidate: the player is told, the search goes on.
         ShowTrouble(Candidates(), kLinkSearchPauseSeconds);
         co_await PauseBeforeRetry(kLinkSearchPauseSeconds);
@@ -429,7 +430,7 @@ Routine InitializationManager::OpenMenu() {
     if (env_.enrichProfile) env_.enrichProfile();
 
     // 21. The menu scene.
-    SetStatus("Загружаем меню...");
+    SetStatus(ProgramTexts::kStatusLoadingMenu);
     loadingPercent = 0.5f;
     if (env_.loadScene) {
         auto loaded = std::make_shared<bool>(false);
@@ -438,7 +439,7 @@ Routine InitializationManager::OpenMenu() {
     }
 
     // 22. The last stretch of the bar, the link remembered, the screen hidden.
-    SetStatus("Запускаем меню...");
+    SetStatus(ProgramTexts::kStatusStartingMenu);
     for (int i = 0; i < 4; ++i) {
         loadingPercent += 0.11f;
         co_await WaitRealSeconds(0.3);

@@ -76,10 +76,6 @@ public:
     static constexpr double kFirstRequestLimitSeconds = 15.0;
     static constexpr double kRestartDelaySeconds = 3.0;
     static constexpr double kLinkSearchPauseSeconds = 1.0;
-    /// The connection screen's explanation while start-up finds no server: {0} the address,
-    /// {1} the seconds between attempts.
-    static constexpr const char* kNoServerExplanation =
-        "Нет связи с игровым сервером {0}. Повторяем попытку каждые {1} с.";
 
     /// Set by account switches and deletion: lets a new manager replace the current one.
     static bool fullReload;

@@ -7,8 +7,10 @@
 
 #include "demo_fixture.h"
 #include "platform/debug_log.h"
+#include "startup/language_sheet.h"
 #include "startup/localization_creator.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 #include "startup/tsv_format.h"
 #include "story/macros.h"
 #include "story/text_utils.h"
@@ -122,6 +124,30 @@ TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
         }
     }
     EXPECT_GT(keys, 50);
+}
+
+// Every text the program itself can show has a row in the demo's global sheet, translated into
+// each language the demo ships (a language column that translates anything).
+TEST(DemoProgramTexts, EveryTextOfTheProgramIsTranslatedIntoEachLanguageTheDemoShips) {
+    auto text = ReadText(GlobalDir() / "menu_loc_sheet.tsv");
+    ASSERT_TRUE(text);
+    const LanguageSheet sheet = LanguageSheet::Parse(*text, "menu");
+    std::vector<const LanguageData*> shipped;
+    for (const LanguageData& language : sheet.languages) {
+        bool any = false;
+        for (const auto& [key, translation] : language.data) any = any || !translation.empty();
+        if (any) shipped.push_back(&language);
+    }
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.front()->name, "en");
+    for (const std::string_view key : ProgramTexts::All()) {
+        const std::string lower = ToLowerText(std::string(key));
+        for (const LanguageData* language : shipped) {
+            auto it = language->data.find(lower);
+            EXPECT_TRUE(it != language->data.end() && !it->second.empty())
+                << "no " << language->name << " row for \"" << key << "\"";
+        }
+    }
 }
 
 }  // namespace

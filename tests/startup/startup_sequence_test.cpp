@@ -41,6 +41,7 @@
 #include "server/stored_account_credentials.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 namespace {
@@ -533,7 +534,7 @@ TEST_F(StartupSequenceTest, NoServerAtTheFirstStartIsExplainedUntilItComes) {
     const std::string other = "http://127.0.0.1:" + std::to_string(DeadPort());
     LinkManager::possibleServerLinks = {link, other};
     LinkManager::timeoutSeconds = 1;
-    LocalizationService::AddSheet("Key\ten\n" + std::string(InitializationManager::kNoServerExplanation) +
+    LocalizationService::AddSheet("Key\ten\n" + std::string(ProgramTexts::kNoServerExplanation) +
                                       "\tNo connection to the game server at {0}. Trying again every {1} s.\n",
                                   "menu");
     LogCapture log;
