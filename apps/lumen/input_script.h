@@ -12,6 +12,7 @@
 //   wait title           a title card is up and open to taps
 //   wait settled         the frame on screen is typed out and no black fade runs
 //   wait calm            settled, and no notice slides in or out
+//   wait connection      the connection screen is up
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
 //                        units, y up); the middle of the screen without a point
@@ -19,6 +20,10 @@
 //                        path of names ("episodeEndWindow/menuButton")
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
+//   taps until choice [X Y]
+//                        a player tapping fast through the lines: a tap every 0.05 s at the
+//                        point (the middle without one) until options are up, then up to two
+//                        more at once while they settle, which the options must not take
 //   play until COND      as next until, also tapping titles away and taking the first open
 //                        option of every choice
 //   choose N             take option N (from 1) of the choice on screen: its list slot, or the
@@ -44,6 +49,7 @@ class Engine;
 class Scene;
 class StoryScene;
 class StoryFrame;
+class ChoiceView;
 class Element;
 
 /// What the script acts through.
@@ -64,7 +70,7 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Play, Choose, Shot, Quit };
+        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Play, FastTaps, Choose, Shot, Quit };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
@@ -108,6 +114,7 @@ private:
     /// For "play": taps a title away or takes the first open option; false when neither is up.
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
+    bool RunFastTaps(const Step& step);
     void ReportChoice();
     void Fail(const std::string& why);
     double Now() const;
@@ -125,6 +132,8 @@ private:
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;
     double choiceSettledAt_ = 0.0;
+    double lastTapAt_ = -1.0;
+    ChoiceView* fastTapView_ = nullptr;
     std::unique_ptr<StoryWatch> watch_;
     SubscriptionId sceneSubscription_ = 0;
     SubscriptionId unloadSubscription_ = 0;

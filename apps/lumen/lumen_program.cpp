@@ -9,6 +9,7 @@
 #include "platform/debug_log.h"
 #include "platform/files.h"
 #include "platform/ui/engine.h"
+#include "platform/ui/resource_paths.h"
 #include "platform/ui/scene_registry.h"
 #include "program_screens.h"
 #include "server/link_manager.h"
@@ -67,6 +68,14 @@ void LumenProgram::Attach(Engine& engine) {
     content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
     content.localPath = settings_->GetString("LocalPath");
 
+    // What start-up shows before the server's sheet has come, in the player's language; the
+    // downloaded global sheet takes this one's place.
+    const std::string builtIn = ResourcePaths::Path("Texts/menu_loc_sheet.tsv");
+    if (auto sheet = Files::ReadText(builtIn)) {
+        LocalizationService::ReplaceSheet(std::move(*sheet), "menu");
+    } else {
+        DebugLog::Warning("texts: " + sheet.error());
+    }
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {

@@ -92,7 +92,22 @@ constexpr auto kAll = std::to_array<std::string_view>({
     "Эта серия доступна с абонементом истории",
 });
 
+constexpr auto kBeforeTheServer = std::to_array<std::string_view>({
+    P::kStatusFirstRequest,
+    P::kStatusBadServer,
+    P::kStatusFirstRequestTimeout,
+    P::kStatusLoadingError,
+    P::kNoConnectionTitle,
+    P::kNoServerExplanation,
+    P::kReconnect,
+    P::kQuit,
+    P::kSlowLoading,
+    P::kOk,
+});
+
 }  // namespace
+
+std::span<const std::string_view> ProgramTexts::BeforeTheServer() { return kBeforeTheServer; }
 
 std::span<const char* const> ProgramTexts::LoadingMessages() { return kLoadingMessages; }
 

@@ -74,6 +74,9 @@ struct ProgramTexts {
     /// Every key the program can show: the ones above, the request layer's problems, the
     /// server panel's texts and those of the menu's stand-in.
     static std::span<const std::string_view> All();
+    /// Those start-up can show before any sheet has come from the server: the program carries
+    /// their translations itself (resources/Texts/menu_loc_sheet.tsv).
+    static std::span<const std::string_view> BeforeTheServer();
 };
 
 }  // namespace lumen

@@ -25,10 +25,13 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
         "play until line Конец\n"
         "choose 2\n"
         "shot end-panel\n"
-        "quit\n";
+        "quit\n"
+        "wait connection\n"
+        "taps until choice\n"
+        "taps until choice 540 900\n";
     auto steps = InputScript::Parse(text, "s.script");
     ASSERT_TRUE(steps) << steps.error();
-    ASSERT_EQ(steps->size(), 12u);
+    ASSERT_EQ(steps->size(), 15u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].kind, Kind::Timeout);
     EXPECT_EQ(s[0].number, 30);
@@ -55,6 +58,11 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
     EXPECT_EQ(s[10].text, "end-panel");
     EXPECT_EQ(s[11].kind, Kind::Quit);
     EXPECT_EQ(s[11].line, 13);
+    EXPECT_EQ(s[12].what, "connection");
+    EXPECT_EQ(s[13].kind, Kind::FastTaps);
+    EXPECT_FALSE(s[13].hasPoint);
+    EXPECT_TRUE(s[14].hasPoint);
+    EXPECT_EQ(s[14].point.y, 900);
 }
 
 TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
@@ -78,6 +86,8 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
+        {"taps until end-panel", "taps wants until choice [X Y]"},
+        {"taps until choice 5", "taps until choice wants X Y or nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -76,6 +76,8 @@ public:
     /// Whether the press ending on `button` (an option or an arrow) began once the options had
     /// settled. A click without a press (the timer, a script calling the button) counts.
     bool PressCounts(const Button& button);
+    /// When presses on the options begin to count (unscaled seconds).
+    double SettledAt() const { return settledAt_; }
 
     static std::string CoinsText(int32_t coins);
 
