@@ -160,8 +160,10 @@ void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, con
         return;
     }
     // A body that is not the envelope resolves nothing.
-    auto envelope = RecordFromJsonText<ResponseData>(response.body);
+    Result<ResponseData> envelope = ReadRecord<ResponseData>(response.body);
     if (!envelope) {
+        DebugLog::Warning(std::string("[SERVER] ") + ClassName() + ": the answer is not the envelope (" +
+                          envelope.error() + ")");
         TellOutbox(false);
         return;
     }
