@@ -3,35 +3,16 @@
 // story, S1E1 played to its end panel by a scripted input that presses the mouse through the
 // window system's event queue, then back to the menu and on to S1E2 for a ticket. Afterwards
 // the game server's balance, the save file on disk and four screenshots are checked.
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <span>
-
-#include <unistd.h>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../backend/backend_process.h"
 #include "e2e_support.h"
-#include "platform/json_record.h"
 
-namespace lumen {
+namespace lumen::e2e {
 namespace {
-namespace fs = std::filesystem;
-using testing::BackendOptions;
-using testing::BackendProcess;
-using testing::CommandResult;
-using testing::OnPath;
-using testing::ReadFile;
-using testing::RunCommand;
-using testing::TempDir;
 
 constexpr const char* kStoryTag = "NIGHTCHIME";
 constexpr int kPaidOptionPrice = 15;  // choice 101 in the demo's server/prices.json
@@ -45,76 +26,10 @@ int32_t VariableValue(const Json& save, const std::string& name) {
     return value;
 }
 
-class EndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
-        BackendOptions options;
-        options.ownArguments = false;
-        options.defaultContent = false;
-        backend = std::make_unique<BackendProcess>(
-            std::vector<std::string>{"--port", "0", "--db", (backendDir.path() / "backend.db").string(), "--content",
-                                     LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord},
-            options);
-        ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
-        const std::string link = backend->BaseUrl();
-        config = data.path() / "config.json";
-        std::ofstream(config) << R"({"possibleServerLinks": [")" << link << R"(", ")" << link << R"("], "syncMess": ")"
-                              << BackendProcess::kClientWord << R"("})";
-    }
-
-    /// lumen under Xvfb with the script, bounded in time; its output kept for the report. In
-    /// sanitizer builds the leak check is off for the program: the window system's libraries
-    /// (D-Bus, modules loaded and unloaded at run time) keep allocations to the end.
-    CommandResult Play(const fs::path& script) {
-        return RunCommand({"/usr/bin/env",
-                           "LSAN_OPTIONS=detect_leaks=0",
-                           "SDL_VIDEODRIVER=x11",
-                           "SDL_AUDIODRIVER=dummy",
-                           "LC_ALL=ru_RU.UTF-8",
-                           "timeout",
-                           "-k",
-                           "5",
-                           "240",
-                           "xvfb-run",
-                           "-a",
-                           "-s",
-                           "-screen 0 720x1280x24",
-                           std::string(LUMEN_BIN_DIR) + "/lumen",
-                           "--scene",
-                           "LMH_Start",
-                           "--config",
-                           config.string(),
-                           "--data-dir",
-                           (data.path() / "player").string(),
-                           "--size",
-                           "540x960",
-                           "--renderer",
-                           "software",
-                           "--seed",
-                           "7",
-                           "--input-script",
-                           script.string(),
-                           "--screenshot-dir",
-                           shots.string()});
-    }
-
-    Json ServerData(int32_t uid) {
-        CommandResult shown = RunCommand({testing::BackendProgram(), "show", "--db",
-                                          (backendDir.path() / "backend.db").string(), "--uid", std::to_string(uid)});
-        EXPECT_EQ(shown.exitCode, 0) << shown.err;
-        return ParseJson(shown.out).value_or(Json::object());
-    }
-
-    TempDir backendDir;
-    TempDir data;
-    std::unique_ptr<BackendProcess> backend;
-    fs::path config;
-    fs::path shots = data.path() / "shots";
-};
+using EndToEndTest = ProgramRunTest;
 
 TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
-    const CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
+    const testing::CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
 
     // What the script saw offered: the stat options open thanks to the courage the earlier
@@ -190,19 +105,18 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     EXPECT_EQ(saves[2].value("hasStartedEpisode", 0), 1);
     EXPECT_EQ(VariableValue(saves[2], "courage"), 3);
 
-    // The pictures at four calm moments against the stored ones. LUMEN_E2E_UPDATE=1 stores
-    // the new ones instead (look at them before committing).
-    testing::ExpectLikeReferences(shots, {"dialogue", "choice", "end-panel", "menu"}, 540, 960);
+    // The pictures at four calm moments against the stored ones.
+    CompareWithReferences({"dialogue", "choice", "end-panel", "menu"});
 }
 
 TEST(EndToEndScriptTest, AFaultyInputScriptIsRefusedBeforeAWindowOpens) {
-    TempDir dir;
+    testing::TempDir dir;
     dir.Write("bad.script", "wait title\ntap\nwait sometimes\n");
-    const CommandResult run =
-        RunCommand({std::string(LUMEN_BIN_DIR) + "/lumen", "--input-script", (dir.path() / "bad.script").string()});
+    const testing::CommandResult run = testing::RunCommand(
+        {std::string(LUMEN_BIN_DIR) + "/lumen", "--input-script", (dir.path() / "bad.script").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("bad.script:3: no such condition: sometimes"), std::string::npos) << run.err;
 }
 
 }  // namespace
-}  // namespace lumen
+}  // namespace lumen::e2e

@@ -1,23 +1,50 @@
 #include "e2e_support.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <span>
 #include <sstream>
 
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/codec/png_codec.h"
 
-namespace lumen::testing {
+namespace lumen::e2e {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::BackendOptions;
+using testing::BackendProcess;
+using testing::CommandResult;
+using testing::RunCommand;
+
+// The largest mean absolute difference per channel (0..255) between a screenshot and its
+// reference, both halved. The software renderer draws the same frame alike every time, and the
+// shots wait for calm moments, so runs of one build differ by less than 0.1 (a notice still
+// sliding behind the end panel's dim). A missing option slot, dialogue box or picture layer
+// moves the mean by 5 or more. Changes of the look (fonts, the demo's pictures) move it too:
+// then store new references with LUMEN_E2E_UPDATE=1 and look at them.
+constexpr double kMaxMeanDifference = 3.0;
+
+}  // namespace
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
 
 std::optional<Image> LoadPng(const fs::path& path) {
     const std::string bytes = ReadFile(path);
@@ -26,7 +53,6 @@ std::optional<Image> LoadPng(const fs::path& path) {
     return std::move(*image);
 }
 
-// Each 2 x 2 block averaged: what is compared is the picture, not single pixels of text edges.
 Image Halve(const Image& image) {
     Image half;
     half.width = image.width / 2;
@@ -49,7 +75,6 @@ Image Halve(const Image& image) {
     return half;
 }
 
-/// Mean absolute difference per channel over red, green and blue; infinite for other sizes.
 double MeanDifference(const Image& a, const Image& b) {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return INFINITY;
     double sum = 0.0;
@@ -59,26 +84,76 @@ double MeanDifference(const Image& a, const Image& b) {
     return sum / double(a.pixels.size() / 4 * 3);
 }
 
-}  // namespace
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+void ProgramRunTest::SetUp() {
+    if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
+    BackendOptions options;
+    options.ownArguments = false;
+    options.defaultContent = false;
+    backend = std::make_unique<BackendProcess>(
+        std::vector<std::string>{"--port", "0", "--db", (backendDir.path() / "backend.db").string(), "--content",
+                                 LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord},
+        options);
+    ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
+    const std::string link = backend->BaseUrl();
+    config = data.path() / "config.json";
+    std::ofstream(config) << R"({"possibleServerLinks": [")" << link << R"(", ")" << link << R"("], "syncMess": ")"
+                          << BackendProcess::kClientWord << R"("})";
 }
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
+CommandResult ProgramRunTest::Play(const fs::path& script) {
+    return RunCommand({"/usr/bin/env",
+                       "LSAN_OPTIONS=detect_leaks=0",
+                       "SDL_VIDEODRIVER=x11",
+                       "SDL_AUDIODRIVER=dummy",
+                       "LC_ALL=ru_RU.UTF-8",
+                       "timeout",
+                       "-k",
+                       "5",
+                       "240",
+                       "xvfb-run",
+                       "-a",
+                       "-s",
+                       "-screen 0 720x1280x24",
+                       std::string(LUMEN_BIN_DIR) + "/lumen",
+                       "--scene",
+                       "LMH_Start",
+                       "--config",
+                       config.string(),
+                       "--data-dir",
+                       player.string(),
+                       "--size",
+                       "540x960",
+                       "--renderer",
+                       "software",
+                       "--seed",
+                       "7",
+                       "--input-script",
+                       script.string(),
+                       "--screenshot-dir",
+                       shots.string()});
 }
 
-void ExpectLikeReferences(const fs::path& shots, const std::vector<std::string>& names, int width, int height) {
+Json ProgramRunTest::ServerData(int32_t uid) {
+    CommandResult shown = RunCommand({testing::BackendProgram(), "show", "--db",
+                                      (backendDir.path() / "backend.db").string(), "--uid", std::to_string(uid)});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    return ParseJson(shown.out).value_or(Json::object());
+}
+
+int32_t ProgramRunTest::Uid() const {
+    const Json settings = ParseJson(ReadFile(player / "settings.json")).value_or(Json::object());
+    return settings.value("uid", -1);
+}
+
+Json ProgramRunTest::ClientData() const {
+    return ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
+}
+
+void ProgramRunTest::CompareWithReferences(const std::vector<std::string>& names) {
+    CompareShotsWithReferences(shots, names, 540, 960);
+}
+
+void CompareShotsWithReferences(const fs::path& shots, const std::vector<std::string>& names, int width, int height) {
     const bool update = std::getenv("LUMEN_E2E_UPDATE") != nullptr;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -111,4 +186,4 @@ void ExpectLikeReferences(const fs::path& shots, const std::vector<std::string>&
     }
 }
 
-}  // namespace lumen::testing
+}  // namespace lumen::e2e

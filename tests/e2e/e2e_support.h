@@ -1,30 +1,60 @@
-// What the end-to-end plays share: files, programs on PATH, and the comparison of screenshots
-// with the stored references.
+// What every end-to-end play shares: lumen-backend on loopback with the demo content, lumen
+// under Xvfb (x11 video, silent audio) run with an input script, the game server's view of an
+// account, and screenshots compared with their stored references.
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "../backend/backend_process.h"
+#include "platform/image.h"
 #include "platform/json_record.h"
 
-namespace lumen::testing {
+namespace lumen::e2e {
 
-std::string ReadFile(const std::filesystem::path& path);
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path);
 bool OnPath(const std::string& program);
+std::optional<Image> LoadPng(const fs::path& path);
+/// Each 2 x 2 block averaged: what is compared is the picture, not single pixels of text edges.
+Image Halve(const Image& image);
+/// Mean absolute difference per channel over red, green and blue; infinite for other sizes.
+double MeanDifference(const Image& a, const Image& b);
+/// Each screenshot {shots}/{name}.png, of width x height pixels, halved, against
+/// tests/e2e/data/reference-{name}.png; LUMEN_E2E_UPDATE=1 stores the new ones instead.
+void CompareShotsWithReferences(const fs::path& shots, const std::vector<std::string>& names, int width, int height);
 
-/// The largest mean absolute difference per channel (0..255) between a screenshot and its
-/// reference, both halved. The software renderer draws the same frame alike every time, and the
-/// shots wait for calm moments, so runs of one build differ by less than 0.1 (a notice still
-/// sliding behind the end panel's dim). A missing option slot, dialogue box or picture layer
-/// moves the mean by 5 or more. Changes of the look (fonts, the demo's pictures) move it too:
-/// then store new references with LUMEN_E2E_UPDATE=1 and look at them.
-constexpr double kMaxMeanDifference = 3.0;
+class ProgramRunTest : public ::testing::Test {
+protected:
+    /// Skips where xvfb-run is missing; starts the game server on a fresh database.
+    void SetUp() override;
 
-/// Each shot {shots}/{name}.png, of width x height pixels, halved and compared with the stored
-/// reference data/reference-{name}.png (test failures say by how much and keep the shot beside
-/// the test). With LUMEN_E2E_UPDATE=1 the halved shots are stored as the new references.
-void ExpectLikeReferences(const std::filesystem::path& shots, const std::vector<std::string>& names, int width,
-                          int height);
+    /// lumen under Xvfb with the script, bounded in time; its output kept for the report. In
+    /// sanitizer builds the leak check is off for the program: the window system's libraries
+    /// (D-Bus, modules loaded and unloaded at run time) keep allocations to the end.
+    testing::CommandResult Play(const fs::path& script);
+    /// The account's server data as the game server keeps it.
+    Json ServerData(int32_t uid);
+    /// The account number the program registered (its settings store).
+    int32_t Uid() const;
+    /// The program's user data file.
+    Json ClientData() const;
+    /// Each named screenshot, halved, against tests/e2e/data/reference-{name}.png.
+    /// LUMEN_E2E_UPDATE=1 stores the new ones instead (look at them before committing).
+    void CompareWithReferences(const std::vector<std::string>& names);
 
-}  // namespace lumen::testing
+    testing::TempDir backendDir;
+    testing::TempDir data;
+    std::unique_ptr<testing::BackendProcess> backend;
+    fs::path config;
+    fs::path player = data.path() / "player";
+    fs::path shots = data.path() / "shots";
+};
+
+}  // namespace lumen::e2e

@@ -34,11 +34,11 @@
 namespace lumen {
 namespace {
 namespace fs = std::filesystem;
+using e2e::OnPath;
+using e2e::ReadFile;
 using testing::BackendOptions;
 using testing::BackendProcess;
 using testing::CommandResult;
-using testing::OnPath;
-using testing::ReadFile;
 using testing::RunCommand;
 using testing::TempDir;
 
@@ -269,7 +269,7 @@ TEST_F(FirstHourTest, ALandscapeFirstRunWithoutAServerAndARewardKeptThroughACras
 
     // The connection screen (the loading screen behind it) and the stage between bars, against
     // the stored pictures.
-    testing::ExpectLikeReferences(shots, {"connection", "landscape-dialogue", "landscape-choice"}, 1280, 720);
+    e2e::CompareShotsWithReferences(shots, {"connection", "landscape-dialogue", "landscape-choice"}, 1280, 720);
 }
 
 TEST_F(FirstHourTest, WithoutAServerTheConnectionScreensSecondButtonEndsTheProgram) {
