@@ -37,6 +37,10 @@ CommandResult RunCommand(const std::vector<std::string>& args);
 /// The built program.
 std::string BackendProgram();
 
+/// A loopback port nothing listens on now (bound, read back, closed): for a server that is
+/// started, stopped and started again on the same address.
+int FreeLoopbackPort();
+
 struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
     /// tiers under release/lumenhall, written before the start.

@@ -11,10 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,21 +40,6 @@ using testing::TempDir;
 
 constexpr int32_t kMoonAchievement = 5001;  // #A in S1E1, 10 coins in the demo's profile.json
 constexpr int kCoinsAfterPieAndMoon = 100 - 15 + 10;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
 
 /// A program run in its own process group, its output (stdout and stderr) collected as it
 /// comes, so the test can act at the steps it reports; killed with its whole group.
@@ -151,7 +132,7 @@ class FirstHourTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
-        port = FreePort();
+        port = testing::FreeLoopbackPort();
         const std::string link = "http://127.0.0.1:" + std::to_string(port);
         std::ofstream(config) << R"({"possibleServerLinks": [")" << link << R"(", ")" << link << R"("], "syncMess": ")"
                               << BackendProcess::kClientWord << R"("})";

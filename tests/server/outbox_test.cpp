@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "backend_process.h"
+#include "platform/files.h"
 #include "server/account_requests.h"
 #include "server/currency_requests.h"
 #include "server/link_manager.h"
@@ -22,10 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto text = Files::ReadText(path.string());
+    return text ? *text : std::string();
 }
 
 class OutboxTest : public ServerClientTest {
@@ -122,7 +121,7 @@ TEST_F(OutboxTest, OnlyGrantsAreKeptAndTheyGoAgainAsFirstSentOldestFirst) {
 TEST_F(OutboxTest, TheRealServerAppliesAKeptGrantOnceThoughItArrivesTwice) {
     TempDir serverData;
     BackendOptions options;
-    options.port = ClosedPort();
+    options.port = FreeLoopbackPort();
     options.db = (serverData.path() / "backend.db").string();
     auto backend = std::make_unique<BackendProcess>(std::vector<std::string>{}, options);
     ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();

@@ -104,6 +104,13 @@ int DeadPort() {
     return port;
 }
 
+// The server searches made so far, as the log tells them.
+size_t Searches(const LogCapture& log) {
+    size_t n = 0;
+    for (const LogLine& line : log.Lines()) n += line.text.rfind("[Latency] Selected ", 0) == 0;
+    return n;
+}
+
 // A loopback port that takes connections and never answers: listening, never accepting.
 class SilentPort {
 public:
@@ -557,11 +564,7 @@ TEST_F(StartupSequenceTest, NoReachableCandidateKeepsSearchingEverySecond) {
                                         "http://127.0.0.1:" + std::to_string(DeadPort())};
     LogCapture log;
     StartManager();
-    auto measurements = [&log] {
-        size_t n = 0;
-        for (const LogLine& line : log.Lines()) n += line.text.rfind("[Latency] Selected ", 0) == 0;
-        return n;
-    };
+    auto measurements = [&log] { return Searches(log); };
     ASSERT_TRUE(PumpUntil([&] { return measurements() >= 3; }, 20, 0.1));
     EXPECT_EQ(manager->loadingStatusText, "Bad server. Finding new server...");
     EXPECT_EQ(manager->connectionStage, 0);
@@ -585,11 +588,7 @@ TEST_F(StartupSequenceTest, NoServerAtTheFirstStartIsExplainedUntilItComes) {
                                   "menu");
     LogCapture log;
     StartManager();
-    auto measurements = [&log] {
-        size_t n = 0;
-        for (const LogLine& line : log.Lines()) n += line.text.rfind("[Latency] Selected ", 0) == 0;
-        return n;
-    };
+    auto measurements = [&log] { return Searches(log); };
     ASSERT_TRUE(PumpUntil([&] { return manager->connectionTrouble.shown; }, 20, 0.1));
     EXPECT_EQ(manager->connectionTrouble.address, link + ", " + other);
     EXPECT_EQ(manager->ConnectionTroubleText(),
