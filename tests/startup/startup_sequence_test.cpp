@@ -88,21 +88,8 @@ std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
     return rows;
 }
 
-// A loopback port nothing listens on: bound, read back, closed.
-int DeadPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
+// A loopback port nothing listens on.
+int DeadPort() { return testing::FreeLoopbackPort(); }
 
 // The server searches made so far, as the log tells them.
 size_t Searches(const LogCapture& log) {
