@@ -5,6 +5,7 @@
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
 #include "menu_stand_in.h"
+#include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
@@ -42,6 +43,12 @@ LumenProgram::~LumenProgram() { Shutdown(); }
 void LumenProgram::RegisterScenes() {
     RegisterStartScene(*this);
     RegisterMenuStandIn(*this);
+    MiniGameSceneOptions miniGames;
+    if (miniGameSeed_) {
+        const uint64_t seed = *miniGameSeed_;
+        miniGames.makeRandom = [seed] { return SeededMiniGameRandom(seed); };
+    }
+    RegisterMiniGameScenes(miniGames);
 }
 
 void LumenProgram::Attach(Engine& engine) {
@@ -179,6 +186,9 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->settings = sceneSettings_.get();
     env->loadingView = &loadingView_;
     env->defaultStoryTag = storyTag;
+    env->miniGameScenes = DefaultMiniGameScenes();
+    env->isMiniGameActive = [] { return MiniGameBase::gameActive; };
+    env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
     env->settingsStore = settings_.get();
     env->makeLoader = MakeLoader();
     return env;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_fixture.h"
+#include "minigames/mini_game_scenes.h"
 #include "platform/debug_log.h"
 #include "platform/ui/resource_paths.h"
 #include "startup/language_sheet.h"
@@ -82,6 +83,10 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
         LocalizationService::UninstallStoryTextLookup();
         LocalizationService::RemoveSheet("currentEpisode");
     }
+}
+
+TEST_F(DemoSheets, EveryTextOfTheMiniGamesHasAnEnglishTranslation) {
+    for (const std::string& text : MiniGameTexts()) ExpectTranslated(text);
 }
 
 TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {

@@ -186,4 +186,24 @@ void CompareShotsWithReferences(const fs::path& shots, const std::vector<std::st
     }
 }
 
+int32_t VariableValue(const Json& save, const std::string& name) {
+    int32_t value = -1;
+    for (const Json& v : save.value("gameVariables", Json::array())) {
+        if (v.value("name", "") == name) value = v.value("value", -1);  // the last one counts
+    }
+    return value;
+}
+
+int AchievementReward(int32_t id) {
+    const Json profile =
+        ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
+            .value_or(Json());
+    for (const Json& group : profile.value("UserAchievements", Json::array())) {
+        for (const Json& a : group.value("Achievements", Json::array())) {
+            if (a.value("AchievementId", -1) == id) return a.value("CostOfReward", 0);
+        }
+    }
+    return 0;
+}
+
 }  // namespace lumen::e2e

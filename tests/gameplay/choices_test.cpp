@@ -2,15 +2,11 @@
 // once and labelled options, coins, and a paid option bought through the real game server.
 #include <gtest/gtest.h>
 
-#include "backend_process.h"
-#include "gameplay/game_server_requests.h"
 #include "gameplay/views/choice_view.h"
 #include "gameplay/views/hero_view.h"
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/timer_view.h"
-#include "loopback_account.h"
-#include "server/server_data_owner.h"
-#include "server/story_server_client.h"
+#include "loopback_game_server.h"
 #include "state/game_state_model.h"
 #include "story_harness.h"
 
@@ -233,63 +229,13 @@ TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
     EXPECT_EQ(h.CurrentSave()->reChoicesMade, std::vector<std::string>{"Once only"});
 }
 
-// The game server on loopback: a player-data owner that keeps the scene's player data in step.
-class SceneOwner : public ServerDataOwner {
-public:
-    explicit SceneOwner(LocalPlayerData& data) : data_(data) {}
-    void ReplaceProfilePrivateData(ProfilePrivateData) override {}
-    void ReplaceProfilePublicData(ProfilePublicData) override {}
-    void ReplaceGameServerData(GameServerData d) override {
-        data_.serverData = std::move(d);
-        ++fetches;
-    }
-    void ReplaceGameClientData(GameClientData d) override { data_.clientData = std::move(d); }
-    GameClientData& ClientData() override { return data_.clientData; }
-    const ProfilePublicData& ProfilePublic() const override { return publicData_; }
-    ProfilePrivateData& ProfilePrivate() override { return privateData_; }
-    void ClearConnectionProblem() override { data_.connectionErrorsCount = 0; }
-    void AddConnectionProblem(const std::string&) override { ++data_.connectionErrorsCount; }
-    void ShowUpdateScreen() override {}
-    void DeleteLocalUserData() override {}
-    void SetFullReload() override {}
-    void LoadStartScene() override {}
-    void RemoveOwnerAndRestart() override {}
-    int fetches = 0;
-
-private:
-    LocalPlayerData& data_;
-    ProfilePublicData publicData_;
-    ProfilePrivateData privateData_;
-};
-
 class PaidChoiceTest : public ChoicesTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        ServerDataOwner::Install(&owner);
-        StoryRuntime::InstallServer(&storyServer);
-        h.env->server = &requests;
-        account = std::make_unique<LoopbackAccount>(h.app, backend.BaseUrl());
-        ASSERT_GT(account->uid(), 0) << account->answer;
-    }
-    void TearDown() override {
-        h.app.Scenes().UnloadAll();
-        StoryRuntime::UninstallServer(&storyServer);
-        ServerDataOwner::Uninstall(&owner);
-        account.reset();
-        backend.Stop();
-    }
-    void Fetch() {
-        const int before = owner.fetches;
-        requests.FetchGameServer();
-        ASSERT_TRUE(h.StepUntil([&] { return owner.fetches > before; }, 10.0, 0.05));
-    }
+    void SetUp() override { server.Connect(); }
+    void Fetch() { server.Fetch(); }
 
-    lumen::testing::BackendProcess backend;
-    std::unique_ptr<LoopbackAccount> account;
-    SceneOwner owner{h.data};
-    StoryServerClient storyServer;
-    GameServerRequests requests;
+    LoopbackGameServer server{h};
+    SceneOwner& owner = server.owner;
 };
 
 TEST_F(PaidChoiceTest, APaidOptionIsBoughtOnceAndFreeAfterwards) {
