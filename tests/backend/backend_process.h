@@ -37,6 +37,10 @@ CommandResult RunCommand(const std::vector<std::string>& args);
 /// The built program.
 std::string BackendProgram();
 
+/// A loopback port nothing listens on now (bound, read back, closed): for a server that is
+/// started, stopped and started again on the same address.
+int FreeLoopbackPort();
+
 struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue, daily tiers
     /// and menu (one story "story_a" with the pass "PASS_A") under release/lumenhall, written
@@ -44,6 +48,10 @@ struct BackendOptions {
     bool defaultContent = true;
     /// --port 0, --db, --content, --client-word and --server-secret of the temporary folder.
     bool ownArguments = true;
+    /// With the own arguments: this port instead of a free one, and this database instead of
+    /// the folder's (a server stopped and started again on the same address and accounts).
+    int port = 0;
+    std::string db;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
 };
