@@ -119,8 +119,9 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
-        args.insert(args.end(), {"--port", "0", "--db", DbPath().string(), "--content", ContentDir().string(),
-                                 "--client-word", kClientWord});
+        args.insert(args.end(), {"--port", std::to_string(options.port), "--db",
+                                 options.db.empty() ? DbPath().string() : options.db, "--content",
+                                 ContentDir().string(), "--client-word", kClientWord});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;
@@ -145,6 +146,15 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
 BackendProcess::~BackendProcess() { Stop(); }
 
 std::string BackendProcess::ErrorOutput() const { return ReadFile(errPath_); }
+
+void BackendProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    port_ = 0;
+}
 
 int BackendProcess::Stop() {
     if (pid_ <= 0) return -1;

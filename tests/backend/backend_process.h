@@ -41,10 +41,13 @@ struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
     /// tiers under release/lumenhall, written before the start.
     bool defaultContent = true;
-    /// --port 0, --db, --content, --client-word and --server-secret of the temporary folder.
+    /// --port, --db, --content and --client-word: of the temporary folder unless set below.
     bool ownArguments = true;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
+    /// With the own arguments: --db (empty: backend.db in the temporary folder) and --port.
+    std::string db;
+    int port = 0;
 };
 
 class BackendProcess {
@@ -68,6 +71,8 @@ public:
 
     /// SIGTERM, then SIGKILL if it does not end within two seconds. Returns the exit status.
     int Stop();
+    /// SIGKILL at once, as a crash of the machine would end it.
+    void Kill();
 
 private:
     TempDir dir_;

@@ -125,8 +125,9 @@ public:
     /// it was used already. Forgets values whose expiry has passed.
     virtual bool ConsumeNonce(std::string_view nonce, int64_t expiresAt, int64_t now) = 0;
 
-    /// In a write transaction the state stays as loaded until the transaction ends (a back end
-    /// with concurrent writers locks the row).
+    /// In a write transaction a state stored after this load replaces the state as loaded, never
+    /// one another transaction wrote meanwhile: a back end with concurrent writers locks the row,
+    /// or refuses the store when the row changed and runs the transaction again.
     virtual std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) = 0;
     virtual void StoreLoginThrottle(std::string_view key, const LoginThrottle& state) = 0;
     virtual void ClearLoginThrottle(std::string_view key) = 0;
@@ -151,5 +152,9 @@ public:
 
 /// The list's key in AccountServerData ("paidChoicesMade", ...).
 std::string_view ItemListName(ItemList list);
+
+/// Whether a database setting names a PostgreSQL database ("postgresql://..." or
+/// "postgres://...") rather than an SQLite file.
+bool IsPostgresUrl(std::string_view db);
 
 }  // namespace lumen::backend
