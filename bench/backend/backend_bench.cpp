@@ -91,6 +91,24 @@ void BM_EarnInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_EarnInProcess);
 
+/// The same on a PostgreSQL server of the benchmark's own, every commit flushed: the cost of the
+/// round trips of one earn.
+void BM_EarnInProcessPostgres(benchmark::State& state) {
+    lumen::testing::PostgresServer postgres(lumen::testing::PostgresDurability::Full);
+    if (!postgres.Running()) {
+        state.SkipWithError(("no PostgreSQL server: " + postgres.Error()).c_str());
+        return;
+    }
+    Fixture f(PostgresStorage::Open(postgres.CreateDatabase(), 4));
+    int64_t uid = f.Register();
+    for (auto _ : state) {
+        ResponseData r = f.service->Handle("earnData", Fixture::Earn(uid, 1, Crypto::NewGuid()));
+        if (r.answer != "ok") state.SkipWithError(r.error.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EarnInProcessPostgres)->Unit(benchmark::kMicrosecond);
+
 void BM_ReplayedEarnInProcess(benchmark::State& state) {
     Fixture f;
     int64_t uid = f.Register();

@@ -112,6 +112,9 @@ constexpr Statement kStatements[] = {
     {"delete_account", "DELETE FROM accounts WHERE uid = $1"},
     {"add_credential", "INSERT INTO credentials(uid, digest) VALUES($1, $2) ON CONFLICT DO NOTHING"},
     {"has_credential", "SELECT 1 FROM credentials WHERE uid = $1 AND digest = $2"},
+    {"lock_account_has_credential",
+     "SELECT EXISTS(SELECT 1 FROM credentials WHERE uid = $1 AND digest = $2) FROM accounts WHERE uid = $1 "
+     "FOR NO KEY UPDATE"},
     {"server_data",
      "SELECT coins, tickets, daily_day, daily_last_claimed, shared_slots, sync_version FROM accounts WHERE uid = $1"},
     {"server_items", "SELECT list, value FROM items WHERE uid = $1 ORDER BY id"},
@@ -291,7 +294,11 @@ public:
     }
 
     bool HasCredential(int64_t uid, std::string_view digest) override {
-        Lock(uid);
+        // The first use of the account in most requests: the lock comes with the check.
+        if (mode_ == TransactionMode::Write && lockedUids_.insert(uid).second) {
+            auto r = Exec("lock_account_has_credential", uid, std::string(digest));
+            return !r.empty() && r[0][0].as<bool>();
+        }
         return !Exec("has_credential", uid, std::string(digest)).empty();
     }
 
