@@ -2,6 +2,7 @@
 // a fresh temporary folder, and stops it (and removes the folder) when the object goes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct CommandResult {
 
 /// Runs a program to its end and collects its output.
 CommandResult RunCommand(const std::vector<std::string>& args);
+
+/// Sends a child the signal, waits `grace` for it to end, then kills it. Returns its exit status
+/// (-1 when a signal ended it).
+int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace);
 
 /// The built program.
 std::string BackendProgram();

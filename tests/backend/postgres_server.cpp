@@ -1,5 +1,7 @@
 #include "postgres_server.h"
 
+#include "backend_process.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -211,17 +213,7 @@ bool PostgresServer::Start(PostgresDurability durability) {
 void PostgresServer::Stop() {
     if (pid_ > 0) {
         // Immediate: nothing the server holds is kept.
-        kill(pid_, SIGQUIT);
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        pid_t done = 0;
-        while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (done == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
+        EndChild(pid_, SIGQUIT, std::chrono::seconds(10));
         pid_ = -1;
     }
     if (!dir_.empty()) {

@@ -2,7 +2,6 @@
 #include "storage/postgres_storage.h"
 
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <random>
 #include <set>
@@ -11,6 +10,8 @@
 #include <unordered_set>
 
 #include <pqxx/pqxx>
+
+#include "storage/stored_values.h"
 
 namespace lumen::backend {
 namespace {
@@ -133,12 +134,6 @@ constexpr Statement kStatements[] = {
     {"set_daily_reward", "UPDATE accounts SET daily_day = $2, daily_last_claimed = $3 WHERE uid = $1"},
     {"increment_sync_version",
      "UPDATE accounts SET sync_version = sync_version + 1 WHERE uid = $1 RETURNING sync_version"},
-    {"load_profile_public", "SELECT profile_public FROM accounts WHERE uid = $1"},
-    {"load_profile_private", "SELECT profile_private FROM accounts WHERE uid = $1"},
-    {"load_client_data", "SELECT client_data FROM accounts WHERE uid = $1"},
-    {"store_profile_public", "UPDATE accounts SET profile_public = $2 WHERE uid = $1"},
-    {"store_profile_private", "UPDATE accounts SET profile_private = $2 WHERE uid = $1"},
-    {"store_client_data", "UPDATE accounts SET client_data = $2 WHERE uid = $1"},
     {"find_operation", "SELECT coalesce(uid, -1), answer FROM operations WHERE op_id = $1"},
     {"record_operation", "INSERT INTO operations(op_id, uid, answer) VALUES($1, $2, $3) ON CONFLICT DO NOTHING"},
     {"find_identity", "SELECT uid FROM identities WHERE kind = $1 AND external_id = $2"},
@@ -167,29 +162,10 @@ constexpr Statement kStatements[] = {
     {"set_meta", "INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
 };
 
-const char* LoadDocumentStatement(Document document) {
-    switch (document) {
-        case Document::ProfilePublic: return "load_profile_public";
-        case Document::ProfilePrivate: return "load_profile_private";
-        case Document::ClientData: return "load_client_data";
-    }
-    return "load_client_data";
-}
+constexpr Document kDocuments[] = {Document::ProfilePublic, Document::ProfilePrivate, Document::ClientData};
 
-const char* StoreDocumentStatement(Document document) {
-    switch (document) {
-        case Document::ProfilePublic: return "store_profile_public";
-        case Document::ProfilePrivate: return "store_profile_private";
-        case Document::ClientData: return "store_client_data";
-    }
-    return "store_client_data";
-}
-
-int32_t ClampToInt32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
+std::string LoadDocumentStatement(Document document) { return std::string("load_") + DocumentColumn(document); }
+std::string StoreDocumentStatement(Document document) { return std::string("store_") + DocumentColumn(document); }
 
 std::string Text(const pqxx::field& field) { return std::string(field.c_str(), field.size()); }
 
@@ -314,17 +290,8 @@ public:
         data.dailyRewardsLastClaimedDay = Text(row[3]);
         data.sharedSlotsCount = ClampToInt32(row[4].as<int64_t>());
         data.syncVersion = ClampToInt32(row[5].as<int64_t>());
-        for (const auto& item : Exec("server_items", uid)) {
-            std::string value = Text(item[1]);
-            switch (ItemList(item[0].as<int32_t>())) {
-                case ItemList::PaidChoices: AddInt(data.paidChoicesMade, value); break;
-                case ItemList::Achievements: AddInt(data.achievements, value); break;
-                case ItemList::ProposedAchievements: AddInt(data.proposedAchievements, value); break;
-                case ItemList::Promocodes: data.promocodes.push_back(std::move(value)); break;
-                case ItemList::PassKeywords: data.passKeywords.push_back(std::move(value)); break;
-                case ItemList::OwnedCosmetics: data.ownedCosmetics.push_back(std::move(value)); break;
-            }
-        }
+        for (const auto& item : Exec("server_items", uid))
+            AddListValue(data, ItemList(item[0].as<int32_t>()), Text(item[1]));
         for (const auto& slot : Exec("server_slots", uid)) {
             data.storySlotsInfo.push_back({Text(slot[0]), ClampToInt32(slot[1].as<int64_t>())});
         }
@@ -491,7 +458,7 @@ private:
     }
 
     template <typename... Args>
-    pqxx::result Exec(const char* statement, Args&&... args) {
+    pqxx::result Exec(const std::string& statement, Args&&... args) {
         if (failure_) RethrowFailure();
         try {
             return txn_.exec_prepared(statement, std::forward<Args>(args)...);
@@ -512,17 +479,6 @@ private:
     [[noreturn]] void Fail(Error error) {
         failure_ = std::make_exception_ptr(error);
         throw error;
-    }
-
-    static void AddInt(std::vector<int32_t>& list, const std::string& text) {
-        try {
-            size_t end = 0;
-            long long value = std::stoll(text, &end);
-            if (end == text.size() && value >= std::numeric_limits<int32_t>::min() &&
-                value <= std::numeric_limits<int32_t>::max()) {
-                list.push_back(int32_t(value));
-            }
-        } catch (const std::logic_error&) {}
     }
 
     pqxx::transaction_base& txn_;
@@ -573,6 +529,13 @@ std::unique_ptr<PostgresStorage::Connection> PostgresStorage::Connect() {
     try {
         connection = std::make_unique<Connection>(url_);
         for (const Statement& statement : kStatements) connection->db.prepare(statement.name, statement.sql);
+        for (Document document : kDocuments) {
+            const std::string column = DocumentColumn(document);
+            connection->db.prepare(LoadDocumentStatement(document),
+                                   "SELECT " + column + " FROM accounts WHERE uid = $1");
+            connection->db.prepare(StoreDocumentStatement(document),
+                                   "UPDATE accounts SET " + column + " = $2 WHERE uid = $1");
+        }
     } catch (const pqxx::failure& e) {
         // libpq's own messages name the host and the user, never the password.
         throw StorageError("storage: cannot connect to " + Redacted(url_) + ": " + e.what());
