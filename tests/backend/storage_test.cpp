@@ -226,7 +226,7 @@ TEST_P(StorageTest, NoncesThrottlesEventsAndMetaKeepTheirState) {
     Write([&](StorageSession& s) {
         EXPECT_TRUE(s.ConsumeNonce("n-1", 300, 100));  // n-1 expired at 100 and was forgotten
         EXPECT_FALSE(s.ConsumeNonce("n-2", 300, 100));
-        auto state = s.LoadLoginThrottle("uid:1");
+        auto state = s.LoadLoginThrottle("uid:1", ThrottleRead::ForUpdate);
         ASSERT_TRUE(state.has_value());
         EXPECT_EQ(state->failures, 4);
         EXPECT_EQ(state->lastFailureAt, 1000);
@@ -325,7 +325,7 @@ TEST_P(StorageTest, ConcurrentFailedLoginsOnOneKeyAreAllCounted) {
         for (int i = 0; i < kFailures; ++i) {
             on.Transact(TransactionMode::Write, [&](StorageSession& s) {
                 // Starts with no state: the first failures of a key race to make it.
-                auto state = s.LoadLoginThrottle("address:10.0.0.9").value_or(LoginThrottle{});
+                auto state = s.LoadLoginThrottle("address:10.0.0.9", ThrottleRead::ForUpdate).value_or(LoginThrottle{});
                 s.StoreLoginThrottle("address:10.0.0.9", {state.failures + 1, state.lastFailureAt + 1, 0});
                 return true;
             });

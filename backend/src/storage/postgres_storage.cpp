@@ -6,7 +6,6 @@
 #include <random>
 #include <set>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <pqxx/pqxx>
@@ -144,19 +143,16 @@ constexpr Statement kStatements[] = {
     {"forget_nonces", "DELETE FROM used_nonces WHERE expires_at <= $1"},
     {"use_nonce", "INSERT INTO used_nonces(nonce, expires_at) VALUES($1, $2) ON CONFLICT DO NOTHING"},
     {"load_throttle", "SELECT failures, last_failure_at, blocked_until FROM login_throttles WHERE key = $1"},
-    {"insert_throttle",
-     "INSERT INTO login_throttles(key, failures, last_failure_at, blocked_until) VALUES($1, $2, $3, $4) "
-     "ON CONFLICT DO NOTHING"},
-    {"replace_throttle",
-     "UPDATE login_throttles SET failures = $5, last_failure_at = $6, blocked_until = $7 "
-     "WHERE key = $1 AND failures = $2 AND last_failure_at = $3 AND blocked_until = $4"},
+    // Keys of their own class (the two-number form shares no key with the one-number form).
+    {"lock_throttle_key", "SELECT pg_advisory_xact_lock(19533, hashtext($1))"},
+    {"load_throttle_for_update",
+     "SELECT failures, last_failure_at, blocked_until FROM login_throttles WHERE key = $1 FOR UPDATE"},
     {"store_throttle",
      "INSERT INTO login_throttles(key, failures, last_failure_at, blocked_until) VALUES($1, $2, $3, $4) "
      "ON CONFLICT(key) DO UPDATE SET failures = excluded.failures, last_failure_at = excluded.last_failure_at, "
      "blocked_until = excluded.blocked_until"},
     {"clear_throttle", "DELETE FROM login_throttles WHERE key = $1"},
-    {"forget_throttles",
-     "DELETE FROM login_throttles WHERE last_failure_at < $1 AND blocked_until <= $1 RETURNING key"},
+    {"forget_throttles", "DELETE FROM login_throttles WHERE last_failure_at < $1 AND blocked_until <= $1"},
     {"append_event", "INSERT INTO events(uid, timestamp, type, data, received_at) VALUES($1, $2, $3, $4, $5)"},
     {"get_meta", "SELECT value FROM meta WHERE key = $1"},
     {"set_meta", "INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
@@ -385,55 +381,29 @@ public:
         return Exec("use_nonce", std::string(nonce), expiresAt).affected_rows() == 1;
     }
 
-    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) override {
+    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key, ThrottleRead read) override {
         std::string k(key);
-        auto r = Exec("load_throttle", k);
-        std::optional<LoginThrottle> state;
-        if (!r.empty()) {
-            state = LoginThrottle{ClampToInt32(r[0][0].as<int64_t>()), r[0][1].as<int64_t>(), r[0][2].as<int64_t>()};
+        pqxx::result r;
+        if (read == ThrottleRead::ForUpdate && mode_ == TransactionMode::Write) {
+            // The key's own lock, held to the end, since a missing row cannot be locked; the row's
+            // lock keeps a concurrent success from clearing it under this transaction. Two
+            // statements: the second reads what the lock's last holder committed.
+            Exec("lock_throttle_key", k);
+            r = Exec("load_throttle_for_update", k);
+        } else {
+            r = Exec("load_throttle", k);
         }
-        if (mode_ == TransactionMode::Write) loadedThrottles_[k] = state;
-        return state;
+        if (r.empty()) return std::nullopt;
+        return LoginThrottle{ClampToInt32(r[0][0].as<int64_t>()), r[0][1].as<int64_t>(), r[0][2].as<int64_t>()};
     }
 
     void StoreLoginThrottle(std::string_view key, const LoginThrottle& state) override {
-        std::string k(key);
-        auto loaded = loadedThrottles_.find(k);
-        if (loaded == loadedThrottles_.end()) {
-            Exec("store_throttle", k, int64_t(state.failures), state.lastFailureAt, state.blockedUntil);
-            return;
-        }
-        // Written only over the state it was computed from: a concurrent failure or success in
-        // between would otherwise be lost, and the count of guesses with it.
-        size_t written = 0;
-        if (!loaded->second) {
-            written = Exec("insert_throttle", k, int64_t(state.failures), state.lastFailureAt, state.blockedUntil)
-                          .affected_rows();
-        } else {
-            const LoginThrottle& before = *loaded->second;
-            written = Exec("replace_throttle", k, int64_t(before.failures), before.lastFailureAt, before.blockedUntil,
-                           int64_t(state.failures), state.lastFailureAt, state.blockedUntil)
-                          .affected_rows();
-        }
-        if (written != 1) {
-            throw RetryableError("storage: failed logins of " + k + " changed in a concurrent transaction", false);
-        }
-        loaded->second = state;
+        Exec("store_throttle", std::string(key), int64_t(state.failures), state.lastFailureAt, state.blockedUntil);
     }
 
-    void ClearLoginThrottle(std::string_view key) override {
-        std::string k(key);
-        Exec("clear_throttle", k);
-        if (auto loaded = loadedThrottles_.find(k); loaded != loadedThrottles_.end()) loaded->second.reset();
-    }
+    void ClearLoginThrottle(std::string_view key) override { Exec("clear_throttle", std::string(key)); }
 
-    void ForgetLoginThrottles(int64_t before) override {
-        for (const auto& row : Exec("forget_throttles", before)) {
-            if (auto loaded = loadedThrottles_.find(Text(row[0])); loaded != loadedThrottles_.end()) {
-                loaded->second.reset();
-            }
-        }
-    }
+    void ForgetLoginThrottles(int64_t before) override { Exec("forget_throttles", before); }
 
     void AppendEvent(const EventRecord& event) override {
         Exec("append_event", event.uid, event.timestamp, int64_t(event.type), event.data, event.receivedAt);
@@ -486,7 +456,6 @@ private:
     std::exception_ptr failure_;
     std::set<int64_t> lockedUids_;
     std::unordered_set<std::string> missingOperations_;
-    std::unordered_map<std::string, std::optional<LoginThrottle>> loadedThrottles_;
 };
 
 // [SECTION] Storage

@@ -4,9 +4,9 @@
 // Write transactions run at READ COMMITTED with row locks where a decision rests on what was
 // read: the first use of an account in a write transaction locks its row, so the writes of one
 // account follow one another as they do with one writer; an op id, a bound identity and a
-// single-use value are unique keys; a failed-login state is written only if it is still as it
-// was loaded. A transaction that loses such a race to a concurrent one (or a deadlock, or a
-// dropped connection before its commit) is rolled back and run again. Reads see one snapshot.
+// single-use value are unique keys; a failed-login state loaded for an update locks its key. A
+// transaction that loses such a race to a concurrent one (or a deadlock, or a dropped
+// connection before its commit) is rolled back and run again. Reads see one snapshot.
 #pragma once
 
 #include <atomic>

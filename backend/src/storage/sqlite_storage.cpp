@@ -387,7 +387,8 @@ public:
         return q.Changes() == 1;
     }
 
-    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) override {
+    // Writes of this process take turns, and other processes' wait: the state stays as loaded.
+    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key, ThrottleRead) override {
         auto q = Make("SELECT failures, last_failure_at, blocked_until FROM login_throttles WHERE key = ?");
         q.Bind(key);
         if (!q.Step()) return std::nullopt;
