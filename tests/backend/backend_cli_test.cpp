@@ -51,6 +51,8 @@ TEST(BackendCli, HelpNamesEveryCommandAndOption) {
     for (const char* option : {"--uid", "--coins", "--tickets", "--daily-day"}) {
         EXPECT_NE(grant.out.find(option), std::string::npos) << option;
     }
+    // What the command does with an overdraw (refuses it), not a promise it does not keep.
+    EXPECT_NE(grant.out.find("below zero is refused"), std::string::npos) << grant.out;
 }
 
 TEST(BackendCli, ServeRefusesToStartWithoutAClientWord) {

@@ -376,12 +376,14 @@ int main(int argc, char** argv) {
     int32_t tickets = 0;
     int32_t dailyDay = 0;
     auto* grant = app.add_subcommand("grant",
-                                     "Add coins and tickets to accounts (negative amounts take away, never "
-                                     "below zero) or set their daily-reward day.");
+                                     "Add coins and tickets to accounts (negative amounts take away) or set "
+                                     "their daily-reward day. A grant that would take a balance below zero is "
+                                     "refused for that account, which then keeps its balances and day as they "
+                                     "were; the exit code is 1 if any account was refused.");
     grant->add_option("--db", db, kDbHelp)->required();
     grant->add_option("--uid", uids, "Account numbers, separated by commas.")->required()->delimiter(',');
-    grant->add_option("--coins", coins, "Coins to add.");
-    grant->add_option("--tickets", tickets, "Tickets to add.");
+    grant->add_option("--coins", coins, "Coins to add (negative: to take away).");
+    grant->add_option("--tickets", tickets, "Tickets to add (negative: to take away).");
     auto* dailyOpt = grant->add_option("--daily-day", dailyDay, "New daily-reward day counter.");
 
     int64_t showUid = -1;
