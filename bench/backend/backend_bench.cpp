@@ -222,7 +222,8 @@ void RaiseDescriptorLimit() {
 }
 
 /// Clients at once, each on its own keep-alive connection and account, each sending earns
-/// one after another; the latency of every earn. The clients are spread over the servers.
+/// one after another; the latency of every earn. The clients are spread over the servers. The
+/// first round only warms up (the servers open their database connections then).
 void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<LoopbackServer*>& servers) {
     constexpr int kEarnsPerClient = 50;
     std::vector<int64_t> uids;
@@ -230,6 +231,7 @@ void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<
     std::vector<double> latencies;
     std::mutex latenciesMutex;
     std::atomic<int> failures{0};
+    bool warmUp = true;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         std::atomic<int> ready{0};
@@ -252,10 +254,11 @@ void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<
                         ++failures;
                 }
                 std::lock_guard lock(latenciesMutex);
-                latencies.insert(latencies.end(), own.begin(), own.end());
+                if (!warmUp) latencies.insert(latencies.end(), own.begin(), own.end());
             });
         }
         for (auto& thread : threads) thread.join();
+        warmUp = false;
     }
     if (failures > 0) state.SkipWithError("earns failed");
     ReportLatencies(state, std::move(latencies));
@@ -266,7 +269,7 @@ void BM_EarnLatencyConcurrentClients(benchmark::State& state) {
     LoopbackServer server;
     MeasureEarnLatency(state, int(state.range(0)), {&server});
 }
-BENCHMARK(BM_EarnLatencyConcurrentClients)->Arg(200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EarnLatencyConcurrentClients)->Arg(200)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The same on a PostgreSQL server of the benchmark's own (every commit flushed to disk), with
 /// one or two server instances on the database, each with its own connections.
@@ -296,7 +299,7 @@ BENCHMARK(BM_EarnLatencyConcurrentClientsPostgres)
     ->ArgNames({"clients", "instances"})
     ->Args({200, 1})
     ->Args({200, 2})
-    ->Iterations(3)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

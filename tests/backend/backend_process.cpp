@@ -119,9 +119,8 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
-        args.insert(args.end(), {"--port", std::to_string(options.port), "--db",
-                                 options.db.empty() ? DbPath().string() : options.db, "--content",
-                                 ContentDir().string(), "--client-word", kClientWord});
+        args.insert(args.end(), {"--port", "0", "--db", DbPath().string(), "--content", ContentDir().string(),
+                                 "--client-word", kClientWord});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;

@@ -46,13 +46,10 @@ struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
     /// tiers under release/lumenhall, written before the start.
     bool defaultContent = true;
-    /// --port, --db, --content and --client-word: of the temporary folder unless set below.
+    /// --port 0, --db, --content and --client-word of the temporary folder.
     bool ownArguments = true;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
-    /// With the own arguments: --db (empty: backend.db in the temporary folder) and --port.
-    std::string db;
-    int port = 0;
 };
 
 class BackendProcess {
