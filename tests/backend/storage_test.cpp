@@ -4,6 +4,7 @@
 // (as two server processes are), which must come out as if the writers had taken turns.
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <map>
 #include <thread>
 #include <vector>
@@ -449,14 +450,27 @@ TEST_F(PostgresStorageTest, AUserWithoutTheRightToMakeTablesUsesTablesMadeBefore
 }
 
 TEST_F(PostgresStorageTest, GoesOnWhenTheServerEndsItsConnections) {
-    auto storage = PostgresStorage::Open(db, 4);
+    constexpr int kConnections = 16;
+    auto storage = PostgresStorage::Open(db, kConnections);
     int64_t uid = -1;
     storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
         uid = s.CreateAccount({});
         return s.ApplyBalanceChange(uid, {5, 0, "test", ""});
     });
     for (TransactionMode mode : {TransactionMode::Write, TransactionMode::Read}) {
-        // As after a restart of the server: the pooled connection is gone.
+        // Transactions all at once, so the pool holds that many connections afterwards.
+        std::latch together(kConnections);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kConnections; ++i) {
+            threads.emplace_back([&] {
+                storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
+                    together.arrive_and_wait();
+                    return s.AccountExists(uid);
+                });
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        // As after a restart of the server: every pooled connection is gone.
         server.CloseConnections(db);
         std::optional<AccountServerData> data;
         storage->Transact(mode, [&](StorageSession& s) {

@@ -528,21 +528,32 @@ std::unique_ptr<PostgresStorage::Connection> PostgresStorage::Acquire() {
     try {
         return Connect();
     } catch (...) {
-        Release(nullptr, true);
+        {
+            std::lock_guard lock(poolMutex_);
+            --open_;
+        }
+        poolFreed_.notify_one();
         throw;
     }
 }
 
 void PostgresStorage::Release(std::unique_ptr<Connection> connection, bool broken) {
+    std::vector<std::unique_ptr<Connection>> closing;
     {
         std::lock_guard lock(poolMutex_);
-        if (broken || !connection || !connection->db.is_open()) {
+        if (broken) {
+            // A dropped connection mostly means a restarted or failed-over server: the idle ones
+            // went with it, and each would cost a failed run to find out.
+            closing = std::move(idle_);
+            idle_.clear();
+            open_ -= closing.size() + 1;
+        } else if (!connection->db.is_open()) {
             --open_;
         } else {
             idle_.push_back(std::move(connection));
         }
     }
-    poolFreed_.notify_one();
+    poolFreed_.notify_all();
 }
 
 void PostgresStorage::CreateSchema() {
