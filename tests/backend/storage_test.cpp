@@ -47,8 +47,8 @@ protected:
         return SqliteStorage::Open(db);
     }
 
-    void Write(const std::function<void(StorageSession&)>& work, Storage* on = nullptr) {
-        (on ? on : storage.get())->Transact(TransactionMode::Write, [&](StorageSession& s) {
+    void Write(const std::function<void(StorageSession&)>& work) {
+        storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
             work(s);
             return true;
         });
