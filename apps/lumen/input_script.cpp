@@ -11,9 +11,13 @@
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/choice_view.h"
+#include "gameplay/views/cutscene_view.h"
 #include "gameplay/views/dialog_panel_view.h"
 #include "gameplay/views/end_panel_view.h"
 #include "gameplay/views/title_view.h"
+#include "gameplay/views/video_view.h"
+#include "gameplay/views/wardrobe_view.h"
+#include "gameplay/wardrobe_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
 #include "story/story_frame.h"
@@ -126,9 +130,12 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 step.number = *n;
             } else if (step.what == "scene" || step.what == "line") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
+            } else if (step.what == "look") {
+                if (SplitText(step.text, ' ').size() != 3) return Failure{where + "wait look wants NAME LAYER VALUE"};
             } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
                        step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
-                       step.what != "settled") {
+                       step.what != "settled" && step.what != "video" && step.what != "cutscene" &&
+                       step.what != "wardrobe") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -155,8 +162,8 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             std::getline(until, step.text);
             step.text = TrimText(step.text);
             if (step.what != "choice" && step.what != "end-panel" && step.what != "line" && step.what != "title" &&
-                step.what != "menu") {
-                return Failure{where + word + " until wants choice, end-panel, title, menu or line TEXT"};
+                step.what != "menu" && step.what != "cutscene") {
+                return Failure{where + word + " until wants choice, end-panel, title, menu, cutscene or line TEXT"};
             }
             if (step.what == "line" && step.text.empty()) return Failure{where + word + " until line wants a text"};
             step.kind = word == "next" ? Kind::Next : Kind::Play;
@@ -252,7 +259,27 @@ Scene* InputScript::ActiveScene() const { return host_.GetEngine().Scenes().Acti
 
 double InputScript::Now() const { return host_.GetEngine().Clock().unscaledTime(); }
 
+void InputScript::FollowVideo() {
+    StoryScene* story = Story();
+    VideoView* video = story ? story->videoView.get() : nullptr;
+    const double now = host_.GetEngine().Clock().time();
+    if (!videoPlaying_) {
+        if (video && !video->ended() && video->root->Visible()) {
+            videoPlaying_ = true;
+            videoStarted_ = now;
+            videoName_ = video->currentPath;
+        }
+        return;
+    }
+    if (video && !video->ended()) return;
+    videoPlaying_ = false;
+    std::printf("input: video %s: %d stream frames in %.3f s of game time\n", videoName_.c_str(),
+                video ? video->framesTaken : -1, now - videoStarted_);
+    std::fflush(stdout);
+}
+
 void InputScript::AfterFrame() {
+    FollowVideo();
     if (failed_ || Done()) return;
     // A tap is a press in one frame and a release in the next, as a hand makes it.
     if (tap_ == TapPhase::Press) {
@@ -364,6 +391,11 @@ bool InputScript::RunNext(const Step& step) {
         if (WaitHolds(until)) return true;
     }
     StoryScene* story = Story();
+    if (subStep_ == 0 && CutsceneOpen()) {
+        BeginTap({host_.GetEngine().ScreenWidth() * 0.5f, host_.GetEngine().ScreenHeight() * 0.5f});
+        settleUntil_ = Now() + 0.2;
+        return false;
+    }
     if (step.kind == Kind::Play && subStep_ == 0 && story && PlayOtherScreen()) return false;
     const bool textReady = story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
                            !story->gameStateViewModel->isClickBlocked && !host_.LoadingScreenShown();
@@ -522,6 +554,13 @@ bool InputScript::Typing() const {
     return false;
 }
 
+bool InputScript::CutsceneOpen() const {
+    StoryScene* story = Story();
+    const CutsceneView* cutscene = story ? story->cutsceneView.get() : nullptr;
+    return cutscene && cutscene->root->VisibleInHierarchy() && cutscene->allowClick && !cutscene->ended() &&
+           !(story->blackFadeView && story->blackFadeView->isFading);
+}
+
 bool InputScript::LineReady() const {
     StoryScene* story = Story();
     return story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
@@ -576,6 +615,32 @@ bool InputScript::WaitHolds(const Step& step) {
         StoryScene* story = Story();
         return story && story->titleView && story->titleView->root->VisibleInHierarchy() &&
                story->titleView->allowClick;
+    }
+    if (step.what == "video") {
+        StoryScene* story = Story();
+        return story && story->videoView && story->videoView->root->Visible() && !story->videoView->ended();
+    }
+    if (step.what == "cutscene") return CutsceneOpen();
+    if (step.what == "wardrobe" || step.what == "look") {
+        Scene* scene = ActiveScene();
+        WardrobeScene* wardrobe = scene ? scene->Find<WardrobeScene>() : nullptr;
+        if (step.what == "wardrobe") {
+            return wardrobe && !host_.LoadingScreenShown() && wardrobe->wardrobeView->wardrobeUiView->Visible() &&
+                   !wardrobe->wardrobeView->blackFadeView->isFading;
+        }
+        const std::vector<std::string> words = SplitText(step.text, ' ');
+        auto wears = [&](const Character* character) {
+            const std::string* layer = character ? character->LayerByName(words[1]) : nullptr;
+            return layer && *layer == words[2];
+        };
+        if (wardrobe) return wears(&wardrobe->viewModel->mainCharacter);
+        StoryScene* story = Story();
+        if (!story || !watch_->ready || host_.LoadingScreenShown()) return false;
+        const Character* character = story->gameState->GetCharacterByName(words[0]);
+        HeroViewModel& place = story->gameStateViewModel->PlaceOf(words[0]);
+        const bool onStage = place.heroView && place.heroView->Body && place.heroView->Body->VisibleInHierarchy() &&
+                             !place.heroView->isMoving;
+        return onStage && wears(character);
     }
     if (step.what == "end-panel") {
         StoryScene* story = Story();

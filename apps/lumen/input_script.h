@@ -10,6 +10,11 @@
 //   wait choice          a choice frame's options are on screen
 //   wait end-panel       the end-of-episode panel is up
 //   wait title           a title card is up and open to taps
+//   wait video           a story video is playing
+//   wait cutscene        a cut-scene is up and open to taps
+//   wait wardrobe        the wardrobe is open, loaded and its controls shown
+//   wait look NAME LAYER VALUE   the character NAME stands on stage (or in the wardrobe) with
+//                        that layer ("clothes") at VALUE
 //   wait settled         the frame on screen is typed out and no black fade runs
 //   wait calm            settled, and no notice slides in or out
 //   wait seconds S       S seconds pass
@@ -17,8 +22,10 @@
 //                        units, y up); the middle of the screen without a point
 //   tap-button NAME      press and release on the visible button named NAME, or found by a
 //                        path of names ("episodeEndWindow/menuButton")
-//   next [N]             N times (1): wait for a line, tap away its typing, tap on
-//   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
+//   next [N]             N times (1): wait for a line, tap away its typing, tap on; a
+//                        cut-scene on the way is tapped away
+//   next until COND      the same until COND holds (choice, end-panel, title, menu, cutscene,
+//                        line TEXT)
 //   play until COND      as next until, also tapping titles away and taking the first open
 //                        option of every choice
 //   choose N             take option N (from 1) of the choice on screen: its list slot, or the
@@ -26,7 +33,8 @@
 //   shot NAME            save the next frame as NAME.png in the screenshot folder
 //   quit                 end the program
 //
-// Each step and each choice offered is reported on standard output ("input: ...").
+// Each step and each choice offered is reported on standard output ("input: ..."), and every
+// story video played: "input: video NAME: F stream frames in S s of game time".
 #pragma once
 
 #include <cstdint>
@@ -112,6 +120,10 @@ private:
     void Fail(const std::string& why);
     double Now() const;
     void OnSceneLoaded(Scene& scene);
+    /// Reports a story video once it has ended.
+    void FollowVideo();
+    /// The cut-scene on screen takes taps.
+    bool CutsceneOpen() const;
 
     std::vector<Step> steps_;
     InputScriptHost& host_;
@@ -129,6 +141,9 @@ private:
     SubscriptionId sceneSubscription_ = 0;
     SubscriptionId unloadSubscription_ = 0;
     bool failed_ = false;
+    bool videoPlaying_ = false;
+    double videoStarted_ = 0.0;
+    std::string videoName_;
 };
 
 }  // namespace lumen

@@ -124,7 +124,7 @@ TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
 
     // One config per cut-scene move the scripts use, of the matching type.
     const std::map<std::string, int> typeIds = {{"zoom_in", 1}, {"zoom_out", 2}, {"from_left", 3}, {"from_right", 4}};
-    EXPECT_EQ(moves, (std::set<std::string>{"from_left", "zoom_in"}));
+    EXPECT_EQ(moves, (std::set<std::string>{"from_left", "zoom_in", "zoom_out"}));
     for (const auto& [move, id] : typeIds) {
         Json config = ReadJson(ContentDir() / "Configs" / "Cutscenes" / (move + ".json"));
         EXPECT_EQ(config.value("CutsceneTypeId", 0), id) << move;

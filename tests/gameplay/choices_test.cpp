@@ -8,12 +8,8 @@
 #include "gameplay/views/hero_view.h"
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/timer_view.h"
-#include "platform/curl/curl_http_client.h"
-#include "server/account_credentials.h"
-#include "server/account_requests.h"
-#include "server/link_manager.h"
+#include "loopback_account.h"
 #include "server/server_data_owner.h"
-#include "server/server_environment.h"
 #include "server/story_server_client.h"
 #include "state/game_state_model.h"
 #include "story_harness.h"
@@ -205,25 +201,17 @@ class PaidChoiceTest : public ChoicesTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        http = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
-        credentials = std::make_shared<MemoryAccountCredentials>();
-        AccountCredentials::Install(credentials);
-        LinkManager::serverLink = backend.BaseUrl();
         ServerDataOwner::Install(&owner);
         StoryRuntime::InstallServer(&storyServer);
         h.env->server = &requests;
-        const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-        credentials->SetUid(std::atoi(uid.c_str()));
-        ASSERT_GT(credentials->Uid(), 0) << uid;
+        account = std::make_unique<LoopbackAccount>(h.app, backend.BaseUrl());
+        ASSERT_GT(account->uid(), 0) << account->answer;
     }
     void TearDown() override {
         h.app.Scenes().UnloadAll();
         StoryRuntime::UninstallServer(&storyServer);
         ServerDataOwner::Uninstall(&owner);
-        ServerEnvironment::Reset();
-        LinkManager::serverLink.clear();
+        account.reset();
         backend.Stop();
     }
     void Fetch() {
@@ -233,8 +221,7 @@ protected:
     }
 
     lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
+    std::unique_ptr<LoopbackAccount> account;
     SceneOwner owner{h.data};
     StoryServerClient storyServer;
     GameServerRequests requests;
