@@ -40,9 +40,11 @@ public:
     LumenProgram(const LumenProgram&) = delete;
     LumenProgram& operator=(const LumenProgram&) = delete;
 
-    /// Adds "LMH_Start" and the menu's stand-in "Menu" to the scene registry. Their factories
-    /// run only after Attach.
+    /// Adds "LMH_Start", the menu's stand-in "Menu" and the mini-games to the scene registry.
+    /// Their factories run only after Attach.
     void RegisterScenes();
+    /// Every mini-game draws the same numbers from this seed (repeatable runs); before RegisterScenes.
+    void SetMiniGameSeed(uint64_t seed) { miniGameSeed_ = seed; }
     /// Makes what needs the engine (the HTTP client on its main-thread queue, the screens on its
     /// persistent canvas) and installs the game-server client.
     void Attach(Engine& engine);
@@ -101,6 +103,7 @@ private:
     std::map<std::string, std::shared_ptr<StorySceneEnvironment>> storyEnvironments_;
     std::map<std::string, std::shared_ptr<WardrobeSceneEnvironment>> wardrobeEnvironments_;
     std::map<int32_t, AchievementCard> achievements_;
+    std::optional<uint64_t> miniGameSeed_;
     bool attached_ = false;
 };
 

@@ -42,12 +42,20 @@ int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace);
 /// The built program.
 std::string BackendProgram();
 
+/// A loopback port nothing listens on now (bound, read back, closed): for a server that is
+/// started, stopped and started again on the same address.
+int FreeLoopbackPort();
+
 struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
     /// tiers under release/lumenhall, written before the start.
     bool defaultContent = true;
     /// --port 0, --db, --content and --client-word of the temporary folder.
     bool ownArguments = true;
+    /// With the own arguments: this port instead of a free one, and this database instead of
+    /// the folder's (a server stopped and started again on the same address and accounts).
+    int port = 0;
+    std::string db;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
 };

@@ -18,14 +18,6 @@ constexpr const char* kStoryTag = "NIGHTCHIME";
 constexpr int kPaidOptionPrice = 15;  // choice 101 in the demo's server/prices.json
 constexpr int kStartingCoins = 100;
 
-int32_t VariableValue(const Json& save, const std::string& name) {
-    int32_t value = -1;
-    for (const Json& v : save.value("gameVariables", Json::array())) {
-        if (v.value("name", "") == name) value = v.value("value", -1);  // the last one counts
-    }
-    return value;
-}
-
 using EndToEndTest = ProgramRunTest;
 
 TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {

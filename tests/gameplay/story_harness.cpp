@@ -98,14 +98,16 @@ void WritePng(const std::filesystem::path& file, const Image& image) {
 }  // namespace art
 
 namespace {
-HeadlessOptions Options() {
+HeadlessOptions Options(int32_t width, int32_t height) {
     HeadlessOptions options;
+    options.width = width;
+    options.height = height;
     options.keepAudioOutput = false;
     return options;
 }
 }  // namespace
 
-StoryHarness::StoryHarness() : app(Options()) {
+StoryHarness::StoryHarness(int32_t screenWidth, int32_t screenHeight) : app(Options(screenWidth, screenHeight)) {
     static std::atomic<int> counter{0};
     content_ = std::filesystem::temp_directory_path() /
                ("lumen-gameplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));

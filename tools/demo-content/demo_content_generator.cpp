@@ -8,6 +8,7 @@
 
 #include "demo-content/character_painter.h"
 #include "demo-content/icon_painter.h"
+#include "demo-content/minigame_painter.h"
 #include "demo-content/mjpeg_writer.h"
 #include "demo-content/scenery_painter.h"
 #include "demo-content/synth.h"
@@ -84,8 +85,8 @@ LoopSpec NightLoop() {
 bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& writer, std::string& error) {
     const std::string story = kStoryFolder;
     std::vector<PictureSpec> pictures = SceneryPainter::Pictures(story);
-    for (auto& list :
-         {CharacterPainter::Pictures(story), IconPainter::Items(story), IconPainter::Profile(kAssetRoot)}) {
+    for (auto& list : {CharacterPainter::Pictures(story), IconPainter::Items(story), IconPainter::Profile(kAssetRoot),
+                       MiniGamePainter::Pictures(kAssetRoot)}) {
         pictures.insert(pictures.end(), list.begin(), list.end());
     }
     pictures.push_back(IconPainter::StatSheet(story));
@@ -108,6 +109,10 @@ bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& w
     jobs.emplace_back([&] { writer.Write(story + "/sound/chime.wav", WavWriter::Encode(Synth::Chime(), 1, rate)); });
     jobs.emplace_back([&] {
         writer.Write(story + "/music/wardrobe.wav", WavWriter::Encode(Synth::MusicLoop(WardrobeLoop()), 2, rate));
+    });
+    jobs.emplace_back([&] {
+        for (const auto& [path, samples] : MiniGamePainter::Sounds(kAssetRoot))
+            writer.Write(path + ".wav", WavWriter::Encode(samples, 1, rate));
     });
 
     // Video frames are drawn and compressed one job each, then joined in order.
