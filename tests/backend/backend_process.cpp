@@ -172,21 +172,35 @@ BackendProcess::~BackendProcess() { Stop(); }
 
 std::string BackendProcess::ErrorOutput() const { return ReadFile(errPath_); }
 
+void BackendProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    port_ = 0;
+}
+
 int BackendProcess::Stop() {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    int status = EndChild(pid_, SIGTERM, std::chrono::seconds(2));
+    pid_ = -1;
+    port_ = 0;
+    return status;
+}
+
+int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace) {
+    kill(pid, signal);
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto deadline = std::chrono::steady_clock::now() + grace;
     pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (done == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
-    pid_ = -1;
-    port_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
