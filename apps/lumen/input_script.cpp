@@ -22,6 +22,8 @@
 #include "menus/menu_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
+#include "platform/ui/text_element.h"
+#include "server/account_credentials.h"
 #include "story/story_frame.h"
 #include "story/text_utils.h"
 
@@ -84,6 +86,18 @@ std::string StepText(const InputScript::Step& step) {
 }
 
 // The first visible element named `name` under `root`, depth first.
+// A visible text under `root` that contains `text`.
+bool ShowsText(const Element& root, const std::string& text) {
+    if (!root.Visible()) return false;
+    if (auto* shown = dynamic_cast<const TextElement*>(&root); shown && shown->Text().find(text) != std::string::npos) {
+        return true;
+    }
+    for (const auto& child : root.Children()) {
+        if (ShowsText(*child, text)) return true;
+    }
+    return false;
+}
+
 Element* FindNamed(const Element& root, const std::string& name) {
     for (const auto& child : root.Children()) {
         if (!child->Visible()) continue;
@@ -146,11 +160,11 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel" || step.what == "text") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
-            } else if (step.what == "coins") {
+            } else if (step.what == "coins" || step.what == "uid") {
                 auto n = ParseNumber(step.text);
-                if (!n || *n < 0) return Failure{where + "wait coins wants a number"};
+                if (!n || *n < 0) return Failure{where + "wait " + step.what + " wants a number"};
                 step.number = *n;
             } else if (step.what == "look") {
                 if (SplitText(step.text, ' ').size() != 3) return Failure{where + "wait look wants NAME LAYER VALUE"};
@@ -826,6 +840,13 @@ bool InputScript::WaitHolds(const Step& step) {
     }
     if (step.what == "coins") {
         return UserDataManager::singleton && UserDataManager::singleton->gameServerData.moneyOnAccount >= step.number;
+    }
+    if (step.what == "uid") return AccountCredentials::Current().Uid() == int32_t(step.number);
+    if (step.what == "text") {
+        for (Scene* scene : host_.GetEngine().Scenes().LoadedScenes()) {
+            if (ShowsText(scene->Root(), step.text)) return true;
+        }
+        return ShowsText(host_.GetEngine().Persistent().Root(), step.text);
     }
     if (step.what == "dialogue") return LineReady();
     if (step.what == "connection") {

@@ -3,8 +3,12 @@
 // [SECTION] life  [SECTION] settings  [SECTION] the owner and start-up  [SECTION] story scenes
 
 #include "account/client_data_service.h"
+#include "account/settings_data.h"
+#include "content/asset_cache_service.h"
 #include "content/content_settings.h"
+#include "deep_link_receiver.h"
 #include "menus/placeholder_shop_tab.h"
+#include "menus/settings_panel_view.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -70,7 +74,7 @@ void LumenProgram::Attach(Engine& engine) {
 
     ContentSettings& content = ContentSettings::Current();
     SettingsStore* store = settings_.get();
-    content.textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
+    content.textureSetting = [store] { return store->GetInt("textureSetting", 1) == 1; };
     // The developer switch: assets from a local folder instead of the asset server.
     content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
     content.localPath = settings_->GetString("LocalPath");
@@ -85,8 +89,20 @@ void LumenProgram::Attach(Engine& engine) {
     }
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
+    // Sign-in pages return through lumen: links; later starts hand theirs over here.
+    links_ = &engine.Persistent().Add<DeepLinkReceiver>(engine);
+    links_->Listen(Files::DataFolder());
+    notifications_ = std::make_unique<NotificationManager>(engine.Notifications());
+    specialNotifications_ = std::make_unique<SpecialNotificationManager>(
+        *settings_, [](const std::string& key) { return LocalizationService::GetText(key); });
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
         if (UserDataManager::singleton) UserDataManager::singleton->OnApplicationPause(paused);
+        if (SpecialNotificationManager::singleton) SpecialNotificationManager::singleton->OnApplicationPause(paused);
+    });
+    focusSubscription_ = engine.FocusChanged.Subscribe([](bool focused) {
+        if (focused && SpecialNotificationManager::singleton) {
+            SpecialNotificationManager::singleton->OnApplicationPause(false);
+        }
     });
 }
 
@@ -94,7 +110,10 @@ void LumenProgram::Shutdown() {
     if (!attached_) return;
     attached_ = false;
     engine_->PauseChanged.Unsubscribe(pauseSubscription_);
+    engine_->FocusChanged.Unsubscribe(focusSubscription_);
     // Scenes first: the story scenes hold the owner's snapshots and the loaders hold the client.
+    if (links_) links_->Close();
+    links_ = nullptr;
     engine_->Scenes().UnloadAll();
     InitializationManager::DestroyManager();
     UserDataManager::DestroyOwner();
@@ -109,20 +128,22 @@ void LumenProgram::Shutdown() {
     wardrobeEnvironments_.clear();
     menuEnvironment_.reset();
     http_.reset();
+    specialNotifications_.reset();
+    notifications_.reset();
+    SettingsData::Reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
+}
+
+void LumenProgram::OpenUrl(const std::string& link) {
+    if (links_) links_->Accept(link);
 }
 
 // [SECTION] settings
 
 void LumenProgram::InitializeSettings() {
     // The player's switches start on; the language starts as the system's.
-    for (const char* key :
-         {"soundSetting", "musicSetting", "textureSetting", "textTypeSetting", "notificationSetting"}) {
-        if (!settings_->HasKey(key)) settings_->SetInt(key, 1);
-    }
-    if (!settings_->HasKey("language")) settings_->SetString("language", LocalizationService::GetSystemLanguage());
-    LocalizationService::SetCurrentLanguage(settings_->GetString("language", "ru"));
-    if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
+    SettingsData::Init(*settings_, LocalizationService::GetSystemLanguage());
+    LocalizationService::SetCurrentLanguage(SettingsData::languageSetting());
 }
 
 // [SECTION] the owner and start-up
@@ -152,6 +173,11 @@ InitializationManager::Environment LumenProgram::StartupEnvironment() {
     std::shared_ptr<CurlHttpClient> http = http_;
     env.setMaxConnectionsPerHost = [http](int count) { http->SetMaxConnectionsPerHost(count); };
     env.initializeSettings = [this] { InitializeSettings(); };
+    env.specialNotification = [](const SpecialNotification& notification) {
+        if (SpecialNotificationManager::singleton) {
+            SpecialNotificationManager::singleton->SetSpecialEventFromServer(notification);
+        }
+    };
     env.deviceFacts = [engine] {
         DeviceInfo facts = DeviceInfo::Detect();
         engine->FillScreenFacts(facts);
@@ -200,6 +226,10 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->isMiniGameActive = [] { return MiniGameBase::gameActive; };
     env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
     env->settingsStore = settings_.get();
+    env->setSoundAndMusic = [](bool on) {
+        SettingsData::soundSetting(on);
+        SettingsData::musicSetting(on);
+    };
     env->makeLoader = MakeLoader();
     return env;
 }
@@ -227,6 +257,13 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
     // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
     env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    env->panels.settings = SettingsPanel::Factory([this] {
+        SettingsServices services;
+        services.assetCacheFolder = AssetCacheService(Files::DataFolder()).CacheRoot();
+        if (engine_) services.clipboard = &engine_->GetClipboard();
+        services.menu = [this] { return Menu(); };
+        return services;
+    });
     menuEnvironment_ = env;
     return env;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/notification_manager.h"
 #include "account/promo_model.h"
 #include "account/user_data_manager.h"
 #include "gameplay/game_server_requests.h"
@@ -53,6 +54,8 @@ public:
     /// Ends the scenes, the start-up manager and the player-data owner, waits for the user data
     /// file, and lets go of the engine. Safe to call twice.
     void Shutdown();
+    /// A link the program was started with (`--open-url`): delivered once the menu is up.
+    void OpenUrl(const std::string& link);
 
     Engine& engine() { return *engine_; }
     const AppConfiguration& configuration() const { return configuration_; }
@@ -98,6 +101,10 @@ private:
     LoadingView loadingView_;
     ProgramScreens* screens_ = nullptr;
     SubscriptionId pauseSubscription_ = 0;
+    SubscriptionId focusSubscription_ = 0;
+    std::unique_ptr<NotificationManager> notifications_;
+    class DeepLinkReceiver* links_ = nullptr;
+    std::unique_ptr<SpecialNotificationManager> specialNotifications_;
 
     // What the story scenes talk to; the owner is looked up at every call.
     std::unique_ptr<OwnerPlayerData> playerData_;

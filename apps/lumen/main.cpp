@@ -3,7 +3,7 @@
 //   lumen [--scene NAME] [--renderer sdl|software] [--data-dir DIR] [--config FILE]
 //         [--screenshot FILE --frames N] [--frame-stats] [--size WxH] [--font FILE]
 //         [--screenshot-every S [--screenshot-dir DIR]] [--quit-after S]
-//         [--input-script FILE] [--seed N]
+//         [--input-script FILE] [--seed N] [--open-url URL]
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "platform/app_configuration.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
+#include "platform/link_handover.h"
 #include "platform/random.h"
 #include "platform/sdl/sdl_application.h"
 #include "platform/ui/engine.h"
@@ -30,7 +31,17 @@ int main(int argc, char** argv) {
         "downloads the menu and the player's data, and hands over to the story. A configuration file\n"
         "names the servers and the shared client word, e.g.\n"
         "  {\"possibleServerLinks\": [\"http://127.0.0.1:8080\", \"http://127.0.0.1:8080\"], \"syncMess\": \"...\"}\n"
-        "scripts/run-main.sh starts a local lumen-backend with the demo story and runs lumen against it."};
+        "scripts/run-main.sh starts a local lumen-backend with the demo story and runs lumen against it.\n"
+        "\n"
+        "Sign-in: the settings' sign-in pages return through a lumen:// link. Register lumen as the handler\n"
+        "of the lumen: scheme with scripts/install-link-handler.sh (a .desktop file for\n"
+        "x-scheme-handler/lumen); the browser then runs `lumen --open-url URL`, which hands the link to\n"
+        "the running program over a socket in the data folder, or starts it with the link.\n"
+        "\n"
+        "Reminders: a reminder that comes due while lumen runs shows as a desktop notification\n"
+        "(notify-send). One that comes due while lumen is not running is kept in the data folder\n"
+        "(reminders.json) and shown once at the next start."};
+    std::string openUrl;
     std::string dataDir, configPath, scene = lumen::LumenProgram::kStartScene, renderer = "sdl", screenshot, size, font,
                                      screenshotDir = "out", inputScriptPath;
     int frames = 0;
@@ -63,6 +74,9 @@ int main(int argc, char** argv) {
            "next until COND, play until COND, choose N), shot NAME, timeout S, quit; see "
            "apps/lumen/input_script.h")
         ->check(CLI::ExistingFile);
+    cli.add_option("--open-url", openUrl,
+                   "Open a lumen:// link (a sign-in's return): handed to the running program, or opened by "
+                   "this one once its menu is up");
     auto* seedOption =
         cli.add_option("--seed", seed, "Seed of the story's and the mini-games' random numbers (repeatable runs)");
     CLI11_PARSE(cli, argc, argv);
@@ -99,6 +113,13 @@ int main(int argc, char** argv) {
     }
     if (seedOption->count()) lumen::Random::Seed(seed);
     if (!dataDir.empty()) lumen::Files::SetDataFolder(std::filesystem::absolute(dataDir));
+    if (!openUrl.empty()) {
+        const auto socket = lumen::LinkHandoverListener::SocketPath(lumen::Files::DataFolder());
+        if (lumen::SendLinkToRunningProgram(socket, openUrl)) {
+            std::printf("lumen: the link went to the running program\n");
+            return 0;
+        }
+    }
 
     // The stores are read from the data folder, so the program comes after it is chosen.
     lumen::LumenProgram program(config);
@@ -137,6 +158,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     program.Attach(app.GetEngine());
+    if (!openUrl.empty()) program.OpenUrl(openUrl);
     run = std::make_unique<lumen::ScriptedRun>(std::move(runOptions), app, program.loadingView());
     app.GetEngine().Scenes().LoadScene(scene);
     int code = app.Run();

@@ -176,6 +176,40 @@ void StoryScene::Build(Scene& scene) {
     tap.SetColors(ButtonColors{Color::Clear(), Color::Clear(), Color::Clear(), 0.0f});
     tapArea = &tap;
 
+    // The in-story menu: above the story's tap area, under the corner buttons that open it.
+    StoryMenuViewModel::Dependencies menuDependencies;
+    menuDependencies.variables = [this]() -> const GameVariableList* {
+        return gameState ? &gameState->gameVaribles : nullptr;
+    };
+    menuDependencies.currentFrameId = [this] { return gameState ? gameState->currentFrameId : -1; };
+    menuDependencies.frames = [this]() -> const FrameList* { return frameFormer ? frameFormer->frameList : nullptr; };
+    menuDependencies.story = [playerData, tag]() -> const StoryData* {
+        const MenuData* menu = playerData ? playerData->Menu() : nullptr;
+        return menu ? menu->GetStoryData(tag) : nullptr;
+    };
+    menuDependencies.soundSetting = [this] { return !env_->settings || env_->settings->SoundOn(); };
+    menuDependencies.setSoundAndMusic = [this](bool on) {
+        if (env_->setSoundAndMusic) {
+            env_->setSoundAndMusic(on);
+        } else if (env_->settingsStore) {
+            env_->settingsStore->SetInt("soundSetting", on ? 1 : -1);
+            env_->settingsStore->SetInt("musicSetting", on ? 1 : -1);
+        }
+    };
+    menuDependencies.setMusicSetting = [this](bool on) {
+        if (gameStateViewModel) gameStateViewModel->SetMusicSetting(on);
+    };
+    menuDependencies.exitToMenu = [this] {
+        if (gameStateViewModel) gameStateViewModel->ExitToMenu("");
+    };
+    storyMenuViewModel = std::make_unique<StoryMenuViewModel>(std::move(menuDependencies));
+    storyMenu = std::make_unique<StoryMenuView>(viewContext, root, *storyMenuViewModel);
+    storyMenu->canDress = [this] { return saveManager && CanDress(); };
+    storyMenu->dressButton->AddListener([this] {
+        storyMenuViewModel->ClickDress();
+        if (gameStateViewModel) gameStateViewModel->GoToWardrobe();
+    });
+
     std::function<Rect()> safeArea = env.safeArea;
     if (!safeArea) safeArea = [&engine] { return engine.SafeArea(); };
     auto ui = std::make_shared<ScreenSafeAreaControls>(safeArea, "SafeArea");
@@ -308,7 +342,7 @@ void StoryScene::Build(Scene& scene) {
     gameStateViewModel->storySceneAddress = scene.Name();
     gameStateViewModel->wardrobeSceneAddress = env.wardrobeScene;
     tap.AddListener([this] { gameStateViewModel->ProceedClick(); });
-    menuButton->AddListener([this] { gameStateViewModel->ExitToMenu(""); });
+    menuButton->AddListener([this] { storyMenu->mover->TogglePanel(); });
     dressButton->AddListener([this] { gameStateViewModel->GoToWardrobe(); });
     gameStateViewModel->FrameReady.Subscribe([this](const StoryFrame&) { dressButton->SetVisible(CanDress()); });
 

@@ -24,6 +24,7 @@
 #include "gameplay/scene_texts.h"
 #include "gameplay/stats_info_view_model.h"
 #include "gameplay/story_sprite_sheet.h"
+#include "gameplay/views/story_menu_view.h"
 #include "gameplay/views/view_context.h"
 #include "gameplay/vn_gameplay_controller.h"
 #include "platform/ui/scene_object.h"
@@ -83,6 +84,9 @@ struct StorySceneEnvironment {
     ICutsceneSaveController* cutsceneSaveController = nullptr;
     /// Where the one-time hints are remembered (the cut-scene save hint); none: shown each time.
     SettingsStore* settingsStore = nullptr;
+    /// The in-story menu's sound switch: stores the sound and the music setting together; none:
+    /// written to `settingsStore`.
+    std::function<void(bool on)> setSoundAndMusic;
     /// The cut-scene moves' folder; empty: the resource folder's "Configs/Cutscenes".
     std::string cutsceneConfigFolder;
     std::vector<MiniGameScene> miniGameScenes;
@@ -174,6 +178,9 @@ public:
     /// Opens the wardrobe; shown when the look allows it (a body, a hair style and clothes
     /// unlocked) and a wardrobe scene is registered.
     Button* dressButton = nullptr;
+    /// The in-story menu the "Menu" corner button opens.
+    std::unique_ptr<StoryMenuViewModel> storyMenuViewModel;
+    std::unique_ptr<StoryMenuView> storyMenu;
 
     /// Whether the dress button is offered now.
     bool CanDress() const;

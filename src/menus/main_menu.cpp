@@ -140,7 +140,7 @@ void MainMenu::Update(const FrameTime&) {
 }
 
 void MainMenu::ApplyMusicSetting() {
-    const bool on = !settings_ || settings_->GetInt("musicSetting", 1) != -1;
+    const bool on = !settings_ || settings_->GetInt("musicSetting", 1) == 1;
     if (!menuMusic) menuMusic = &GetEngine().Audio().Music();
     if (on == m_menuMusic) return;
     m_menuMusic = on;

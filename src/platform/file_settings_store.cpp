@@ -17,7 +17,11 @@ FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) 
     }
     auto json = ParseJson(*text);
     if (!json || !json->is_object()) {
-        DebugLog::Warning("settings: " + path_ + " is not a JSON object; starting with no settings");
+        // Kept aside: the next save would otherwise overwrite what may still be recovered.
+        const std::string aside = path_ + ".damaged";
+        if (Status kept = Files::WriteAtomic(aside, *text); !kept) DebugLog::Warning("settings: " + kept.error());
+        DebugLog::Warning("settings: " + path_ + " is not a JSON object; kept as " + aside +
+                          ", starting with no settings");
         return;
     }
     Values values;

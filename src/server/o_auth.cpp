@@ -75,18 +75,41 @@ void OAuth::HandleDeepLink(const std::string& deepLink) {
 }
 
 void OAuth::ParseOAuthCallback(const std::string& deepLink) {
+    if (deepLink.size() > kMaxDeepLinkLength) {
+        DebugLog::Warning("sign-in: a deep link of " + std::to_string(deepLink.size()) + " bytes refused");
+        return;
+    }
     auto parameters = DeepLinks::QueryParameters(deepLink);
     std::string id = parameters.count("id") ? parameters["id"] : std::string();
     std::string type = parameters.count("type") ? parameters["type"] : std::string();
     DebugLog::Info("User ID: " + id);
-    ServerDataOwner* owner = ServerDataOwner::Installed();
-    if (kind == loginType::VK && type == "vk") {
-        if (owner) owner->ProfilePrivate().vk_id = id;
-        NewRequest<AddVkLogin>();
-    } else if (kind == loginType::GPLAY && type == "gplay") {
-        if (owner) owner->ProfilePrivate().gp_id = id;
-        NewRequest<AddGPLogin>();
+    const bool vk = kind == loginType::VK && type == "vk";
+    const bool gplay = kind == loginType::GPLAY && type == "gplay";
+    if (!vk && !gplay) return;
+    if (id.empty()) {
+        // Nothing to link: the server would only refuse it.
+        DebugLog::Warning("sign-in: a deep link without an id refused");
+        return;
     }
+    ServerDataOwner* owner = ServerDataOwner::Installed();
+    std::string ProfilePrivateData::*field = vk ? &ProfilePrivateData::vk_id : &ProfilePrivateData::gp_id;
+    const std::string before = owner ? owner->ProfilePrivate().*field : std::string();
+    std::shared_ptr<MainWebServerPromise> request;
+    if (vk) {
+        if (owner) owner->ProfilePrivate().vk_id = id;
+        request = NewRequest<AddVkLogin>();
+    } else {
+        if (owner) owner->ProfilePrivate().gp_id = id;
+        request = NewRequest<AddGPLogin>();
+    }
+    std::weak_ptr<int> alive = alive_;
+    request->OnFail([this, alive, field, before](const std::string& error) {
+        // A refused identity is not linked: the button must not read "signed in".
+        if (ServerDataOwner* now = ServerDataOwner::Installed()) now->ProfilePrivate().*field = before;
+        if (alive.expired()) return;
+        DebugLog::Warning("sign-in: refused by the server: " + error);
+        if (onRefused) onRefused(error);
+    });
 }
 
 // [SECTION] AppleOAuth

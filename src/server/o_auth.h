@@ -46,8 +46,15 @@ public:
     void HandleDeepLink(const std::string& deepLink);
     void ParseOAuthCallback(const std::string& deepLink);
 
+    /// Links longer than this are refused unread.
+    static constexpr size_t kMaxDeepLinkLength = 4096;
+    /// Told when the server refused the identity (a forged, expired or used sign-in), with its
+    /// error; the account stays as it is.
+    std::function<void(const std::string& error)> onRefused;
+
 private:
     SubscriptionId subscription_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 /// The platform's Sign in with Apple, where it exists.

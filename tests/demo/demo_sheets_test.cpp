@@ -1,5 +1,6 @@
 // The demo's translation sheets read through the localization service: every text a player can
 // see in English has a translation, and the sheets have the column layout the builder writes.
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -131,6 +132,37 @@ TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
         }
     }
     EXPECT_GT(keys, 50);
+}
+
+// The demo ships English and German: a row added without either fails here, naming its sheet.
+TEST(DemoSheetsLanguages, EveryRowOfEverySheetHasItsEnglishAndGermanText) {
+    std::vector<fs::path> sheets = {ResourcePaths::Path("Texts/menu_loc_sheet.tsv")};
+    for (const auto& entry : fs::recursive_directory_iterator(ContentDir())) {
+        if (entry.is_regular_file() && entry.path().extension() == ".tsv") sheets.push_back(entry.path());
+    }
+    ASSERT_GE(sheets.size(), 10u);
+    for (const fs::path& file : sheets) {
+        auto text = ReadText(file);
+        ASSERT_TRUE(text) << file;
+        const LanguageSheet sheet = LanguageSheet::Parse(*text, "check");
+        std::set<std::string> keys;
+        for (const LanguageData& language : sheet.languages) {
+            for (const auto& [key, translation] : language.data) keys.insert(key);
+        }
+        EXPECT_FALSE(keys.empty()) << file;
+        for (const char* code : {"en", "de"}) {
+            const LanguageData* column = nullptr;
+            for (const LanguageData& language : sheet.languages) {
+                if (language.name == code) column = &language;
+            }
+            ASSERT_NE(column, nullptr) << file << " has no " << code << " column";
+            for (const std::string& key : keys) {
+                auto it = column->data.find(key);
+                EXPECT_TRUE(it != column->data.end() && !it->second.empty())
+                    << file.filename() << ": no " << code << " text for \"" << key << "\"";
+            }
+        }
+    }
 }
 
 /// The languages a sheet ships: the columns that translate anything.

@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include "platform/debug_log.h"
+#include "platform/files.h"
 #include "platform/sdl/desktop_process.h"
+#include "platform/ui/kept_notifications.h"
 
 namespace lumen {
 
@@ -31,9 +33,10 @@ bool DesktopLinkOpener::OpenUrl(const std::string& url) {
 }
 
 std::unique_ptr<LocalNotificationQueue> MakeDesktopNotifications() {
+    // The wall clock: the schedule is kept in the data folder across runs.
     auto now = [] {
         using namespace std::chrono;
-        return duration<double>(steady_clock::now().time_since_epoch()).count();
+        return duration<double>(system_clock::now().time_since_epoch()).count();
     };
     auto deliver = [](const ScheduledNotification& n) {
         // "--" ends the options, so a title that begins with "-" is shown as it is.
@@ -41,7 +44,8 @@ std::unique_ptr<LocalNotificationQueue> MakeDesktopNotifications() {
             DebugLog::Info("notification: " + n.title + " - " + n.text);
         }
     };
-    return std::make_unique<LocalNotificationQueue>(now, deliver);
+    return std::make_unique<KeptNotificationQueue>(Files::DataFolder() / KeptNotificationQueue::kFileName, now,
+                                                   deliver);
 }
 
 }  // namespace lumen

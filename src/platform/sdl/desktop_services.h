@@ -21,8 +21,8 @@ public:
     bool OpenUrl(const std::string& url) override;
 };
 
-/// Reminders kept while the program runs (a desktop has no scheduler of its own for them),
-/// due by the wall clock.
+/// Reminders by the wall clock, kept in the data folder (a desktop has no scheduler of its own
+/// for them): one due while the program was not running shows at the next start.
 std::unique_ptr<LocalNotificationQueue> MakeDesktopNotifications();
 
 }  // namespace lumen

@@ -1,0 +1,117 @@
+// Links from outside: the checks every link passes before it reaches the sign-in, and the
+// hand-over from a second start of the program (`lumen --open-url`) to the one that listens,
+// between two real processes over the socket in the data folder.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "deep_link_receiver.h"
+#include "platform/link_handover.h"
+
+namespace lumen {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    TempFolder() {
+        char name[] = "/tmp/lumen-test-links-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+/// Runs the program with the link; its exit status and what it printed.
+std::pair<int, std::string> OpenUrl(const fs::path& dataFolder, const std::string& link) {
+    std::string command =
+        std::string(LUMEN_BIN_DIR) + "/lumen --data-dir '" + dataFolder.string() + "' --open-url '" + link + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof(buffer), pipe)) out += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(DeepLinks, OnlyASignInReturnWithAnIdAndAKnownTypeIsTaken) {
+    struct Case {
+        std::string link;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"lumen://oauth?id=abc.def&type=vk", true},
+        {"LUMEN://OAuth?type=gplay&id=x", true},
+        {"lumen://oauth?type=vk", false},              // no id
+        {"lumen://oauth?id=&type=vk", false},          // empty id
+        {"lumen://oauth?id=1&type=apple", false},      // not a page's kind
+        {"lumen://oauth?id=1", false},                 // no type
+        {"lumen://evil.example?id=1&type=vk", false},  // another host
+        {"https://oauth?id=1&type=vk", false},         // another scheme
+        {"lumen://oauth?id=1\n&type=vk", false},       // control characters
+        {"lumen://oauth?id=" + std::string(100 * 1024, 'a') + "&type=vk", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!DeepLinkReceiver::Refusal(c.link).has_value(), c.taken) << c.link.substr(0, 60);
+    }
+}
+
+TEST(DeepLinks, ASecondStartHandsItsLinkToTheListeningProgram) {
+    TempFolder dir;
+    LinkHandoverListener listener;
+    ASSERT_TRUE(listener.Start(LinkHandoverListener::SocketPath(dir.path)));
+    struct stat info {};
+    ASSERT_EQ(stat(LinkHandoverListener::SocketPath(dir.path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << "the socket is for its owner only";
+
+    const std::string link = "lumen://oauth?id=token%2B1&type=vk";
+    auto [status, out] = OpenUrl(dir.path, link);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("went to the running program"), std::string::npos) << out;
+    EXPECT_EQ(listener.Poll(), std::vector<std::string>{link});
+    EXPECT_TRUE(listener.Poll().empty());
+
+    // Too long: refused by the listener, nothing delivered.
+    EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path),
+                                          std::string(LinkHandoverListener::kMaxLinkBytes + 1, 'x')));
+    EXPECT_TRUE(listener.Poll().empty());
+
+    // Another listener on the same folder is refused while this one lives; once it is gone, the
+    // socket file left behind is taken over.
+    LinkHandoverListener second;
+    EXPECT_FALSE(second.Start(LinkHandoverListener::SocketPath(dir.path)));
+    listener.Stop();
+    EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path), link));
+}
+
+TEST(DeepLinks, ASocketLeftByAProgramThatEndedIsReplaced) {
+    TempFolder dir;
+    const fs::path path = LinkHandoverListener::SocketPath(dir.path);
+    // Bound and closed without removing its file, as after a crash.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+    ASSERT_TRUE(fs::exists(path));
+
+    LinkHandoverListener listener;
+    ASSERT_TRUE(listener.Start(path));
+    ASSERT_TRUE(SendLinkToRunningProgram(path, "lumen://oauth?id=1&type=vk"));
+    EXPECT_EQ(listener.Poll(), std::vector<std::string>{"lumen://oauth?id=1&type=vk"});
+}
+
+}  // namespace
+}  // namespace lumen
