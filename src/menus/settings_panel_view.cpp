@@ -127,7 +127,7 @@ void SettingsPanelView::Build(MenuTabContext& context) {
     promocodePanel = &promo;
     auto& input = promo.Add<TextInputField>(40.0f);
     input.SetName("promocodeInput");
-    input.Place({0.0f, 0.5f}, {260.0f, 0.0f}, {520.0f, 90.0f});
+    input.Place({0.5f, 0.5f}, {-150.0f, 0.0f}, {540.0f, 90.0f});
     input.SetColor(kPlateLight);
     input.SetMaxLength(32);
     input.Label().SetColor(kText);
