@@ -96,6 +96,8 @@ TEST_F(StoresTest, AnUnreadableSettingsFileStartsEmptyAndIsRepairedBySave) {
         ASSERT_TRUE(s.Save());
     }
     EXPECT_EQ(FileSettingsStore().GetInt("uid"), 5);
+    // What could not be read is kept aside for a look by hand, not lost with the next save.
+    EXPECT_EQ(*Files::ReadText("settings.json.damaged"), "{not json");
     // Values this store never writes are ignored, the rest is kept.
     ASSERT_TRUE(Files::WriteAtomic("settings.json",
                                    std::string_view(R"({"big": 4294967296, "f": 1.5, "b": true, "ok": 3, "t": "x"})")));
