@@ -94,6 +94,16 @@ std::string BackendProgram() {
     return path;
 }
 
+std::string SignInReturnLink(const std::string& pageHtml) {
+    const std::string marker = "id=\"return\" href=\"";
+    size_t start = pageHtml.find(marker);
+    if (start == std::string::npos) return {};
+    start += marker.size();
+    std::string link = pageHtml.substr(start, pageHtml.find('"', start) - start);
+    for (size_t pos; (pos = link.find("&amp;")) != std::string::npos;) link.replace(pos, 5, "&");
+    return link;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& args) {
     TempDir scratch;
     fs::path errPath = scratch.path() / "stderr";

@@ -42,6 +42,10 @@ int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace);
 /// The built program.
 std::string BackendProgram();
 
+/// The return link a sign-in page of the server offers (its "Return to the game" anchor, the
+/// HTML escapes undone); empty when the page has none.
+std::string SignInReturnLink(const std::string& pageHtml);
+
 /// A loopback port nothing listens on now (bound, read back, closed): for a server that is
 /// started, stopped and started again on the same address.
 int FreeLoopbackPort();

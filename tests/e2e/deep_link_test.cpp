@@ -12,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "account/user_data_manager.h"
 #include "deep_link_receiver.h"
+#include "platform/headless/headless_app.h"
 #include "platform/link_handover.h"
+#include "platform/ui/engine.h"
+#include "platform/ui/scene_registry.h"
+#include "server/o_auth.h"
 
 namespace lumen {
 namespace {
@@ -65,6 +70,36 @@ TEST(DeepLinks, OnlyASignInReturnWithAnIdAndAKnownTypeIsTaken) {
     for (const Case& c : cases) {
         EXPECT_EQ(!DeepLinkReceiver::Refusal(c.link).has_value(), c.taken) << c.link.substr(0, 60);
     }
+}
+
+TEST(DeepLinks, ALinkWaitsUntilTheMenuIsUpWithThePlayersData) {
+    HeadlessApp app;
+    RegisterScene("LinksTestStory", [](Scene&) {});
+    RegisterScene("Menu", [](Scene&) {});
+    std::vector<std::string> delivered;
+    const SubscriptionId listening =
+        DeepLinks::Activated().Subscribe([&](const std::string& link) { delivered.push_back(link); });
+    auto& receiver = app.GetEngine().Persistent().Add<DeepLinkReceiver>(app.GetEngine());
+
+    // Start-up or a story: the link waits.
+    app.LoadScene("LinksTestStory");
+    EXPECT_FALSE(receiver.Accept("lumen://oauth?id=&type=vk"));
+    EXPECT_TRUE(receiver.Accept("lumen://oauth?id=T1&type=vk"));
+    app.Step(0.1);
+    app.LoadScene("Menu");
+    app.Step(0.1);
+    EXPECT_TRUE(delivered.empty()) << "no player data yet";
+    {
+        UserDataManager owner;
+        app.Step(0.1);
+        EXPECT_EQ(delivered, std::vector<std::string>{"lumen://oauth?id=T1&type=vk"});
+        app.Step(0.1);
+        EXPECT_EQ(delivered.size(), 1u) << "delivered once";
+    }
+    DeepLinks::Activated().Unsubscribe(listening);
+    app.Scenes().UnloadAll();
+    UnregisterScene("LinksTestStory");
+    UnregisterScene("Menu");
 }
 
 TEST(DeepLinks, ASecondStartHandsItsLinkToTheListeningProgram) {

@@ -31,14 +31,7 @@ protected:
         CurlHttpClient curl(queue);
         HttpRequest request;
         request.url = backend->BaseUrl() + "/login/vkauth.html?user=" + UrlEncode(user);
-        HttpResponse response = curl.SendBlocking(request);
-        const std::string marker = "id=\"return\" href=\"";
-        size_t start = response.body.find(marker);
-        if (start == std::string::npos) return {};
-        start += marker.size();
-        std::string link = response.body.substr(start, response.body.find('"', start) - start);
-        for (size_t pos; (pos = link.find("&amp;")) != std::string::npos;) link.replace(pos, 5, "&");
-        return link;
+        return lumen::testing::SignInReturnLink(curl.SendBlocking(request).body);
     }
     std::string Language() const {
         return ParseJson(ReadFile(player / "settings.json")).value_or(Json::object()).value("language", "");

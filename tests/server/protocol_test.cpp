@@ -61,14 +61,7 @@ protected:
     std::string SignInDeepLink(const std::string& page, const std::string& user) {
         HttpRequest request;
         request.url = backend.BaseUrl() + page + "?user=" + UrlEncode(user);
-        HttpResponse response = curl->SendBlocking(request);
-        const std::string marker = "id=\"return\" href=\"";
-        size_t start = response.body.find(marker);
-        if (start == std::string::npos) return {};
-        start += marker.size();
-        std::string link = response.body.substr(start, response.body.find('"', start) - start);
-        for (size_t pos; (pos = link.find("&amp;")) != std::string::npos;) link.replace(pos, 5, "&");
-        return link;
+        return SignInReturnLink(curl->SendBlocking(request).body);
     }
 
     /// A client data copy the operator restores.
