@@ -26,13 +26,14 @@ public:
     static constexpr int kPresentationOptions = 5;
 
     /// Becomes `instance`, registers the channel, removes delivered reminders and asks for
-    /// permission (Update notices the answer).
+    /// permission, taking an answer the platform gives at once.
     explicit NotificationManager(LocalNotifications& platform);
     ~NotificationManager();
     NotificationManager(const NotificationManager&) = delete;
     NotificationManager& operator=(const NotificationManager&) = delete;
 
-    /// Every frame: takes the permission once the platform has answered.
+    /// Takes the permission once the platform has answered (for platforms that answer later:
+    /// call until `CanNotify` or a refusal).
     void Update();
 
     /// Nothing when notifications are off in the settings or not permitted.

@@ -98,12 +98,6 @@ void SettingsData::languageSetting(std::string_view code) {
         store_->SetString(kLanguage, m_language);
         if (Status saved = store_->Save(); !saved) DebugLog::Warning(saved.error());
     }
-    LanguageSet().Raise(m_language);
-}
-
-Event<const std::string&>& SettingsData::LanguageSet() {
-    static Event<const std::string&> event;
-    return event;
 }
 
 }  // namespace lumen

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/event.h"
-
 namespace lumen {
 
 class SettingsStore;
@@ -24,7 +22,6 @@ public:
     static void Init(SettingsStore& store, std::string_view systemLanguage);
     /// Forgets the store (the values go back to their defaults).
     static void Reset();
-    static bool Initialized() { return store_ != nullptr; }
 
     static bool soundSetting() { return m_soundSetting; }
     static void soundSetting(bool on);
@@ -42,9 +39,6 @@ public:
     static bool animationSetting() { return m_animationSetting; }
 
     static bool IsKnownLanguage(std::string_view code);
-
-    /// Raised after the language changed, with the new code.
-    static Event<const std::string&>& LanguageSet();
 
 private:
     static void StoreSwitch(const char* key, bool on);
