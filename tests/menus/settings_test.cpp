@@ -224,6 +224,23 @@ TEST_F(SettingsTest, TheReadableIdIsCopiedWithoutItsPrefix) {
     EXPECT_TRUE(panel.uidCopyPanel->Shown());
 }
 
+TEST_F(SettingsTest, EveryWordOfTheReadableIdIsTranslated) {
+    ASSERT_EQ(SettingsViewModel::Adjectives().size(), 40u);
+    ASSERT_EQ(SettingsViewModel::Nouns().size(), 54u);
+    for (const char* language : {"en", "de"}) {
+        LocalizationService::SetCurrentLanguage(language);
+        LogCapture log;
+        for (const auto* words : {&SettingsViewModel::Adjectives(), &SettingsViewModel::Nouns()}) {
+            for (const std::string& word : *words) {
+                const std::string shown = LocalizationService::GetText(word);
+                EXPECT_NE(shown, word) << language;
+                EXPECT_EQ(shown.find(' '), std::string::npos) << "the id is one word: " << shown;
+            }
+        }
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << language;
+    }
+}
+
 TEST_F(SettingsTest, PromotionCodesGoThroughTheServerOnce) {
     MenuHarness h;
     SettingsPanelView& panel = OpenPanel(h);
