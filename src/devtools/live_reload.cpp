@@ -7,6 +7,7 @@
 #include "content/asset_request_builder.h"
 #include "content/loading_service.h"
 #include "devtools/preview_overlay.h"
+#include "devtools/preview_texts.h"
 #include "devtools/story_folder.h"
 #include "gameplay/game_builder.h"
 #include "gameplay/game_state_view_model.h"
@@ -19,6 +20,7 @@
 #include "state/game_state_model.h"
 #include "state/save_manager.h"
 #include "story/frame_former_service.h"
+#include "story/macros.h"
 #include "story/story_checker.h"
 #include "story/text_utils.h"
 #include "story/tokenization_service.h"
@@ -27,10 +29,6 @@ namespace lumen {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kErrorHeadline = "Ошибка в сценарии, идёт прежняя версия";
-constexpr const char* kGoneHeadline = "Сценарий удалён, идёт прежняя версия";
-constexpr const char* kMovedHeadline = "Этой реплики больше нет, история идёт с ближайшей";
 
 bool EndsWith(const std::string& text, std::string_view end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -79,6 +77,10 @@ void LiveReload::Start() {
     watcher_ = std::make_unique<FileWatcher>(
         GetEngine().Queue(), [this](const FileChange& change) { OnFileChanged(change); }, options_.watcher);
     if (Status watched = watcher_->WatchTree(folder_.root); !watched) DebugLog::Warning(watched.error());
+    leftSubscription_ = story_.gameStateViewModel->FrameShown.Subscribe([this](const StoryFrame& frame) {
+        if (noticeFrame_ >= 0 && frame.id != noticeFrame_ && overlay_) overlay_->HideNotice();
+        if (frame.id != noticeFrame_) noticeFrame_ = -1;
+    });
     shownSubscription_ = story_.gameStateViewModel->FrameReady.Subscribe([this](const StoryFrame&) {
         if (!ready_) {
             ready_ = true;
@@ -96,6 +98,7 @@ void LiveReload::Start() {
 void LiveReload::OnDestroy() {
     watcher_.reset();
     story_.gameStateViewModel->FrameReady.Unsubscribe(shownSubscription_);
+    story_.gameStateViewModel->FrameShown.Unsubscribe(leftSubscription_);
     if (preloadSubscription_) story_.loader->OnPreloadComplete.Unsubscribe(*preloadSubscription_);
     preloadSubscription_.reset();
 }
@@ -181,7 +184,7 @@ void LiveReload::ShowFirstError(const std::vector<std::string>& lines) {
     }
     std::string detail = StoryChecker::Format(EpisodeFile(), *first);
     if (errors > 1) detail += " (+" + std::to_string(errors - 1) + ")";
-    if (overlay_) overlay_->ShowError(kErrorHeadline, detail);
+    if (overlay_) overlay_->ShowError(preview_texts::kScriptError, detail);
 }
 
 bool LiveReload::ReloadScript() {
@@ -191,7 +194,7 @@ bool LiveReload::ReloadScript() {
     if (!text) {
         ++refused_;
         DebugLog::Warning("live reload: " + EpisodeFile() + " is gone; the version read before plays on");
-        if (overlay_) overlay_->ShowError(kGoneHeadline, EpisodeFile());
+        if (overlay_) overlay_->ShowError(preview_texts::kScriptGone, EpisodeFile());
         return false;
     }
     std::vector<std::string> lines = ScriptLines(std::move(*text));
@@ -223,7 +226,8 @@ bool LiveReload::ReloadScript() {
             place = "line " + std::to_string(found.frame->line);
             if (!found.sameLine) {
                 const std::string gone = EpisodeFile() + ":" + std::to_string(old->line) + " " + old->shown;
-                if (overlay_) overlay_->ShowNotice(kMovedHeadline, gone);
+                if (overlay_) overlay_->ShowNotice(preview_texts::kLineGone, gone);
+                noticeFrame_ = found.frame->id;
                 DebugLog::Info("live reload: the line " + gone + " is gone; going on from line " +
                                std::to_string(found.frame->line));
             }
@@ -275,8 +279,18 @@ void LiveReload::ShowAgain() {
     }
     std::shared_ptr<StoryFrame> frame = story_.gameState->GetCurrentFrame();
     if (!frame) return;
+    // The frame is shown as it is now, but what it did when it was reached is not done again:
+    // its extra screens (a title, a video, a mini-game, the end panel) and the tags whose
+    // effect is not on screen (achievements, a look unlocked in the wardrobe).
+    auto shown = std::make_shared<StoryFrame>(*frame);
+    shown->sfvm.extraScreens.clear();
+    std::erase_if(shown->macroses, [](const std::shared_ptr<Macros>& macro) {
+        return dynamic_cast<const AchievementMacros*>(macro.get()) ||
+               dynamic_cast<const AchievementProposedMacros*>(macro.get()) ||
+               dynamic_cast<const OpenClothesMacros*>(macro.get());
+    });
     awaitingShown_ = true;
-    vm.OnFrameChanged(frame);
+    vm.OnFrameChanged(shown);
 }
 
 }  // namespace lumen

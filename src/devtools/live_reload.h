@@ -76,6 +76,9 @@ private:
     Options options_;
     std::unique_ptr<FileWatcher> watcher_;
     SubscriptionId shownSubscription_ = 0;
+    SubscriptionId leftSubscription_ = 0;
+    /// The frame a notice is about; it goes when another frame is shown.
+    int32_t noticeFrame_ = -1;
     std::optional<SubscriptionId> preloadSubscription_;
     bool ready_ = false;
     bool scriptPending_ = false;

@@ -1,5 +1,6 @@
 #include "devtools/preview_overlay.h"
 
+#include "devtools/preview_texts.h"
 #include "gameplay/scene_texts.h"
 #include "platform/ui/color.h"
 #include "platform/ui/frame_time.h"
@@ -39,12 +40,18 @@ PreviewOverlay::PreviewOverlay(Element& parent, const ISceneTexts* texts) : text
     layer.Stretch();
     layer.SetInputTarget(false);
 
-    auto& label = layer.Add<TextElement>(Text("Предпросмотр"), 34.0f);
+    // A dark badge, so that the word reads over any picture.
+    auto& badge = layer.Add<ImageElement>();
+    badge.SetName("previewBadge");
+    badge.Place({0.5f, 1.0f}, {0.0f, -6.0f}, {320.0f, 52.0f});
+    badge.SetPivot({0.5f, 1.0f});
+    badge.SetColor(Color::FromRgba8(16, 12, 28, 190));
+    badge.SetInputTarget(false);
+    auto& label = badge.Add<TextElement>(Text(preview_texts::kPreview), 34.0f);
     label.SetName("previewLabel");
-    label.Place({0.5f, 1.0f}, {0.0f, -8.0f}, {600.0f, 48.0f});
-    label.SetPivot({0.5f, 1.0f});
+    label.Stretch();
     label.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
-    label.SetColor(Color::FromRgba8(255, 214, 102, 230));
+    label.SetColor(Color::FromRgba8(255, 214, 102, 255));
     label.SetInputTarget(false);
     previewLabel = &label;
 
@@ -80,6 +87,8 @@ void PreviewOverlay::ShowNotice(const std::string& headline, const std::string& 
     noticeBanner->SetVisible(true);
     noticeStarted_ = false;
 }
+
+void PreviewOverlay::HideNotice() { noticeBanner->SetVisible(false); }
 
 bool PreviewOverlay::ErrorShown() const { return errorBanner->Visible(); }
 

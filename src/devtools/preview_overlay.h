@@ -16,8 +16,9 @@ class TextElement;
 
 class PreviewOverlay : public SceneObject {
 public:
-    /// Seconds a notice stays up.
-    static constexpr double kNoticeSeconds = 5.0;
+    /// Seconds a notice stays up at most (the live reload takes it down sooner when the story
+    /// moves on).
+    static constexpr double kNoticeSeconds = 10.0;
 
     /// Builds on `parent` (the scene's canvas, drawn over what is already on it).
     PreviewOverlay(Element& parent, const ISceneTexts* texts);
@@ -28,6 +29,7 @@ public:
     void ShowError(const std::string& headline, const std::string& detail);
     void ClearError();
     void ShowNotice(const std::string& headline, const std::string& detail);
+    void HideNotice();
 
     bool ErrorShown() const;
     bool NoticeShown() const;

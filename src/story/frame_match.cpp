@@ -150,9 +150,11 @@ FrameMatcher::Found FrameMatcher::Locate(const FrameFacts& old) const {
         found.sameLine = true;
         return found;
     }
-    // A line whose words were edited: it is the same line if it stands where it stood.
+    // A line whose words were edited: it is the same line if it stands where it stood. Landing
+    // on the line that came after (or before) the old one means the old one was taken out.
     found.sameLine = resume.type == old.type && resume.speaker == old.speaker &&
-                     (resume.next == old.next || resume.previous == old.previous);
+                     (resume.next == old.next || resume.previous == old.previous) && resume.content != old.next &&
+                     resume.content != old.previous;
     return found;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_fixture.h"
+#include "devtools/preview_texts.h"
 #include "platform/debug_log.h"
 #include "startup/localization_creator.h"
 #include "startup/localization_service.h"
@@ -122,6 +123,11 @@ TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
         }
     }
     EXPECT_GT(keys, 50);
+}
+
+TEST_F(DemoSheets, ThePreviewsOwnTextsHaveAnEnglishTranslation) {
+    // lumen --story-dir shows them over the story, from the menu's sheet beside the folder.
+    for (const char* key : preview_texts::kAll) ExpectTranslated(key);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "devtools/preview_overlay.h"
+#include "gameplay/choice_view_model.h"
 #include "gameplay/game_state_view_model.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/views/black_fade_view.h"
+#include "gameplay/views/hero_view_model.h"
 #include "platform/debug_log.h"
 #include "preview_fixture.h"
 #include "state/game_state_model.h"
@@ -86,8 +88,11 @@ TEST_F(LiveReloadTest, ALineThatIsGoneResumesAtTheNearestFrameWithANoticeNamingI
     ASSERT_TRUE(overlay.NoticeShown());
     EXPECT_NE(overlay.NoticeText().find("text/s1e1.ink:5 Alex: The third line."), std::string::npos)
         << overlay.NoticeText();
-    // The notice goes by itself.
-    preview.StepUntil([&] { return !overlay.NoticeShown(); }, PreviewOverlay::kNoticeSeconds + 1.0);
+    // It stays while the frame is on screen, and goes when the story moves on.
+    preview.StepUntil([] { return false; }, 2.0);
+    EXPECT_TRUE(overlay.NoticeShown());
+    preview.session().story()->gameStateViewModel->currentHero().choiceViewModel->MakeChoice(0);
+    ASSERT_TRUE(preview.StepUntil([&] { return preview.ShownLine() == "Left it is."; }));
     EXPECT_FALSE(overlay.NoticeShown());
 }
 

@@ -1,0 +1,165 @@
+// The program on a story folder from disk (lumen --story-dir) in a real window under Xvfb, as a
+// writer uses it: the demo story plays with no game server, and while it plays the test saves
+// the episode's script the way an editor does. A changed line is shown again in place, a
+// script with an error leaves the old version playing under a banner that names the line, and
+// a removed line gives the nearest one with a notice; the story then plays on to a choice.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "../backend/backend_process.h"
+#include "platform/codec/png_codec.h"
+
+namespace lumen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+constexpr const char* kLine = "Рассказчик: Вера переехала в старый дом на краю города.";
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// As editors save: the new text beside the file, then renamed over it.
+void SaveLikeAnEditor(const fs::path& file, const std::string& text) {
+    const fs::path temp = file.parent_path() / (".~" + file.filename().string());
+    std::ofstream(temp, std::ios::binary) << text;
+    fs::rename(temp, file);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Mean brightness over a rectangle of the picture: the error banner is dark over the room.
+double Brightness(const fs::path& shot, int x0, int y0, int x1, int y1) {
+    const std::string bytes = ReadFile(shot);
+    auto image = PngCodec::Decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!image) return -1.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = y0; y < y1 && y < image->height; ++y) {
+        for (int x = x0; x < x1 && x < image->width; ++x) {
+            const uint8_t* p = &image->pixels[(size_t(y) * size_t(image->width) + size_t(x)) * 4];
+            sum += (double(p[0]) + double(p[1]) + double(p[2])) / 3.0;
+            ++count;
+        }
+    }
+    return count ? sum / count : -1.0;
+}
+
+TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItPlays) {
+    if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
+    TempDir dir;
+    // The generated demo content as a writer's folder: the story beside its menu and sheet.
+    const fs::path content = dir.path() / "content";
+    fs::copy(LUMEN_DEMO_CONTENT_DIR, content, fs::copy_options::recursive);
+    const fs::path story = content / "release" / "lumenhall" / "nightchime";
+    const fs::path script = story / "text" / "s1e1.ink";
+    const std::string original = ReadFile(script);
+    ASSERT_NE(original.find(kLine), std::string::npos);
+    const fs::path shots = dir.path() / "shots";
+    dir.Write("story.script",
+              "timeout 90\n"
+              "wait title\n"
+              "tap\n"
+              "tap\n"
+              "tap\n"
+              "wait line Вера переехала в старый дом\n"
+              "wait calm\n"
+              "shot before\n"
+              "wait line Вера переехала в новый дом\n"
+              "wait calm\n"
+              "shot edited\n"
+              "wait text divert to a missing section 'nowhere'\n"
+              "wait line Вера переехала в новый дом\n"
+              "shot broken\n"
+              "wait line Коробки ещё не разобраны\n"
+              "wait text Этой реплики больше нет\n"
+              "shot gone\n"
+              "next until choice\n"
+              "shot choice\n"
+              "quit\n");
+
+    const fs::path errors = dir.path() / "lumen.err";
+    const std::string command =
+        "/usr/bin/env LSAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LC_ALL=ru_RU.UTF-8 "
+        "timeout -k 5 240 xvfb-run -a -s '-screen 0 720x1280x24' '" +
+        std::string(LUMEN_BIN_DIR) + "/lumen' --story-dir '" + story.string() +
+        "' --episode S1E1 --size 540x960 --renderer software --seed 7 --input-script '" +
+        (dir.path() / "story.script").string() + "' --screenshot-dir '" + shots.string() + "' 2>'" + errors.string() +
+        "'";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string out;
+    char buffer[4096];
+    const std::string newer = Replaced(original, kLine, "Рассказчик: Вера переехала в новый дом на краю города.");
+    while (std::fgets(buffer, sizeof buffer, run)) {
+        const std::string line = buffer;
+        out += line;
+        // Each save follows the shot the program has just taken of the version before it.
+        if (line.find("screenshot: ") != 0) continue;
+        if (line.find("before.png") != std::string::npos) {
+            SaveLikeAnEditor(script, newer);
+        } else if (line.find("edited.png") != std::string::npos) {
+            // A divert to a section that is not there, and words that must not reach the screen.
+            SaveLikeAnEditor(script, Replaced(Replaced(newer, "в новый дом", "в ничей дом"),
+                                              "Рассказчик: Вера переехала", "-> nowhere\nРассказчик: Вера переехала"));
+        } else if (line.find("broken.png") != std::string::npos) {
+            // The line on screen removed: the story goes on from the next one.
+            SaveLikeAnEditor(script, Replaced(newer, "Рассказчик: Вера переехала в новый дом на краю города.\n", ""));
+        }
+    }
+    const int status = ::pclose(run);
+    const std::string err = ReadFile(errors);
+    ASSERT_TRUE(WIFEXITED(status)) << out << err;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << out << "\n" << err;
+
+    // The program's own account of the three saves.
+    auto count = [&err](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("live reload: text/s1e1.ink taken"), 2u) << err;
+    EXPECT_EQ(count("live reload: text/s1e1.ink has errors"), 1u) << err;
+    EXPECT_EQ(count("is gone; going on from line"), 1u) << err;
+    EXPECT_EQ(err.find("Server can not be reached"), std::string::npos) << "no server is asked for anything";
+
+    // The banner darkens the top of the story while the script has its error, and is gone after.
+    const double edited = Brightness(shots / "edited.png", 20, 80, 520, 200);
+    const double broken = Brightness(shots / "broken.png", 20, 80, 520, 200);
+    const double gone = Brightness(shots / "gone.png", 20, 80, 520, 200);
+    EXPECT_GT(edited, broken + 40.0) << edited << " " << broken;
+    EXPECT_GT(gone, broken + 40.0) << gone << " " << broken;
+}
+
+}  // namespace
+}  // namespace lumen
