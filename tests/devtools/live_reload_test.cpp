@@ -15,6 +15,7 @@
 #include "gameplay/views/hero_view_model.h"
 #include "platform/debug_log.h"
 #include "preview_fixture.h"
+#include "startup/localization_service.h"
 #include "state/game_state_model.h"
 
 namespace lumen::devtools_test {
@@ -156,6 +157,32 @@ TEST_F(LiveReloadTest, SavesInABurstMakeOneReloadOfTheLastVersion) {
     EXPECT_LE(preview.reload().reloads(), 2);
     EXPECT_GE(preview.reload().reloads(), 1);
     EXPECT_EQ(preview.ShownLine(), "The second line, take 30.");
+}
+
+TEST_F(LiveReloadTest, ASavedSheetTranslatesTheLineOnScreen) {
+    struct Language {
+        std::string was = LocalizationService::CurrentLanguage();
+        ~Language() { LocalizationService::SetCurrentLanguage(was); }
+    } restore;
+    LocalizationService::SetCurrentLanguage("en");
+    Reach("The second line.");
+    ASSERT_TRUE(preview.AfterSave([&] {
+        preview.Save("text/s1e1.tsv", "Key\ten\tde\tes\ttr\tpt\nThe second line.\tSaid in English.\t\t\t\t\n");
+    }));
+    EXPECT_EQ(preview.reload().reloads(), 1);
+    EXPECT_EQ(preview.ShownLine(), "Said in English.");
+}
+
+TEST(LiveReloadPolling, WithoutFileEventsTheFolderIsScannedAndReloadedAlike) {
+    PreviewFixture preview;
+    PreviewOptions options;
+    options.reload.watcher.forcePolling = true;
+    options.reload.watcher.pollSeconds = 0.02;
+    ASSERT_TRUE(preview.Start(options)) << preview.failure;
+    EXPECT_EQ(preview.reload().backend(), FileWatcher::Backend::Polling);
+    ASSERT_TRUE(preview.AfterSave(
+        [&] { preview.Save("text/s1e1.ink", Replaced(kEpisode, "The first line.", "The first line, scanned.")); }));
+    EXPECT_EQ(preview.ShownLine(), "The first line, scanned.");
 }
 
 TEST_F(LiveReloadTest, ASavedPictureIsDrawnAgain) {
