@@ -108,7 +108,9 @@ Result<StoryFolder> StoryFolder::Open(const fs::path& folder) {
     std::set<std::string> listed;
     for (const StoryEpisodeData& e : out.story.StoryEpisodes) {
         if (!scripts.count(Upper(e.episodeTAG))) {
-            out.notes.push_back(menuFile.string() + " lists " + e.episodeTAG + ", which has no script in text/");
+            // An episode the menu announces as coming is not written yet.
+            if (e.isAvailable != 0)
+                out.notes.push_back(menuFile.string() + " lists " + e.episodeTAG + ", which has no script in text/");
             continue;
         }
         episodes.push_back(e);

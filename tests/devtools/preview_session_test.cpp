@@ -85,7 +85,8 @@ TEST(PreviewFolders, TheStoryComesFromTheMenuBesideTheFolderAndPricesFromTheServ
     std::ofstream(preview.storyDir().parent_path() / "menu.json") << R"({"StoryData":[{
         "storyPathName": "PreviewTale", "storyShowName": "Сказка", "storyTAG": "TALE",
         "StoryStats": [{"variableName": "courage", "showName": "Смелость", "descriptions": ""}],
-        "StoryEpisodes": [{"episodeName": "Вторая", "episodeTAG": "S1E2"}, {"episodeName": "Пятая", "episodeTAG": "S1E5"}]
+        "StoryEpisodes": [{"episodeName": "Вторая", "episodeTAG": "S1E2"}, {"episodeName": "Пятая", "episodeTAG": "S1E5"},
+                          {"episodeName": "Шестая", "episodeTAG": "S1E6", "isAvailable": 0}]
     }]})";
     std::ofstream(preview.storyDir() / "text" / "S1E3.ink") << "Alex: Capital letters.\n";
     auto session = PreviewSession::Create({preview.storyDir()});
@@ -100,6 +101,7 @@ TEST(PreviewFolders, TheStoryComesFromTheMenuBesideTheFolderAndPricesFromTheServ
     std::string notes;
     for (const std::string& note : folder.notes) notes += note + "\n";
     EXPECT_NE(notes.find("lists S1E5, which has no script"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("S1E6"), std::string::npos) << "an episode announced as coming is not written yet";
     EXPECT_NE(notes.find("text/S1E3.ink is not played: the game asks for lower-case names"), std::string::npos)
         << notes;
     EXPECT_EQ(folder.prices.at(101), 15);
