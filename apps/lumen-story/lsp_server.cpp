@@ -89,6 +89,43 @@ std::optional<LspRange> RangeIn(const Json& change) {
     return out;
 }
 
+// The "knot" of a divert written "knot.part": it names a section of its own, though the
+// engine goes by the part after the dot alone.
+struct KnotPart {
+    ScriptSpan span;
+    std::string name;
+    /// Where the dot stands in the line.
+    size_t dot = 0;
+};
+
+std::optional<KnotPart> KnotPartOf(std::string_view line, const ScriptSpan& divert) {
+    const std::string_view written = line.substr(divert.start, divert.end - divert.start);
+    const size_t dot = written.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    size_t to = divert.start + dot;
+    while (to > divert.start && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
+    std::string name = SqueezeText(line.substr(divert.start, to - divert.start));
+    if (name.empty()) return std::nullopt;
+    return KnotPart{{divert.line, divert.start, to}, std::move(name), divert.start + dot};
+}
+
+const SectionHead* KnotNamed(const ScriptIndex& index, const std::string& name) {
+    for (const SectionHead& head : index.sections) {
+        if (!head.stitch && head.name == name) return &head;
+    }
+    return nullptr;
+}
+
+/// The section a divert names at byte `column`: on "knot" of "knot.part" that section, when
+/// there is one, else the one the divert reaches.
+const SectionHead* SectionOfDivert(const ScriptIndex& index, std::string_view line, const DivertUse& divert,
+                                   size_t column) {
+    if (const std::optional<KnotPart> knot = KnotPartOf(line, divert.span); knot && column < knot->dot) {
+        if (const SectionHead* head = KnotNamed(index, knot->name)) return head;
+    }
+    return index.Resolve(divert.target);
+}
+
 bool IsSectionName(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name) {
@@ -460,18 +497,7 @@ Json LspServer::Definition(Open& open, const LspPosition& at) {
     const size_t column = LspDocument::ByteOf(open.document.Line(line), at.character, encoding_);
     const ScriptIndex::Hit hit = index.At(line, column);
     if (hit.kind == ScriptIndex::Hit::Kind::Divert) {
-        const DivertUse& divert = index.diverts[hit.index];
-        // On "knot" of "knot.part": the section itself, when there is one of that name.
-        const std::string_view written =
-            open.document.Line(line).substr(divert.span.start, divert.span.end - divert.span.start);
-        const size_t dot = written.rfind('.');
-        if (dot != std::string_view::npos && column < divert.span.start + dot) {
-            const std::string knot = SqueezeText(written.substr(0, dot));
-            for (const SectionHead& head : index.sections) {
-                if (head.name == knot) return Location(open, head.span);
-            }
-        }
-        const SectionHead* head = index.Resolve(divert.target);
+        const SectionHead* head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
         return head ? Location(open, head->span) : Json(nullptr);
     }
     if (hit.kind == ScriptIndex::Hit::Kind::Section) return Location(open, index.sections[hit.index].span);
@@ -498,12 +524,19 @@ Json LspServer::References(Open& open, const LspPosition& at, bool withDeclarati
     Json out = Json::array();
     const SectionHead* head = nullptr;
     if (hit.kind == ScriptIndex::Hit::Kind::Section) head = &index.sections[hit.index];
-    if (hit.kind == ScriptIndex::Hit::Kind::Divert) head = index.Resolve(index.diverts[hit.index].target);
+    if (hit.kind == ScriptIndex::Hit::Kind::Divert)
+        head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
     if (head) {
         // Sections belong to their episode: diverts of other scripts never reach them.
         if (withDeclaration) out.push_back(Location(open, head->span));
         for (const DivertUse& divert : index.diverts) {
-            if (index.Resolve(divert.target) == head) out.push_back(Location(open, divert.span));
+            if (index.Resolve(divert.target) == head) {
+                out.push_back(Location(open, divert.span));
+            } else if (!head->stitch) {
+                // "-> roof.top" names roof too.
+                const std::optional<KnotPart> knot = KnotPartOf(open.document.Line(divert.span.line), divert.span);
+                if (knot && knot->name == head->name) out.push_back(Location(open, knot->span));
+            }
         }
         return out;
     }
@@ -703,7 +736,11 @@ Json LspServer::PrepareRename(Open& open, const LspPosition& at) {
         case ScriptIndex::Hit::Kind::Variable: return Range(open, index.variables[hit.index].span);
         case ScriptIndex::Hit::Kind::Divert: {
             const DivertUse& divert = index.diverts[hit.index];
-            return index.Resolve(divert.target) ? Range(open, divert.span) : Json(nullptr);
+            const SectionHead* head = SectionOfDivert(index, open.document.Line(line), divert, column);
+            if (!head) return nullptr;
+            const std::optional<KnotPart> knot = KnotPartOf(open.document.Line(line), divert.span);
+            if (knot && column < knot->dot && !head->stitch && head->name == knot->name) return Range(open, knot->span);
+            return Range(open, divert.span);
         }
         default: return nullptr;
     }
@@ -725,7 +762,8 @@ Json LspServer::Rename(Open& open, const LspPosition& at, const std::string& new
     };
     const SectionHead* head = nullptr;
     if (hit.kind == ScriptIndex::Hit::Kind::Section) head = &index.sections[hit.index];
-    if (hit.kind == ScriptIndex::Hit::Kind::Divert) head = index.Resolve(index.diverts[hit.index].target);
+    if (hit.kind == ScriptIndex::Hit::Kind::Divert)
+        head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
     if (head) {
         if (!IsSectionName(newName)) {
             error = RpcError::InvalidParams;
@@ -742,7 +780,12 @@ Json LspServer::Rename(Open& open, const LspPosition& at, const std::string& new
         const std::string oldName = head->name;
         edit(open, head->span, newName);
         for (const DivertUse& divert : index.diverts) {
-            if (index.Resolve(divert.target) != head) continue;
+            if (index.Resolve(divert.target) != head) {
+                // "-> roof.top" keeps naming the section roof was renamed to.
+                const std::optional<KnotPart> knot = KnotPartOf(open.document.Line(divert.span.line), divert.span);
+                if (!head->stitch && knot && knot->name == oldName) edit(open, knot->span, newName);
+                continue;
+            }
             const std::string_view written =
                 open.document.Line(divert.span.line).substr(divert.span.start, divert.span.end - divert.span.start);
             const size_t dot = written.rfind('.');

@@ -169,6 +169,15 @@ TEST_F(LspSession, AnEditorsSessionFromInitializeToExit) {
               Json({{"changes",
                      {{first, Json::array({{{"range", Range(7, 2, 5)}, {"newText", "summit"}},
                                            {{"range", Range(4, 8, 11)}, {"newText", "summit"}}})}}}}));
+    // A section renamed from "roof" of "roof.top": its head and that part of the divert, which
+    // would name a section no longer there.
+    EXPECT_EQ(Result(client, client.Request("textDocument/prepareRename", At(first, 4, 4))), Range(4, 3, 7));
+    Json renameRoof = At(first, 4, 4);
+    renameRoof["newName"] = "attic";
+    EXPECT_EQ(Result(client, client.Request("textDocument/rename", renameRoof)),
+              Json({{"changes",
+                     {{first, Json::array({{{"range", Range(5, 4, 8)}, {"newText", "attic"}},
+                                           {{"range", Range(4, 3, 7)}, {"newText", "attic"}}})}}}}));
     Open(client, second, kSecond);
     ASSERT_TRUE(client.Diagnostics(second));
     Json renameTrust = At(first, 3, 12);
