@@ -2,47 +2,23 @@
 // writer uses it: the demo story plays with no game server, and while it plays the test saves
 // the episode's script the way an editor does. A changed line is shown again in place, a
 // script with an error leaves the old version playing under a banner that names the line, and
-// a removed line gives the nearest one with a notice; the story then plays on to a choice.
+// a removed line gives the nearest one with a notice; the story then plays on to a choice, and
+// to the next, whose paid option costs what the content folder's price table says.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <span>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "../backend/backend_process.h"
-#include "platform/codec/png_codec.h"
+#include "e2e_support.h"
 
-namespace lumen {
+namespace lumen::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::TempDir;
 
 constexpr const char* kLine = "Рассказчик: Вера переехала в старый дом на краю города.";
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // As editors save: the new text beside the file, then renamed over it.
 void SaveLikeAnEditor(const fs::path& file, const std::string& text) {
@@ -60,8 +36,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // Mean brightness over a rectangle of the picture: the error banner is dark over the room.
 double Brightness(const fs::path& shot, int x0, int y0, int x1, int y1) {
-    const std::string bytes = ReadFile(shot);
-    auto image = PngCodec::Decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    const std::optional<Image> image = LoadPng(shot);
     if (!image) return -1.0;
     double sum = 0.0;
     int count = 0;
@@ -93,6 +68,7 @@ TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItP
               "tap\n"
               "tap\n"
               "wait line Вера переехала в старый дом\n"
+              "wait text Предпросмотр\n"
               "wait calm\n"
               "shot before\n"
               "wait line Вера переехала в новый дом\n"
@@ -106,6 +82,10 @@ TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItP
               "shot gone\n"
               "next until choice\n"
               "shot choice\n"
+              "choose 1\n"
+              "next\n"
+              "next until choice\n"
+              "choose 1\n"
               "quit\n");
 
     const fs::path errors = dir.path() / "lumen.err";
@@ -153,6 +133,19 @@ TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItP
     EXPECT_EQ(count("is gone; going on from line"), 1u) << err;
     EXPECT_EQ(err.find("Server can not be reached"), std::string::npos) << "no server is asked for anything";
 
+    // The paid option costs what the content folder's price table says for 101, with no server.
+    std::optional<Json> paid;
+    for (size_t at = out.find("input: choice "); at != std::string::npos; at = out.find("input: choice ", at + 1)) {
+        const size_t from = at + std::string("input: choice ").size();
+        const Json report = ParseJson(out.substr(from, out.find('\n', from) - from)).value_or(Json::object());
+        for (const Json& option : report.value("options", Json::array())) {
+            if (option.value("text", "").find("Угостить Марка пирогом") != std::string::npos) paid = option;
+        }
+    }
+    ASSERT_TRUE(paid) << out;
+    EXPECT_TRUE(paid->value("priced", false)) << paid->dump();
+    EXPECT_EQ(paid->value("price", ""), "15") << paid->dump();
+
     // The banner darkens the top of the story while the script has its error, and is gone after.
     const double edited = Brightness(shots / "edited.png", 20, 80, 520, 200);
     const double broken = Brightness(shots / "broken.png", 20, 80, 520, 200);
@@ -162,4 +155,4 @@ TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItP
 }
 
 }  // namespace
-}  // namespace lumen
+}  // namespace lumen::e2e
