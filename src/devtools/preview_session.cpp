@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Tells the session when its story scene goes.
 class SceneGone : public SceneObject {
 public:
@@ -57,7 +52,7 @@ Result<std::unique_ptr<PreviewSession>> PreviewSession::Create(PreviewOptions op
     }
     SaveFile& save = s.data_.CurrentSlot(tag).savesData.back();
     // The chosen episode; else the save's; else (a new player) the folder's first.
-    std::string episode = !s.options_.episode.empty()   ? Upper(s.options_.episode)
+    std::string episode = !s.options_.episode.empty()   ? UpperTag(s.options_.episode)
                           : s.options_.slotFrom.empty() ? s.folder_.Episodes().front()
                                                         : save.episodeName;
     if (episode.empty() || (s.options_.episode.empty() && !s.folder_.HasEpisode(episode))) {
@@ -73,7 +68,7 @@ Result<std::unique_ptr<PreviewSession>> PreviewSession::Create(PreviewOptions op
                        ".ink); the folder has " + known};
     }
     for (const StoryEpisodeData& e : s.folder_.story.StoryEpisodes) {
-        if (Upper(e.episodeTAG) == episode) episode = e.episodeTAG;
+        if (UpperTag(e.episodeTAG) == episode) episode = e.episodeTAG;
     }
     if (save.episodeName != episode) {
         // Another episode than the save's: its beginning, with what the save carries.

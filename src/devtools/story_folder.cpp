@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Season and number of "S1E2"; tags of another form come after, by name.
 bool PlaysBefore(const std::string& a, const std::string& b) {
     static const std::regex kTag("[Ss]([0-9]{1,6})[Ee]([0-9]{1,6})");
@@ -46,6 +41,11 @@ std::optional<std::map<int32_t, int32_t>> ReadPrices(const fs::path& file) {
 }
 
 }  // namespace
+
+std::string UpperTag(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 Result<StoryFolder> StoryFolder::Open(const fs::path& folder) {
     StoryFolder out;
@@ -75,7 +75,7 @@ Result<StoryFolder> StoryFolder::Open(const fs::path& folder) {
                                 ToLowerText(name) + ")");
             continue;
         }
-        scripts.insert(Upper(file.stem().string()));
+        scripts.insert(UpperTag(file.stem().string()));
     }
     if (scripts.empty()) return Failure{shown + ": text/ holds no episode script (text/s1e1.ink, ...)"};
 
@@ -99,7 +99,7 @@ Result<StoryFolder> StoryFolder::Open(const fs::path& folder) {
             out.menuSheet = std::move(*sheet);
     }
     if (out.menuFile.empty()) {
-        out.story.storyTAG = Upper(out.folderName);
+        out.story.storyTAG = UpperTag(out.folderName);
         out.story.storyShowName = out.folderName;
     }
     // The folder's name as it is on disk: that is where the files are read from.
@@ -107,14 +107,14 @@ Result<StoryFolder> StoryFolder::Open(const fs::path& folder) {
     std::vector<StoryEpisodeData> episodes;
     std::set<std::string> listed;
     for (const StoryEpisodeData& e : out.story.StoryEpisodes) {
-        if (!scripts.count(Upper(e.episodeTAG))) {
+        if (!scripts.count(UpperTag(e.episodeTAG))) {
             // An episode the menu announces as coming is not written yet.
             if (e.isAvailable != 0)
                 out.notes.push_back(menuFile.string() + " lists " + e.episodeTAG + ", which has no script in text/");
             continue;
         }
         episodes.push_back(e);
-        listed.insert(Upper(e.episodeTAG));
+        listed.insert(UpperTag(e.episodeTAG));
     }
     std::vector<std::string> others;
     for (const std::string& tag : scripts) {
@@ -154,7 +154,7 @@ std::vector<std::string> StoryFolder::Episodes() const {
 
 bool StoryFolder::HasEpisode(const std::string& tag) const {
     for (const StoryEpisodeData& e : story.StoryEpisodes) {
-        if (Upper(e.episodeTAG) == Upper(tag)) return true;
+        if (UpperTag(e.episodeTAG) == UpperTag(tag)) return true;
     }
     return false;
 }

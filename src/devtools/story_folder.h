@@ -18,6 +18,9 @@
 
 namespace lumen {
 
+/// In upper case (ASCII), as episode and story tags are written ("s1e2" is "S1E2").
+std::string UpperTag(std::string text);
+
 class StoryFolder {
 public:
     /// Reads the folder; the failure tells the writer what is wrong with it.
