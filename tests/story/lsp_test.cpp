@@ -1,14 +1,17 @@
 // `lumen-story lsp` through a real child process speaking JSON-RPC, as an editor would: a whole
 // session (diagnostics with their ranges, going to sections, completion, hover, renaming,
 // incremental changes, shutdown and exit), and bad input, each answered with the protocol's
-// error or ignored while the server stays up.
+// error or ignored while the server stays up. The wait after typing is checked on the server
+// itself, whose clock the test gives.
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lsp_client.h"
+#include "lsp_server.h"
 
 namespace lumen::test {
 namespace {
@@ -264,6 +267,44 @@ TEST_F(LspBadInput, EachGetsTheProtocolsErrorOrIsIgnoredAndTheServerStaysUp) {
     // Exit without shutdown: code 1, as the protocol says.
     client.Notify("exit", nullptr);
     EXPECT_EQ(client.Finish(), 1);
+}
+
+TEST(LspDebounce, ChangesWhileTheWriterTypesAreCheckedOnceAfterTheQuiet) {
+    std::vector<Json> sent;
+    LspServer server([&sent](const Json& m) { sent.push_back(m); }, {0.15, {}});
+    server.Handle({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}, 0.0);
+    const std::string uri = "file:///nowhere/text/s1e1.ink";
+    auto text = [&](const char* method, int version, const std::string& words, double now) {
+        Json params = {{"textDocument", {{"uri", uri}, {"version", version}}}};
+        if (std::string(method) == "textDocument/didOpen") {
+            params["textDocument"]["text"] = words;
+        } else {
+            params["contentChanges"] = Json::array({{{"text", words}}});
+        }
+        server.Handle({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}, now);
+    };
+    auto errors = [](const Json& published) {
+        int n = 0;
+        for (const Json& d : published["params"]["diagnostics"]) n += d["severity"] == 1;
+        return n;
+    };
+    text("textDocument/didOpen", 1, "-> nowhere\n", 0.0);
+    ASSERT_EQ(sent.size(), 2u) << "checked at once when opened";
+    EXPECT_EQ(errors(sent[1]), 1) << sent[1].dump();
+    sent.clear();
+
+    text("textDocument/didChange", 2, "-> nowher\n", 0.0);
+    text("textDocument/didChange", 3, "-> nowhe\n", 0.05);
+    text("textDocument/didChange", 4, "=== a ===\nAlex: Hi.\n#X, 1\n", 0.1);
+    ASSERT_TRUE(server.NextDue());
+    EXPECT_NEAR(*server.NextDue(), 0.25, 1e-9);
+    server.RunDue(0.24);
+    EXPECT_TRUE(sent.empty()) << sent.front().dump();
+    server.RunDue(0.26);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["params"]["version"], 4);
+    EXPECT_EQ(errors(sent[0]), 0) << sent[0].dump();
+    EXPECT_FALSE(server.NextDue());
 }
 
 }  // namespace
