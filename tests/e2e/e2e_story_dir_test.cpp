@@ -3,11 +3,13 @@
 // the episode's script the way an editor does. A changed line is shown again in place, a
 // script with an error leaves the old version playing under a banner that names the line, and
 // a removed line gives the nearest one with a notice; the story then plays on to a choice, and
-// to the next, whose paid option costs what the content folder's price table says.
+// to the next, whose paid option costs what the content folder's price table says. Folders,
+// episodes and saves that cannot be played are refused before any window opens.
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,41 @@ TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItP
     const double gone = Brightness(shots / "gone.png", 20, 80, 520, 200);
     EXPECT_GT(edited, broken + 40.0) << edited << " " << broken;
     EXPECT_GT(gone, broken + 40.0) << gone << " " << broken;
+}
+
+TEST(StoryDirArguments, WhatCannotBePlayedIsSaidBeforeAnyWindowOpens) {
+    // No Xvfb: each of these ends before the window would open.
+    TempDir dir;
+    const std::string demo = (fs::path(LUMEN_DEMO_CONTENT_DIR) / "release" / "lumenhall" / "nightchime").string();
+    dir.Write("empty/heroes.json", R"({"StoryHeroes":[]})");
+    dir.Write("empty/text/notes.txt", "no script here");
+    dir.Write("save.json", "not a save");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder that is not there", {"--story-dir", (dir.path() / "missing").string()}, "not a folder"},
+        {"a folder without scripts", {"--story-dir", (dir.path() / "empty").string()}, "holds no episode script"},
+        {"an episode the folder lacks", {"--story-dir", demo, "--episode", "S9E9"}, "no episode S9E9 (text/s9e9.ink)"},
+        {"a save that is not one",
+         {"--story-dir", demo, "--slot-from", (dir.path() / "save.json").string()},
+         "save.json: not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = {std::string(LUMEN_BIN_DIR) + "/lumen"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const testing::CommandResult run = testing::RunCommand(command);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    // The preview's own options mean nothing without a folder.
+    const testing::CommandResult alone =
+        testing::RunCommand({std::string(LUMEN_BIN_DIR) + "/lumen", "--episode", "S1E2"});
+    EXPECT_NE(alone.exitCode, 0);
+    EXPECT_NE(alone.err.find("--story-dir"), std::string::npos) << alone.err;
 }
 
 }  // namespace
