@@ -109,8 +109,8 @@ std::optional<KnotPart> KnotPartOf(std::string_view line, const ScriptSpan& dive
     return KnotPart{{divert.line, divert.start, to}, std::move(name), divert.start + dot};
 }
 
-const SectionHead* KnotNamed(const ScriptIndex& index, const std::string& name) {
-    for (const SectionHead& head : index.sections) {
+const ScriptSection* KnotNamed(const ScriptIndex& index, const std::string& name) {
+    for (const ScriptSection& head : index.sections) {
         if (!head.stitch && head.name == name) return &head;
     }
     return nullptr;
@@ -118,10 +118,10 @@ const SectionHead* KnotNamed(const ScriptIndex& index, const std::string& name) 
 
 /// The section a divert names at byte `column`: on "knot" of "knot.part" that section, when
 /// there is one, else the one the divert reaches.
-const SectionHead* SectionOfDivert(const ScriptIndex& index, std::string_view line, const DivertUse& divert,
-                                   size_t column) {
+const ScriptSection* SectionOfDivert(const ScriptIndex& index, std::string_view line, const DivertUse& divert,
+                                     size_t column) {
     if (const std::optional<KnotPart> knot = KnotPartOf(line, divert.span); knot && column < knot->dot) {
-        if (const SectionHead* head = KnotNamed(index, knot->name)) return head;
+        if (const ScriptSection* head = KnotNamed(index, knot->name)) return head;
     }
     return index.Resolve(divert.target);
 }
@@ -497,7 +497,7 @@ Json LspServer::Definition(Open& open, const LspPosition& at) {
     const size_t column = LspDocument::ByteOf(open.document.Line(line), at.character, encoding_);
     const ScriptIndex::Hit hit = index.At(line, column);
     if (hit.kind == ScriptIndex::Hit::Kind::Divert) {
-        const SectionHead* head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
+        const ScriptSection* head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
         return head ? Location(open, head->span) : Json(nullptr);
     }
     if (hit.kind == ScriptIndex::Hit::Kind::Section) return Location(open, index.sections[hit.index].span);
@@ -522,7 +522,7 @@ Json LspServer::References(Open& open, const LspPosition& at, bool withDeclarati
     const size_t column = LspDocument::ByteOf(open.document.Line(line), at.character, encoding_);
     const ScriptIndex::Hit hit = index.At(line, column);
     Json out = Json::array();
-    const SectionHead* head = nullptr;
+    const ScriptSection* head = nullptr;
     if (hit.kind == ScriptIndex::Hit::Kind::Section) head = &index.sections[hit.index];
     if (hit.kind == ScriptIndex::Hit::Kind::Divert)
         head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
@@ -559,7 +559,7 @@ Json LspServer::Symbols(Open& open) {
     Json out = Json::array();
     const size_t lines = open.document.LineCount();
     for (size_t i = 0; i < index.sections.size(); ++i) {
-        const SectionHead& head = index.sections[i];
+        const ScriptSection& head = index.sections[i];
         // A section runs to the next head of its level or above; a stitch to the next head.
         size_t end = lines;
         for (size_t j = i + 1; j < index.sections.size(); ++j) {
@@ -630,7 +630,7 @@ Json LspServer::Completion(Open& open, const LspPosition& at) {
     };
 
     if (squeezed.rfind("->", 0) == 0) {
-        for (const SectionHead& head : index.sections) {
+        for (const ScriptSection& head : index.sections) {
             add(head.name, kCompletionModule, "section, line " + std::to_string(head.span.line + 1));
             if (head.stitch && !head.knot.empty())
                 add(head.knot + "." + head.name, kCompletionModule, "part of " + head.knot);
@@ -696,7 +696,7 @@ Json LspServer::Hover(Open& open, const LspPosition& at) {
         case ScriptIndex::Hit::Kind::Divert: {
             const DivertUse& divert = index.diverts[hit.index];
             span = divert.span;
-            const SectionHead* head = index.Resolve(divert.target);
+            const ScriptSection* head = index.Resolve(divert.target);
             markdown =
                 head ? "Jumps to section **" + head->name + "** (line " + std::to_string(head->span.line + 1) + ")"
                      : "No section **" + divert.target + "**: the story falls through to the next line.";
@@ -736,7 +736,7 @@ Json LspServer::PrepareRename(Open& open, const LspPosition& at) {
         case ScriptIndex::Hit::Kind::Variable: return Range(open, index.variables[hit.index].span);
         case ScriptIndex::Hit::Kind::Divert: {
             const DivertUse& divert = index.diverts[hit.index];
-            const SectionHead* head = SectionOfDivert(index, open.document.Line(line), divert, column);
+            const ScriptSection* head = SectionOfDivert(index, open.document.Line(line), divert, column);
             if (!head) return nullptr;
             const std::optional<KnotPart> knot = KnotPartOf(open.document.Line(line), divert.span);
             if (knot && column < knot->dot && !head->stitch && head->name == knot->name) return Range(open, knot->span);
@@ -760,7 +760,7 @@ Json LspServer::Rename(Open& open, const LspPosition& at, const std::string& new
         if (!changes.contains(in.document.uri())) changes[in.document.uri()] = Json::array();
         changes[in.document.uri()].push_back(std::move(e));
     };
-    const SectionHead* head = nullptr;
+    const ScriptSection* head = nullptr;
     if (hit.kind == ScriptIndex::Hit::Kind::Section) head = &index.sections[hit.index];
     if (hit.kind == ScriptIndex::Hit::Kind::Divert)
         head = SectionOfDivert(index, open.document.Line(line), index.diverts[hit.index], column);
@@ -770,7 +770,7 @@ Json LspServer::Rename(Open& open, const LspPosition& at, const std::string& new
             why = "'" + newName + "' cannot name a section: no spaces, '=', '#', ':', ',', brackets or slashes";
             return nullptr;
         }
-        for (const SectionHead& other : index.sections) {
+        for (const ScriptSection& other : index.sections) {
             if (&other != head && other.name == newName) {
                 error = RpcError::RequestFailed;
                 why = "a section '" + newName + "' is already on line " + std::to_string(other.span.line + 1);

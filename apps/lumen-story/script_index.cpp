@@ -189,10 +189,10 @@ ScriptIndex ScriptIndex::Build(const LspDocument& document) {
     return out;
 }
 
-const SectionHead* ScriptIndex::Resolve(const std::string& target) const {
+const ScriptSection* ScriptIndex::Resolve(const std::string& target) const {
     const size_t dot = target.rfind('.');
     const std::string part = dot == std::string::npos ? std::string() : target.substr(dot + 1);
-    for (const SectionHead& head : sections) {
+    for (const ScriptSection& head : sections) {
         if (head.name == target || (dot != std::string::npos && head.name == part)) return &head;
     }
     return nullptr;

@@ -22,7 +22,7 @@ struct ScriptSpan {
     bool Holds(size_t atLine, size_t column) const { return atLine == line && column >= start && column <= end; }
 };
 
-struct SectionHead {
+struct ScriptSection {
     /// As the engine names it: without spaces and the '=' around it.
     std::string name;
     ScriptSpan span;
@@ -63,7 +63,7 @@ class ScriptIndex {
 public:
     static ScriptIndex Build(const LspDocument& document);
 
-    std::vector<SectionHead> sections;
+    std::vector<ScriptSection> sections;
     std::vector<DivertUse> diverts;
     std::vector<VariableUse> variables;
     std::vector<SpeakerUse> speakers;
@@ -71,7 +71,7 @@ public:
 
     /// The head a divert reaches, by the engine's rule; nullptr when none (the story falls
     /// through).
-    const SectionHead* Resolve(const std::string& target) const;
+    const ScriptSection* Resolve(const std::string& target) const;
 
     struct Hit {
         enum class Kind { None, Section, Divert, Variable, Speaker, Tag } kind = Kind::None;
