@@ -86,18 +86,6 @@ std::string StepText(const InputScript::Step& step) {
 }
 
 // The first visible element named `name` under `root`, depth first.
-// A visible text under `root` that contains `text`.
-bool ShowsText(const Element& root, const std::string& text) {
-    if (!root.Visible()) return false;
-    if (auto* shown = dynamic_cast<const TextElement*>(&root); shown && shown->Text().find(text) != std::string::npos) {
-        return true;
-    }
-    for (const auto& child : root.Children()) {
-        if (ShowsText(*child, text)) return true;
-    }
-    return false;
-}
-
 Element* FindNamed(const Element& root, const std::string& name) {
     for (const auto& child : root.Children()) {
         if (!child->Visible()) continue;
@@ -160,7 +148,7 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel" || step.what == "text") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
             } else if (step.what == "coins" || step.what == "uid") {
                 auto n = ParseNumber(step.text);
@@ -811,6 +799,17 @@ bool InputScript::OptionsShown(int& viewIndex) const {
     return false;
 }
 
+bool InputScript::TextShown(const Element& element, const std::string& text) {
+    if (!element.Visible()) return false;
+    if (auto* shown = dynamic_cast<const TextElement*>(&element);
+        shown && shown->Text().find(text) != std::string::npos)
+        return true;
+    for (const auto& child : element.Children()) {
+        if (child && TextShown(*child, text)) return true;
+    }
+    return false;
+}
+
 bool InputScript::WaitHolds(const Step& step) {
     if (step.what == "seconds") return Now() - stepStarted_ >= step.number;
     if (step.what == "scene") {
@@ -842,17 +841,15 @@ bool InputScript::WaitHolds(const Step& step) {
         return UserDataManager::singleton && UserDataManager::singleton->gameServerData.moneyOnAccount >= step.number;
     }
     if (step.what == "uid") return AccountCredentials::Current().Uid() == int32_t(step.number);
-    if (step.what == "text") {
-        for (Scene* scene : host_.GetEngine().Scenes().LoadedScenes()) {
-            if (ShowsText(scene->Root(), step.text)) return true;
-        }
-        return ShowsText(host_.GetEngine().Persistent().Root(), step.text);
-    }
     if (step.what == "dialogue") return LineReady();
     if (step.what == "connection") {
         return FindNamed(host_.GetEngine().Persistent().Root(), "connectionScreen") != nullptr;
     }
     if (step.what == "line") return LineReady() && watch_->line.find(step.text) != std::string::npos;
+    if (step.what == "text") {
+        Scene* scene = ActiveScene();
+        return scene && TextShown(scene->Root(), step.text);
+    }
     if (step.what == "choice") {
         int viewIndex = -1;
         return OptionsShown(viewIndex);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_fixture.h"
+#include "devtools/preview_texts.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/debug_log.h"
 #include "platform/ui/resource_paths.h"
@@ -163,6 +164,11 @@ TEST(DemoSheetsLanguages, EveryRowOfEverySheetHasItsEnglishAndGermanText) {
             }
         }
     }
+}
+
+TEST_F(DemoSheets, ThePreviewsOwnTextsHaveAnEnglishTranslation) {
+    // lumen --story-dir shows them over the story, from the menu's sheet beside the folder.
+    for (const char* key : preview_texts::kAll) ExpectTranslated(key);
 }
 
 /// The languages a sheet ships: the columns that translate anything.
