@@ -22,7 +22,6 @@
 //   wait covers          every card of the menu shows its cover, and the carousel its picture
 //   wait coins N         the player has at least N coins (as the game server last said)
 //   wait connection      the connection screen is up
-//   wait text TEXT       a visible text on screen contains TEXT
 //   wait uid N           the program speaks for the account number N
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
