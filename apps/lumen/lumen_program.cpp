@@ -229,8 +229,8 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
     env->wardrobeScene = [this](const StoryData& story) { return EnsureWardrobeScene(story); };
     env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
-    AdsManager* ads = ads_.get();
-    env->panels.shop = [ads](MenuTabContext& context) { return std::make_unique<ShopTab>(context, ads); };
+    // The ad manager is made when the program attaches to the engine, maybe after this.
+    env->panels.shop = [this](MenuTabContext& context) { return std::make_unique<ShopTab>(context, ads_.get()); };
     env->panels.dailyReward = [this](MenuTabContext& context) {
         return std::make_unique<DailyRewardPresenter>(context, promo_.dailyRewardModel, Reminders());
     };

@@ -25,6 +25,10 @@ ShopAdsSectionView::ShopAdsSectionView(MenuTabContext& context, Element& section
     adsButton = &AddButton(section, context.captions, "adsButton", "", {0.5f, 0.5f}, {0.0f, -60.0f}, {520.0f, 130.0f},
                            &buttonText);
     adCounter = &AddText(section, "adCounter", 44.0f, {0.0f, -170.0f}, {400.0f, 70.0f});
+    // Unusable until a check finds an ad ready.
+    adsButton->SetInteractable(false);
+    adsButton->SetColor(menu_style::kQuietButton);
+    menu_style::SetText(buttonText, "...");
     Element& layer = context.rewardLayer ? *context.rewardLayer : section;
     Element& counter = context.coinCounter ? *context.coinCounter : section;
     coinFlyAnimation = std::make_unique<CoinFlyAnimation>(layer, counter, context.scheduler, context.clock);

@@ -231,6 +231,7 @@ TEST_F(RewardsTest, AWatchedAdPaysTwoCoinsOnceItClosedAndASkippedOnePaysNothing)
     h.Open();
     h.menu().mainMenu->SwitchPanel(3);
     ShopTab& shop = Shop();
+    EXPECT_FALSE(shop.adsView->adsButton->Interactable()) << "no ad is ready yet";
     ASSERT_TRUE(h.StepUntil([&] { return ads->adIsLoaded(); }, 3.0));
     h.StepSeconds(1.1);  // a check of the section
     ASSERT_TRUE(shop.adsView->adsButton->Interactable());
