@@ -184,9 +184,10 @@ NewComerPromoViewModel::NewComerPromoViewModel(MenuTabContext& context, const Ne
                                                const int32_t* enabled)
     : context_(context), model_(model), enabled_(enabled) {
     using namespace menu_style;
-    NewComerButton = &AddButton(context.panel, context.captions, "newComerButton", "", {0.0f, 1.0f}, {150.0f, -245.0f},
-                                {250.0f, 80.0f}, &SmallDayCount, kPlateLight, kGold);
-    SmallDayCount->SetFontSize(34.0f);
+    NewComerButton = &AddButton(context.panel, context.captions, "newComerButton", "", {0.0f, 1.0f}, {20.0f, -330.0f},
+                                {180.0f, 70.0f}, &SmallDayCount, kPlateLight, kGold);
+    // Left of the carousel's card, clear of its badge.
+    SmallDayCount->SetFontSize(30.0f);
     NewComerButton->SetVisible(false);
     NewComerButton->AddListener([this] { Open(); });
     Element& layer = context.rewardLayer ? *context.rewardLayer : context.panel;
