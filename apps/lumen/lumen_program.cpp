@@ -7,8 +7,9 @@
 #include "content/asset_cache_service.h"
 #include "content/content_settings.h"
 #include "deep_link_receiver.h"
-#include "menus/placeholder_shop_tab.h"
+#include "menus/newcomer_promo_view.h"
 #include "menus/settings_panel_view.h"
+#include "menus/shop_tab.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -95,6 +96,8 @@ void LumenProgram::Attach(Engine& engine) {
     notifications_ = std::make_unique<NotificationManager>(engine.Notifications());
     specialNotifications_ = std::make_unique<SpecialNotificationManager>(
         *settings_, [](const std::string& key) { return LocalizationService::GetText(key); });
+    // The rewarded ads of the whole run, over the engine's ad network.
+    ads_ = std::make_unique<AdsManager>(engine.Ads());
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
         if (UserDataManager::singleton) UserDataManager::singleton->OnApplicationPause(paused);
         if (SpecialNotificationManager::singleton) SpecialNotificationManager::singleton->OnApplicationPause(paused);
@@ -115,6 +118,7 @@ void LumenProgram::Shutdown() {
     if (links_) links_->Close();
     links_ = nullptr;
     engine_->Scenes().UnloadAll();
+    ads_.reset();
     InitializationManager::DestroyManager();
     UserDataManager::DestroyOwner();
     ClientDataService::WaitForPendingWrites();
@@ -255,8 +259,16 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
     env->wardrobeScene = [this](const StoryData& story) { return EnsureWardrobeScene(story); };
     env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
-    // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
-    env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    // The ad manager is made when the program attaches to the engine, maybe after this.
+    env->panels.shop = [this](MenuTabContext& context) { return std::make_unique<ShopTab>(context, ads_.get()); };
+    env->panels.dailyReward = [this](MenuTabContext& context) {
+        return std::make_unique<DailyRewardPresenter>(context, promo_.dailyRewardModel, Reminders());
+    };
+    env->panels.newComerPromo = [this](MenuTabContext& context) {
+        const MenuData* menu = Menu();
+        return std::make_unique<NewComerPromoViewModel>(context, promo_.newComerPromoModel,
+                                                        menu ? &menu->NewComerPromoEnabled : nullptr);
+    };
     env->panels.settings = SettingsPanel::Factory([this] {
         SettingsServices services;
         services.assetCacheFolder = AssetCacheService(Files::DataFolder()).CacheRoot();
@@ -266,6 +278,16 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     });
     menuEnvironment_ = env;
     return env;
+}
+
+ReminderScheduler LumenProgram::Reminders() {
+    return [](int id, const std::string& title, const std::string& text, std::chrono::seconds after) {
+        // Through the notification manager: nothing while the player has reminders off (the
+        // settings store -1 for off) or the device does not allow them.
+        if (NotificationManager::instance) {
+            NotificationManager::instance->ScheduleReminder(title, text, after, NotificationID(id));
+        }
+    };
 }
 
 std::string LumenProgram::EnsureStoryScene(const StoryData& story) {
