@@ -5,6 +5,7 @@
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
 #include "menus/placeholder_shop_tab.h"
+#include "menus/profile_tab.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -227,6 +228,7 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
     // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
     env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    env->panels.profile = [](MenuTabContext& context) { return std::make_unique<ProfileViewModel>(context); };
     menuEnvironment_ = env;
     return env;
 }
