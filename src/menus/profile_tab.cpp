@@ -32,27 +32,37 @@ std::string Text(const std::string& key) { return LocalizationService::GetText(k
 /// is on its way sends the record again once it has answered. A failed upload is sent again
 /// with the next change, or the next visit of the tab.
 struct ProfileUploads {
+    /// The owner the state is of (its instance): a new one (a full reload) starts afresh.
+    uint64_t owner = 0;
     bool inFlight = false;
     bool again = false;
     bool pending = false;
 };
 ProfileUploads uploads;
 
+uint64_t CurrentOwner() { return UserDataManager::singleton ? UserDataManager::singleton->instance : 0; }
+
 void SendProfile() {
-    UserDataManager* owner = UserDataManager::singleton;
-    if (!owner) return;
+    UserDataManager* current = UserDataManager::singleton;
+    if (!current) return;
+    const uint64_t owner = current->instance;
     uploads.inFlight = true;
     uploads.again = false;
     uploads.pending = false;
-    auto request = NewRequest<UpdateProfilePublicData>(owner->profilePublicData);
-    request->OnFail([](const std::string&) { uploads.pending = true; });
-    request->OnResolved([](const std::string&) {
+    auto request = NewRequest<UpdateProfilePublicData>(current->profilePublicData);
+    // Answers for an owner that has gone since change nothing.
+    request->OnFail([owner](const std::string&) {
+        if (uploads.owner == owner) uploads.pending = true;
+    });
+    request->OnResolved([owner](const std::string&) {
+        if (uploads.owner != owner) return;
         uploads.inFlight = false;
         if (uploads.again) SendProfile();
     });
 }
 
 void QueueProfileUpload() {
+    if (uploads.owner != CurrentOwner()) uploads = ProfileUploads{CurrentOwner()};
     if (uploads.inFlight) {
         uploads.again = true;
         return;
@@ -528,7 +538,7 @@ void ProfileViewModel::Enrich() {
 void ProfileViewModel::Initialize() {
     IsEditMode = false;
     NoMoneyPanel->Disappear();
-    if (uploads.pending) UploadProfile();
+    if (uploads.pending && uploads.owner == CurrentOwner()) UploadProfile();
     SetUpView();
     SwitchToMainView();
 }
@@ -638,7 +648,9 @@ void ProfileViewModel::OnApplyEditName(const std::string& NewUsername) {
     UploadProfile();
 }
 
-bool ProfileViewModel::UploadUnderWay() { return uploads.inFlight || uploads.again; }
+bool ProfileViewModel::UploadUnderWay() {
+    return uploads.owner == CurrentOwner() && (uploads.inFlight || uploads.again);
+}
 
 void ProfileViewModel::UploadProfile() { QueueProfileUpload(); }
 

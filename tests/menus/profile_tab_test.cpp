@@ -327,6 +327,29 @@ TEST_F(ProfileTabTest, SavedCutscenesAreReplayedAndDeleted) {
     EXPECT_EQ(groups[0]["Cutscenes"].size(), 1u);
 }
 
+TEST_F(ProfileTabTest, AnUploadThatFailedIsSentAgainAtTheNextVisit) {
+    OpenProfile();
+    const std::string link = h.backend->BaseUrl();
+    const std::string port = link.substr(link.rfind(':') + 1);
+    h.backend->Stop();
+    tab->OnApplyEditName("Away");
+    ASSERT_TRUE(h.WaitForServer([] { return !ProfileViewModel::UploadUnderWay(); }));
+    EXPECT_EQ(h.owner->profilePublicData.username, "Away") << "kept locally";
+
+    // The server back on its address: the next visit of the tab sends the record.
+    lumen::testing::BackendOptions options;
+    options.ownArguments = false;
+    options.defaultContent = false;
+    h.backend = std::make_unique<lumen::testing::BackendProcess>(
+        std::vector<std::string>{"--port", port, "--db", (h.dir.path() / "backend.db").string(), "--content",
+                                 LUMEN_DEMO_CONTENT_DIR, "--client-word", lumen::testing::BackendProcess::kClientWord},
+        options);
+    ASSERT_EQ(h.backend->BaseUrl(), link);
+    h.menu().mainMenu->SwitchPanel(2);
+    h.menu().mainMenu->SwitchPanel(0);
+    EXPECT_EQ(ServerProfile().value("username", ""), "Away");
+}
+
 TEST_F(ProfileTabTest, AMissingPictureLeavesThePlainPlateAndIsLoggedOnce) {
     LogCapture log;
     promo.userProfileModel.Icons[0].path = "icon_nowhere";
