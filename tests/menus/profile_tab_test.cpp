@@ -115,10 +115,12 @@ TEST_F(ProfileTabTest, TheCardShowsTheRecordsAndTheNameStaysPlain) {
     EXPECT_FALSE(tab->NotificationsSign->Visible());
     h.menu().mainMenu->SwitchPanel(2);
     EXPECT_TRUE(h.menu().mainMenu->profilePanel.AccountName->Visible());
+    EXPECT_EQ(h.events->Of(LogType::PROFILE_MAIN_OPENED).size(), 1u);
 
     // A name of 10,000 characters with control characters: cleaned, stored and uploaded.
     h.menu().mainMenu->SwitchPanel(0);
     ASSERT_TRUE(MenuHarness::Press(tab->_editProfileButton));
+    EXPECT_EQ(h.events->Of(LogType::PROFILE_EDIT_OPENED).size(), 1u);
     ASSERT_TRUE(MenuHarness::Press(tab->renameButton));
     EXPECT_EQ(tab->Input->Text(), "<sprite name=\"coins\"> Вера");
     tab->Input->SetText("\x07Марта" + std::string(10000, 'a'));
@@ -325,6 +327,36 @@ TEST_F(ProfileTabTest, SavedCutscenesAreReplayedAndDeleted) {
     const Json groups = ServerProfile().value("UserCutscenes", Json::array());
     ASSERT_EQ(groups.size(), 1u) << groups.dump();
     EXPECT_EQ(groups[0]["Cutscenes"].size(), 1u);
+}
+
+TEST_F(ProfileTabTest, TheUnlockBubbleStaysBesideItsPointInsideTheScreen) {
+    OpenProfile();
+    struct Case {
+        float anchorX;  // where the pressed point sits across the screen
+        float pivotX;   // the side the bubble hangs from
+    };
+    const Case cases[] = {{0.05f, 0.0f}, {0.95f, 1.0f}, {0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchorX);
+        auto& point = tab->root->Add<lumen::Element>("point");
+        point.Place({c.anchorX, 0.5f}, {0.0f, 0.0f}, {80.0f, 80.0f});
+        point.SetPivot({0.5f, 0.5f});
+        tab->cosmeticDescription->ShowMessage(&point, "Купите за монеты");
+        ASSERT_TRUE(tab->cosmeticDescription->Shown());
+        const Vec2 p = point.WorldBounds().Center();
+        const Rect bubble = tab->cosmeticDescription->_root->WorldBounds();
+        const Rect screen = tab->cosmeticDescription->_border->WorldBounds();
+        EXPECT_NEAR(bubble.XMin() + bubble.width * c.pivotX, p.x, 1.0f);
+        EXPECT_NEAR(bubble.YMax(), p.y - CosmeticDescriptionSystem::_verticalOffset, 1.0f);
+        EXPECT_GE(bubble.XMin(), screen.XMin() - 0.5f);
+        EXPECT_LE(bubble.XMax(), screen.XMax() + 0.5f);
+        tab->cosmeticDescription->CloseView();
+        point.Destroy();
+    }
+    LogCapture log;
+    tab->cosmeticDescription->ShowMessage(nullptr, "Купите за монеты");
+    EXPECT_FALSE(tab->cosmeticDescription->Shown()) << "nothing to point at: a diagnostic only";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
 }
 
 TEST_F(ProfileTabTest, AnUploadThatFailedIsSentAgainAtTheNextVisit) {
