@@ -121,6 +121,30 @@ float GridHeight(size_t count, size_t columns, Vec2 cellSize, float gap) {
     return float(rows) * cellSize.y + float(rows - 1) * gap;
 }
 
+/// A screen-wide layer for a pop-up bubble: a dim button over everything that closes it, and
+/// the bubble itself (placed by its system).
+struct BubbleLayer {
+    Element* layer = nullptr;
+    Button* close = nullptr;
+    Element* bubble = nullptr;
+};
+BubbleLayer AddBubbleLayer(Element& parent, const std::string& name, const std::string& closeName, Vec2 size) {
+    BubbleLayer pieces;
+    auto& layer = parent.Add<Element>(name);
+    layer.Stretch();
+    pieces.layer = &layer;
+    auto& close = layer.Add<Button>();
+    close.SetName(closeName);
+    close.Stretch();
+    close.SetColor(Color(0.0f, 0.0f, 0.0f, 0.25f));
+    pieces.close = &close;
+    auto& bubble = layer.Add<Element>("bubble");
+    bubble.SetAnchor({0.0f, 0.0f});
+    bubble.SetSizeDelta(size);
+    pieces.bubble = &bubble;
+    return pieces;
+}
+
 constexpr Vec2 kAchievementCell{190.0f, 236.0f};
 constexpr Vec2 kCutsceneCell{300.0f, 182.0f};
 constexpr Vec2 kElementCell{230.0f, 290.0f};
@@ -131,18 +155,12 @@ constexpr Vec2 kElementCell{230.0f, 290.0f};
 
 AchievementDescriptionSystem::AchievementDescriptionSystem(Element& parent, Captions& captions) {
     (void)captions;
-    auto& layer = parent.Add<Element>("achievementDescription");
-    layer.Stretch();
-    _border = &layer;
-    auto& close = layer.Add<Button>();
-    close.SetName("closeDescriptionButton");
-    close.Stretch();
-    close.SetColor(Color(0.0f, 0.0f, 0.0f, 0.25f));
-    _closeButton = &close;
-    auto& bubble = layer.Add<Element>("bubble");
-    bubble.SetAnchor({0.0f, 0.0f});
-    bubble.SetSizeDelta({640.0f, 300.0f});
-    _root = &bubble;
+    BubbleLayer pieces = AddBubbleLayer(parent, "achievementDescription", "closeDescriptionButton", {640.0f, 300.0f});
+    _border = pieces.layer;
+    _closeButton = pieces.close;
+    _root = pieces.bubble;
+    Button& close = *pieces.close;
+    Element& bubble = *pieces.bubble;
     auto container = [&](const char* name) -> ImageElement& {
         auto& plate = AddPlate(bubble, name, {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 300.0f}, kPlateLight);
         return plate;
@@ -226,18 +244,12 @@ void AchievementDescriptionSystem::CloseView() {
 }
 
 CosmeticDescriptionSystem::CosmeticDescriptionSystem(Element& parent) {
-    auto& layer = parent.Add<Element>("cosmeticDescription");
-    layer.Stretch();
-    _border = &layer;
-    auto& close = layer.Add<Button>();
-    close.SetName("closeCosmeticButton");
-    close.Stretch();
-    close.SetColor(Color(0.0f, 0.0f, 0.0f, 0.25f));
-    _closeButton = &close;
-    auto& bubble = layer.Add<Element>("bubble");
-    bubble.SetAnchor({0.0f, 0.0f});
-    bubble.SetSizeDelta({560.0f, 180.0f});
-    _root = &bubble;
+    BubbleLayer pieces = AddBubbleLayer(parent, "cosmeticDescription", "closeCosmeticButton", {560.0f, 180.0f});
+    _border = pieces.layer;
+    _closeButton = pieces.close;
+    _root = pieces.bubble;
+    Button& close = *pieces.close;
+    Element& bubble = *pieces.bubble;
     _container = &AddPlate(bubble, "container", {0.5f, 0.5f}, {0.0f, 0.0f}, {560.0f, 180.0f}, kPlateLight);
     _container->Stretch();
     _description = &AddPlainText(*_container, "description", 36.0f, {0.0f, 0.0f}, {520.0f, 160.0f});
