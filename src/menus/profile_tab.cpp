@@ -7,6 +7,7 @@
 #include "gameplay/cutscene_save_service.h"
 #include "gameplay/game_server_requests.h"
 #include "gameplay/owner_player_data.h"
+#include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/cutscene_view.h"
 #include "menus/menu_assets.h"
 #include "platform/debug_log.h"
@@ -948,12 +949,20 @@ void ProfileViewModel::PlayCutscene(const Cutscene& cutscene, ImagePtr picture) 
 }
 
 Routine ProfileViewModel::ReplayRoutine(ImagePtr picture, std::string action) {
+    // Through a black fade: the screen is dark after a second, when the cut-scene takes it.
     replayLayer->SetVisible(true);
     replayLayer->SetAsLastSibling();
+    fadeLayer->SetAsLastSibling();
+    blackFadeView->PerfromActionThroughFade({}, 0.0);
+    co_await WaitSeconds(BlackFadeView::kPhaseSeconds);
+    mainSection->SetVisible(false);
+    card->SetVisible(false);
     cutsceneView->Show(std::move(picture), action);
     cutsceneView->HideSaveButton();
     cutsceneView->SetAllowClick(true);
     co_await cutsceneView->AwaitCutSceneScreenEnded();
+    mainSection->SetVisible(!IsEditMode);
+    card->SetVisible(true);
     cutsceneView->SetAllowClick(false);
     cutsceneView->CleanupAndHide();
     replayLayer->SetVisible(false);
@@ -979,7 +988,8 @@ void ProfileViewModel::Tick() {
     NotificationsSign->SetVisible(owner && !owner->gameServerData.proposedAchievements.empty());
     if (!context.panel.VisibleInHierarchy() || !owner) return;
     // The server data changed (a fetch after a reward, a purchase, a grant): the card's
-    // figures and the element states follow; the lists rebuild through their own actions.
+    // figures, the element states and the preview follow; the lists rebuild through their
+    // own actions.
     if (ShownState() == shownState_) return;
     const bool popup = _inputPopup->Shown();
     SetUpView();
@@ -987,6 +997,7 @@ void ProfileViewModel::Tick() {
     for (auto& kind : elements) {
         for (auto& e : kind) e->UpdateView();
     }
+    if (mainSection->Visible()) InitAchivementsPreview();
 }
 
 // [SECTION] building
@@ -1245,6 +1256,12 @@ void ProfileViewModel::BuildPopups() {
     view.clock = &context.clock;
     cutsceneView = std::make_unique<CutsceneView>(view, replay);
     replay.SetVisible(false);
+    auto& fade = root->Add<Element>("replayFade");
+    fade.Stretch();
+    fade.SetInputTarget(false);
+    fadeLayer = &fade;
+    blackFadeView = std::make_unique<BlackFadeView>(view, fade);
+    blackFadeView->blackFade->SetInputTarget(false);  // the fade shows; taps go to what is under it
 }
 
 }  // namespace lumen

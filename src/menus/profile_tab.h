@@ -25,6 +25,7 @@
 
 namespace lumen {
 
+class BlackFadeView;
 class CutsceneView;
 class GameServerRequests;
 class OwnerPlayerData;
@@ -282,6 +283,8 @@ public:
     // The replay.
     Element* replayLayer = nullptr;
     std::unique_ptr<CutsceneView> cutsceneView;
+    Element* fadeLayer = nullptr;
+    std::unique_ptr<BlackFadeView> blackFadeView;
     bool replaying = false;
 
     std::shared_ptr<int> alive = std::make_shared<int>(0);

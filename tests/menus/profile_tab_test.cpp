@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "account/promo_model.h"
+#include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/cutscene_view.h"
 #include "menu_harness.h"
 #include "menus/profile_tab.h"
@@ -107,12 +108,15 @@ TEST_F(ProfileTabTest, TheCardShowsTheRecordsAndTheNameStaysPlain) {
     EXPECT_EQ(tab->_registrationDate->Text(), "В игре с: 03.02.2025");
     EXPECT_EQ(tab->_completed->Text(), "Серий пройдено: 5");
     EXPECT_EQ(tab->_entryDays->Text(), "Дней входа: 0");
-    EXPECT_EQ(tab->_achievements->Text(), "Достижения: 0");
+    // The finished first episode is proposed as the menu opens; the card follows the fetch.
+    ASSERT_TRUE(ServerSays([](const GameServerData& s) { return s.HasAchievement(1026); }));
+    EXPECT_TRUE(FramesUntil([&] { return tab->_achievements->Text() == "Достижения: 1"; }));
+    EXPECT_TRUE(tab->NotificationsSign->Visible()) << "its reward waits";
+    EXPECT_EQ(tab->previewCards.front()->data.AchievementId, 1026) << "received first in the preview";
     EXPECT_EQ(tab->_userName->Text(), "<sprite name=\"coins\"> Вера");
     EXPECT_TRUE(tab->_userName->Layout().sprites.empty()) << "markup in a name is shown as typed";
     EXPECT_FALSE(h.menu().mainMenu->profilePanel.AccountName->Visible()) << "the card shows the name instead";
     EXPECT_EQ(tab->previewCards.size(), 10u);
-    EXPECT_FALSE(tab->NotificationsSign->Visible());
     h.menu().mainMenu->SwitchPanel(2);
     EXPECT_TRUE(h.menu().mainMenu->profilePanel.AccountName->Visible());
     EXPECT_EQ(h.events->Of(LogType::PROFILE_MAIN_OPENED).size(), 1u);
@@ -303,7 +307,11 @@ TEST_F(ProfileTabTest, SavedCutscenesAreReplayedAndDeleted) {
 
     // Played with the cut-scene view; a tap ends it.
     ASSERT_TRUE(MenuHarness::Press(tab->previewCutscenes[0]->View));
+    h.StepSeconds(0.5);
+    EXPECT_FALSE(tab->cutsceneView->root->Visible()) << "the screen darkens first";
+    EXPECT_GT(tab->blackFadeView->blackFade->GetColor().a, 0.3f);
     ASSERT_TRUE(FramesUntil([&] { return tab->cutsceneView->root->Visible(); }));
+    EXPECT_FALSE(tab->mainSection->Visible());
     EXPECT_TRUE(tab->cutsceneView->Cutscene->Visible());
     EXPECT_FALSE(tab->cutsceneView->SaveButton && tab->cutsceneView->SaveButton->VisibleInHierarchy());
     h.StepSeconds(0.5);
@@ -313,6 +321,7 @@ TEST_F(ProfileTabTest, SavedCutscenesAreReplayedAndDeleted) {
     }
     ASSERT_TRUE(FramesUntil([&] { return !tab->replaying; }));
     EXPECT_FALSE(tab->replayLayer->Visible());
+    EXPECT_TRUE(tab->mainSection->Visible());
 
     // Deleted from the list after the confirmation; the server's copy follows.
     ASSERT_TRUE(MenuHarness::Press(tab->cutscenesLabel));
