@@ -147,12 +147,8 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-<<<<<<< HEAD
-            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel" ||
+            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel" ||
                        step.what == "chosen") {
-=======
-            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel") {
->>>>>>> main
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
             } else if (step.what == "coins") {
                 auto n = ParseNumber(step.text);
