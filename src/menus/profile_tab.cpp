@@ -8,6 +8,7 @@
 #include "gameplay/game_server_requests.h"
 #include "gameplay/owner_player_data.h"
 #include "gameplay/views/black_fade_view.h"
+#include "gameplay/views/coin_fly_animation.h"
 #include "gameplay/views/cutscene_view.h"
 #include "menus/menu_assets.h"
 #include "platform/debug_log.h"
@@ -365,10 +366,16 @@ void AchivementViewModel::TakeReward() {
     auto request = NewRequest<GetAchievement>(data.AchievementId, false, false);
     std::weak_ptr<int> alive = owner_.alive;
     ImageElement* badge = _rewardContainer;
+    Button* card = View;
+    ProfileViewModel* tab = &owner_;
+    const int32_t coins = data.CostOfReward;
     auto onReceived = OnReceived;
-    request->OnSuccess([alive, badge](const std::string&) {
-        // The coins land in the counters when the fetch brings the new balance.
-        if (!alive.expired()) badge->SetVisible(false);
+    request->OnSuccess([alive, badge, card, tab, coins](const std::string&) {
+        if (alive.expired()) return;
+        // CollectReward: the coins fly from the card to the counter; the badge goes.
+        if (tab->coinFlyAnimation) tab->coinFlyAnimation->ApplyAnimation(*card, coins);
+        if (tab->coinPanelAnimation) tab->coinPanelAnimation->ShowPanel();
+        badge->SetVisible(false);
     });
     request->OnResolved([alive, onReceived](const std::string&) {
         auto fetch = NewRequest<FetchGameServer>(true);
@@ -1243,6 +1250,14 @@ void ProfileViewModel::BuildPopups() {
     deletionMessage->AddButton(
         "closeButton", "Отмена", {210.0f, 50.0f}, [this] { deletionMessage->Disappear(); }, {380.0f, 120.0f},
         kQuietButton);
+
+    Element& rewards = context.rewardLayer ? *context.rewardLayer : *root;
+    Element& counter = context.coinCounter ? *context.coinCounter : *root;
+    coinFlyAnimation = std::make_unique<CoinFlyAnimation>(rewards, counter, context.scheduler, context.clock);
+    auto& received =
+        AddPlate(rewards, "profileCoinsReceived", {0.5f, 0.5f}, {0.0f, 300.0f}, {640.0f, 120.0f}, kPlateLight);
+    AddCaption(received, captions, "text", "Монеты получены!", 46.0f, {}, {620.0f, 110.0f}, kGold);
+    coinPanelAnimation = std::make_unique<CoinPanelAnimation>(received, context.scheduler, context.clock);
 
     achievementDescription = std::make_unique<AchievementDescriptionSystem>(*root, captions);
     achievementDescription->_border->SetAsLastSibling();

@@ -26,6 +26,8 @@
 namespace lumen {
 
 class BlackFadeView;
+class CoinFlyAnimation;
+class CoinPanelAnimation;
 class CutsceneView;
 class GameServerRequests;
 class OwnerPlayerData;
@@ -277,6 +279,9 @@ public:
     /// Purchases sent so far (what tests look at).
     int32_t purchasesSent = 0;
 
+    /// A reward's coins fly from its card to the counter.
+    std::unique_ptr<CoinFlyAnimation> coinFlyAnimation;
+    std::unique_ptr<CoinPanelAnimation> coinPanelAnimation;
     std::unique_ptr<AchievementDescriptionSystem> achievementDescription;
     std::unique_ptr<CosmeticDescriptionSystem> cosmeticDescription;
 

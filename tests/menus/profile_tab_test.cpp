@@ -11,6 +11,7 @@
 
 #include "account/promo_model.h"
 #include "gameplay/views/black_fade_view.h"
+#include "gameplay/views/coin_fly_animation.h"
 #include "gameplay/views/cutscene_view.h"
 #include "menu_harness.h"
 #include "menus/profile_tab.h"
@@ -236,6 +237,7 @@ TEST_F(ProfileTabTest, AReceivedAchievementsRewardIsTakenOnceFromTheList) {
         Button* rebuilt = Find("achievement_5002");
         return rebuilt && !rebuilt->Find("rewardContainer")->Visible();
     }));
+    EXPECT_EQ(tab->coinFlyAnimation->flightsStarted, 1) << "the reward's coins fly once";
     const Json record = h.ServerRecord();
     EXPECT_EQ(record.value("moneyOnAccount", -1), 100 + 20);
     EXPECT_EQ(record["achievements"], Json::array({5002}));
