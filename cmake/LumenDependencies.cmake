@@ -29,7 +29,7 @@ endfunction()
 function(lumen_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main lumen_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumen_test_support GTest::gmock GTest::gtest_main lumen_warnings)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   lumen_json_pch(${name})
   target_compile_definitions(${name} PRIVATE

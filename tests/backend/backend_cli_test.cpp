@@ -38,14 +38,14 @@ TEST(BackendCli, HelpNamesEveryCommandAndOption) {
 }
 
 TEST(BackendCli, ServeRefusesToStartWithoutAClientWord) {
-    TempDir dir;
+    TempFolder dir;
     CommandResult result = RunCommand({BackendProgram(), "serve", "--port", "0", "--db", (dir.path() / "db").string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("client word"), std::string::npos);
 }
 
 TEST(BackendCli, ConfigFileGivesTheSettingsAndTheCommandLineWins) {
-    TempDir dir;
+    TempFolder dir;
     dir.Write("conf/backend.json", R"({"clientWord": "CfgW", "db": "data.db", "content": "content",
                                        "serverSecret": "s", "port": 1})");
     dir.Write("conf/content/release/lumenhall/menu.json", "menu");
@@ -63,7 +63,7 @@ TEST(BackendCli, ConfigFileGivesTheSettingsAndTheCommandLineWins) {
 }
 
 TEST(BackendCli, RelativePathsOfTheConfigFileAreTakenFromItsFolder) {
-    TempDir dir;
+    TempFolder dir;
     dir.Write("conf/backend.json", R"({"clientWord": "CfgW", "db": "data.db", "content": "content",
                                        "serverSecret": "s", "port": 0})");
     dir.Write("conf/content/release/lumenhall/menu.json", "menu-from-config");
@@ -81,7 +81,7 @@ TEST(BackendCli, RelativePathsOfTheConfigFileAreTakenFromItsFolder) {
 }
 
 TEST(BackendCli, TheKeptSecretIsPrivateAndAccountsSurviveARestart) {
-    TempDir dir;
+    TempFolder dir;
     std::string db = (dir.path() / "data.db").string();
     BackendOptions options;
     options.ownArguments = false;

@@ -15,7 +15,7 @@ namespace lumen::backend {
 namespace {
 
 using namespace std::chrono_literals;
-using lumen::testing::TempDir;
+using lumen::testing::TempFolder;
 
 class GameServiceTest : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ protected:
         uid = std::stoll(r.answer);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<SqliteStorage> storage;
     std::unique_ptr<ContentCatalog> catalog;
     std::unique_ptr<GameService> service;
@@ -112,7 +112,7 @@ TEST_F(GameServiceTest, AFailedOperationLeavesNoTrace) {
 }
 
 TEST(SqliteStorage, WritersWaitForEachOtherAndLoseNothing) {
-    TempDir dir;
+    TempFolder dir;
     auto storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
     int64_t uid = 0;
     storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
@@ -150,7 +150,7 @@ TEST(SqliteStorage, WritersWaitForEachOtherAndLoseNothing) {
 }
 
 TEST(SqliteStorage, RolledBackWorkIsGoneAndBalancesStayInRange) {
-    TempDir dir;
+    TempFolder dir;
     auto storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
     int64_t uid = 0;
     storage->Transact(TransactionMode::Write, [&](StorageSession& s) {

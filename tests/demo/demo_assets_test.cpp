@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> Bytes(const fs::path& path) {
-    auto text = ReadText(path);
+    auto text = ReadFileIfAny(path);
     return text ? std::vector<uint8_t>(text->begin(), text->end()) : std::vector<uint8_t>{};
 }
 
@@ -75,7 +75,9 @@ void ExpectServed(const fs::path& root, const AssetRequest& request) {
 
 class DemoAssets : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(state_.LoadCharacterList(ReadText(StoryDir() / "heroes.json").value_or(""))); }
+    void SetUp() override {
+        ASSERT_TRUE(state_.LoadCharacterList(ReadFileIfAny(StoryDir() / "heroes.json").value_or("")));
+    }
     GameStateModel state_;
 };
 

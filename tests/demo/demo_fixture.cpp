@@ -25,16 +25,8 @@ fs::path GlobalDir() { return ContentDir() / "release" / "lumenhall"; }
 fs::path StoryDir() { return GlobalDir() / "nightchime"; }
 fs::path SourceDir() { return fs::path(LUMEN_SOURCE_DIR) / "tools" / "demo-content" / "story"; }
 
-std::optional<std::string> ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
-}
-
 Json ReadJson(const fs::path& path) {
-    auto text = ReadText(path);
+    auto text = ReadFileIfAny(path);
     if (!text) {
         ADD_FAILURE() << "missing " << path;
         return Json();
@@ -60,7 +52,7 @@ std::vector<std::string> EpisodeTags() {
 
 std::string EpisodeScript(const std::string& tag) {
     // Requests are lower-cased, so the server keeps "text/s1e1.ink" for "Text/S1E1.ink".
-    auto text = ReadText(StoryDir() / "text" / (ToLowerText(tag) + ".ink"));
+    auto text = ReadFileIfAny(StoryDir() / "text" / (ToLowerText(tag) + ".ink"));
     if (!text) ADD_FAILURE() << "no script for " << tag;
     return text.value_or("");
 }

@@ -33,7 +33,7 @@ protected:
         LocalizationService::SetCurrentLanguage("ru");
     }
     void Add(const fs::path& file, const std::string& id) {
-        auto text = ReadText(file);
+        auto text = ReadFileIfAny(file);
         ASSERT_TRUE(text) << file;
         // The header the sheet builder writes: the key column, then the five translations.
         std::string header = TsvFormat::SplitLines(*text).at(0);

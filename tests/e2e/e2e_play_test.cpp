@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../backend/backend_process.h"
+#include "backend_process.h"
 #include "platform/codec/png_codec.h"
 #include "platform/json_record.h"
 
@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 using testing::BackendOptions;
 using testing::BackendProcess;
 using testing::CommandResult;
+using testing::ReadFile;
 using testing::RunCommand;
-using testing::TempDir;
+using testing::TempFolder;
 
 // The largest mean absolute difference per channel (0..255) between a screenshot and its
 // reference, both halved. The software renderer draws the same frame alike every time, and the
@@ -41,13 +42,6 @@ constexpr double kMaxMeanDifference = 3.0;
 constexpr const char* kStoryTag = "NIGHTCHIME";
 constexpr int kPaidOptionPrice = 15;  // choice 101 in the demo's server/prices.json
 constexpr int kStartingCoins = 100;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -168,8 +162,8 @@ protected:
         return ParseJson(shown.out).value_or(Json::object());
     }
 
-    TempDir backendDir;
-    TempDir data;
+    TempFolder backendDir;
+    TempFolder data;
     std::unique_ptr<BackendProcess> backend;
     fs::path config;
     fs::path shots = data.path() / "shots";
@@ -287,7 +281,7 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
 }
 
 TEST(EndToEndScriptTest, AFaultyInputScriptIsRefusedBeforeAWindowOpens) {
-    TempDir dir;
+    TempFolder dir;
     dir.Write("bad.script", "wait title\ntap\nwait sometimes\n");
     const CommandResult run =
         RunCommand({std::string(LUMEN_BIN_DIR) + "/lumen", "--input-script", (dir.path() / "bad.script").string()});

@@ -1,6 +1,5 @@
 #include "story_harness.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -104,10 +103,6 @@ HeadlessOptions Options() {
 }  // namespace
 
 StoryHarness::StoryHarness() : app(Options()) {
-    static std::atomic<int> counter{0};
-    content_ = std::filesystem::temp_directory_path() /
-               ("lumen-gameplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(content_);
     std::filesystem::create_directories(StoryDir());
     ContentSettings::Current().useLocalPath = true;
     ContentSettings::Current().localPath = content_.string();
@@ -145,8 +140,6 @@ StoryHarness::~StoryHarness() {
     LogsManager::Uninstall();
     ContentSettings::Current().useLocalPath = false;
     ContentSettings::Current().localPath.clear();
-    std::error_code ec;
-    std::filesystem::remove_all(content_, ec);
 }
 
 void StoryHarness::WriteFile(const std::string& relative, const std::string& text) {

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_app.h"
 #include "platform/image.h"
 #include "server/logs_manager.h"
+#include "test_files.h"
 
 namespace lumen::test {
 
@@ -104,7 +105,8 @@ public:
     int readyCount = 0;
 
 private:
-    std::filesystem::path content_;
+    testing::TempFolder contentFolder_;
+    std::filesystem::path content_ = contentFolder_.path();
     StoryScene* scene_ = nullptr;
 };
 

@@ -1,9 +1,5 @@
 #include "server_test_support.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "platform/http_client.h"
 #include "server/link_manager.h"
 #include "server/server_environment.h"
@@ -106,34 +102,6 @@ size_t RecordingServer::Count() const {
     return requests_.size();
 }
 
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-// [SECTION] CountingHttpClient
-
-void CountingHttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onDone) {
-    inner_->Send(std::move(request), [completed = completed_, onDone = std::move(onDone)](HttpResponse response) {
-        onDone(std::move(response));
-        ++*completed;
-    });
-}
-
-HttpResponse CountingHttpClient::SendBlocking(const HttpRequest& request) {
-    HttpResponse response = inner_->SendBlocking(request);
-    ++*completed_;
-    return response;
-}
-
 // [SECTION] Fixture
 
 void ServerClientTest::SetUp() {
@@ -157,12 +125,7 @@ void ServerClientTest::TearDown() {
 }
 
 bool ServerClientTest::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        queue.WaitAndRun(10);
-    }
-    return true;
+    return testing::PumpUntil(queue, done, limit);
 }
 
 bool ServerClientTest::PumpExchanges(int count) {

@@ -22,6 +22,9 @@
 #include "server/main_web_server_promise.h"
 #include "server/server_data_owner.h"
 
+#include "counting_http_client.h"
+#include "loopback.h"
+
 namespace lumen::testing {
 
 inline constexpr const char* kClientWord = "LmW4";
@@ -113,22 +116,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<Received> requests_;
     Handler handler_;
-};
-
-/// A port nothing listens on.
-int ClosedPort();
-
-/// Forwards to the real client and counts the exchanges that ended (after their callback).
-class CountingHttpClient : public HttpClient {
-public:
-    explicit CountingHttpClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
-    void Send(HttpRequest request, std::function<void(HttpResponse)> onDone) override;
-    HttpResponse SendBlocking(const HttpRequest& request) override;
-    int Completed() const { return *completed_; }
-
-private:
-    std::shared_ptr<HttpClient> inner_;
-    std::shared_ptr<std::atomic<int>> completed_ = std::make_shared<std::atomic<int>>(0);
 };
 
 /// What reached a request's callbacks.

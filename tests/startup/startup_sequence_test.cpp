@@ -24,9 +24,10 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
-#include "../backend/backend_process.h"
 #include "account/client_data_service.h"
 #include "account/user_data_manager.h"
+#include "backend_process.h"
+#include "loopback.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/file_credential_store.h"
@@ -47,19 +48,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BackendOptions;
 using testing::BackendProcess;
-using testing::TempDir;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::ClosedPort;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 
 // One query on the backend's database; each row's columns joined with "|".
 std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
@@ -85,22 +77,6 @@ std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
     sqlite3_finalize(statement);
     sqlite3_close(handle);
     return rows;
-}
-
-// A loopback port nothing listens on: bound, read back, closed.
-int DeadPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
 }
 
 // A loopback port that takes connections and never answers: listening, never accepting.
@@ -166,7 +142,7 @@ protected:
         ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
         fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "startup_content", backend->ContentDir(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        LinkManager::possibleServerLinks = {backend->BaseUrl(), "http://127.0.0.1:" + std::to_string(DeadPort())};
+        LinkManager::possibleServerLinks = {backend->BaseUrl(), "http://127.0.0.1:" + std::to_string(ClosedPort())};
     }
 
     // The settings and credential stores of the data folder, read afresh as a new start of
@@ -257,7 +233,7 @@ protected:
         return rows.empty() ? GameClientData{} : RecordFromJsonText<GameClientData>(rows[0]).value_or(GameClientData{});
     }
 
-    TempDir data;
+    TempFolder data;
     FrameLoop loop;
     std::shared_ptr<CurlHttpClient> http;
     std::unique_ptr<FileSettingsStore> settings;
@@ -447,7 +423,7 @@ TEST_F(StartupSequenceTest, UpdateAppAnswerStopsAtTheUpdateScreen) {
 }
 
 TEST_F(StartupSequenceTest, DeadRememberedServerRestartsAgainAndAgain) {
-    RememberServer("http://127.0.0.1:" + std::to_string(DeadPort()));
+    RememberServer("http://127.0.0.1:" + std::to_string(ClosedPort()));
     LogCapture log;
     StartManager();
     ASSERT_TRUE(PumpUntil([this] { return manager->restartCount() >= 3; }, 20, 0.1));
@@ -485,7 +461,7 @@ TEST_F(StartupSequenceTest, FirstRequestThatHangsTimesOutAndRestarts) {
 }
 
 TEST_F(StartupSequenceTest, StartSceneKeepsTheRunningManagerUnlessAFullReloadIsAsked) {
-    RememberServer("http://127.0.0.1:" + std::to_string(DeadPort()));
+    RememberServer("http://127.0.0.1:" + std::to_string(ClosedPort()));
     InitializationManager& running = InitializationManager::CreateInStartScene(MakeEnvironment());
     EXPECT_EQ(InitializationManager::singleton, &running);
     EXPECT_TRUE(running.IsRunning());  // started once, at creation
@@ -502,8 +478,8 @@ TEST_F(StartupSequenceTest, StartSceneKeepsTheRunningManagerUnlessAFullReloadIsA
 }
 
 TEST_F(StartupSequenceTest, NoReachableCandidateKeepsSearchingEverySecond) {
-    LinkManager::possibleServerLinks = {"http://127.0.0.1:" + std::to_string(DeadPort()),
-                                        "http://127.0.0.1:" + std::to_string(DeadPort())};
+    LinkManager::possibleServerLinks = {"http://127.0.0.1:" + std::to_string(ClosedPort()),
+                                        "http://127.0.0.1:" + std::to_string(ClosedPort())};
     LogCapture log;
     StartManager();
     auto measurements = [&log] {

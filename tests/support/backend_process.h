@@ -8,22 +8,9 @@
 
 #include <sys/types.h>
 
+#include "test_files.h"
+
 namespace lumen::testing {
-
-/// A temporary folder removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    /// Writes a file below the folder, making its folders.
-    void Write(const std::filesystem::path& relative, const std::string& content) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 struct CommandResult {
     int exitCode = -1;
@@ -70,7 +57,7 @@ public:
     int Stop();
 
 private:
-    TempDir dir_;
+    TempFolder dir_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::filesystem::path errPath_;

@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 /// Starts args with stdout on a pipe (returned) and stderr into errPath.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead,
             const std::string& workDir = {}) {
@@ -65,28 +58,10 @@ constexpr const char* kDailyReward = R"({"tiers": [{"firstDay": 0, "lastDay": 2,
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumen-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void TempDir::Write(const fs::path& relative, const std::string& content) const {
-    fs::path target = path_ / relative;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary);
-    out << content;
-}
-
 std::string BackendProgram() { return std::string(LUMEN_BIN_DIR) + "/lumen-backend"; }
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
-    TempDir scratch;
+    TempFolder scratch;
     fs::path errPath = scratch.path() / "stderr";
     int out = -1;
     pid_t pid = Spawn(args, errPath, &out);
