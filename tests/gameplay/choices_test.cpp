@@ -205,8 +205,9 @@ class PaidChoiceTest : public ChoicesTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        http = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
+        curl = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
+        h.http = std::make_shared<lumen::testing::CountingHttpClient>(curl);
+        ServerEnvironment::InstallHttpClient(h.http);
         ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
         credentials = std::make_shared<MemoryAccountCredentials>();
         AccountCredentials::Install(credentials);
@@ -224,6 +225,9 @@ protected:
         ServerDataOwner::Uninstall(&owner);
         ServerEnvironment::Reset();
         LinkManager::serverLink.clear();
+        // The client's open connections go first: the server waits for them before it ends.
+        h.http.reset();
+        curl.reset();
         backend.Stop();
     }
     void Fetch() {
@@ -233,7 +237,7 @@ protected:
     }
 
     lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
+    std::shared_ptr<CurlHttpClient> curl;
     std::shared_ptr<MemoryAccountCredentials> credentials;
     SceneOwner owner{h.data};
     StoryServerClient storyServer;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "content/content_settings.h"
 #include "gameplay/views/dialog_panel_view.h"
@@ -200,16 +199,19 @@ StoryScene* StoryHarness::Load(double maxSeconds) {
     return scene_;
 }
 
+bool StoryHarness::AnswersAwaited() const {
+    if (http && http->InFlight() > 0) return true;
+    if (!scene_ || !scene_->loader) return false;
+    return !scene_->loader->downloadingSet().empty() || (scene_->spriteSheet && scene_->spriteSheet->pending());
+}
+
 void StoryHarness::Step(double dt) {
-    if (scene_ && scene_->loader) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        auto waiting = [&] {
-            return !scene_->loader->downloadingSet().empty() || (scene_->spriteSheet && scene_->spriteSheet->pending());
-        };
-        while (waiting() && app.GetEngine().Queue().PendingCount() == 0 &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // Every answer comes back through the main-thread queue: wait for its post (a stuck worker
+    // gives up after a while, and the test then fails on what it expected).
+    MainThreadQueue& queue = app.GetEngine().Queue();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AnswersAwaited() && queue.PendingCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+        queue.WaitForPosted(50);
     }
     app.Step(dt);
 }
@@ -222,13 +224,6 @@ void StoryHarness::StepSeconds(double seconds, double dt) {
 bool StoryHarness::StepUntil(const std::function<bool()>& condition, double maxSeconds, double dt) {
     for (double t = 0; t < maxSeconds; t += dt) {
         if (condition()) return true;
-        Step(dt);
-    }
-    // Server answers come over real HTTP and take real time: a busy machine can need longer than
-    // the frames above took to run, so keep stepping for a while of real time before giving up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Step(dt);
     }
     return condition();
