@@ -36,6 +36,7 @@ function(lumen_add_test_suite name)
     LUMEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMEN_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
     LUMEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Each test carries its suite's name as a label (ctest -L lumen_server_tests).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
