@@ -153,11 +153,14 @@ FileState Inspect(std::optional<GameClientData>* out) {
         RemoveStaleTemporaries(path);
     }
     if (!Files::Exists(path.string())) return FileState::Missing;
+    std::string reason = "cannot be read";
     if (Result<std::string> text = Files::ReadText(path.string())) {
-        if (auto data = RecordFromJsonText<GameClientData>(*text)) {
+        Result<GameClientData> data = ReadRecord<GameClientData>(*text);
+        if (data) {
             if (out) *out = std::move(*data);
             return FileState::Usable;
         }
+        reason = data.error();
     }
     std::error_code ec;
     std::lock_guard file(ClientDataService::fileSemaphore());
@@ -168,11 +171,11 @@ FileState Inspect(std::optional<GameClientData>* out) {
     }
     fs::rename(path, aside, ec);
     if (ec) {
-        DebugLog::Error("user data: " + path.string() + " does not parse and cannot be set aside (" + ec.message() +
-                        "); the client data are restored from the server");
+        DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + ") and cannot be set aside (" +
+                        ec.message() + "); the client data are restored from the server");
     } else {
-        DebugLog::Error("user data: " + path.string() + " does not parse; kept as " + aside.filename().string() +
-                        ", the client data are restored from the server");
+        DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + "); kept as " +
+                        aside.filename().string() + ", the client data are restored from the server");
     }
     return FileState::Damaged;
 }
