@@ -59,14 +59,15 @@ void LumenProgram::Attach(Engine& engine) {
     services.settings = settings_.get();
     services.credentials = credentials_.get();
     services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
-    ServerEnvironment::InstallForProgram(services);
+    serverEnvironment_ = std::make_unique<ServerEnvironment::Program>(services);
 
-    ContentSettings& content = ContentSettings::Current();
+    auto content = std::make_shared<ContentSettings>();
     SettingsStore* store = settings_.get();
-    content.textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
+    content->textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
     // The developer switch: assets from a local folder instead of the asset server.
-    content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
-    content.localPath = settings_->GetString("LocalPath");
+    content->useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
+    content->localPath = settings_->GetString("LocalPath");
+    contentSettings_ = std::make_unique<ContentSettings::Installation>(std::move(content));
 
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
@@ -86,9 +87,8 @@ void LumenProgram::Shutdown() {
     ClientDataService::WaitForPendingWrites();
     loadingView_.StopLoading();
     loadingView_.Detach();
-    LogsManager::Uninstall();
-    LinkManager::InstallSettings(nullptr);
-    ServerEnvironment::Reset();
+    contentSettings_.reset();
+    serverEnvironment_.reset();
     storyEnvironments_.clear();
     http_.reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());

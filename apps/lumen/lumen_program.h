@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "account/user_data_manager.h"
+#include "content/content_settings.h"
 #include "gameplay/game_server_requests.h"
 #include "gameplay/localization_texts.h"
 #include "gameplay/owner_player_data.h"
@@ -20,6 +21,7 @@
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
+#include "server/server_environment.h"
 #include "startup/initialization_manager.h"
 #include "startup/loading_view.h"
 
@@ -81,6 +83,10 @@ private:
     std::unique_ptr<FileSettingsStore> settings_;
     std::unique_ptr<FileCredentialStore> credentials_;
     std::shared_ptr<CurlHttpClient> http_;
+    // What the request layer and content delivery reach statically, installed from Attach to
+    // Shutdown.
+    std::unique_ptr<ServerEnvironment::Program> serverEnvironment_;
+    std::unique_ptr<ContentSettings::Installation> contentSettings_;
     Engine* engine_ = nullptr;
     LoadingView loadingView_;
     ProgramScreens* screens_ = nullptr;

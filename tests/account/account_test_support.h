@@ -35,15 +35,8 @@ public:
 
 class DataFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ClientDataService::SetDataFolder(folder_);
-        events_ = std::make_shared<RecordedEvents>();
-        LogsManager::Install(events_);
-    }
-    void TearDown() override {
-        ClientDataService::WaitForPendingWrites();
-        LogsManager::Uninstall();
-    }
+    void SetUp() override { ClientDataService::SetDataFolder(folder_); }
+    void TearDown() override { ClientDataService::WaitForPendingWrites(); }
 
     std::vector<std::filesystem::path> FilesInGameData() const {
         std::vector<std::filesystem::path> files;
@@ -56,7 +49,8 @@ protected:
 
     testing::TempFolder temp_;
     std::filesystem::path folder_ = temp_.path() / "data";  // made by the service
-    std::shared_ptr<RecordedEvents> events_;
+    std::shared_ptr<RecordedEvents> events_ = std::make_shared<RecordedEvents>();
+    LogsManager::Installation eventsInstalled_{events_};
 };
 
 }  // namespace lumen::testing_support

@@ -71,7 +71,9 @@ TEST_F(LoadingServiceTest, OnePathIsDownloadedOnceAndCountedForEveryRequest) {
 
 TEST_F(LoadingServiceTest, PicturesUseTheNameOfTheGraphicsSetting) {
     bool high = true;
-    ContentSettings::Current().textureSetting = [&] { return high; };
+    ContentSettings settings;
+    settings.textureSetting = [&] { return high; };
+    ContentSettings::Installation installed(settings);
     server.Put(Story("background/forest_d1024.png"), "BIG-PICTURE");
     server.Put(Story("background/forest_d512.png"), "SMALL-PICTURE");
     RunSet({{"background/forest.png", AssetType::Texture}});

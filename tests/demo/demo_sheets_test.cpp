@@ -28,7 +28,6 @@ protected:
         LocalizationService::SetCurrentLanguage("en");
     }
     void TearDown() override {
-        LocalizationService::UninstallStoryTextLookup();
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("ru");
     }
@@ -65,7 +64,7 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
         for (const std::string& name : wardrobe.Items()) ExpectTranslated(name);
         // What it does not: the achievement notices and the titles, which are looked up when
         // the frames are built, so the sheet must be loaded first.
-        LocalizationService::InstallStoryTextLookup();
+        StoryRuntime::TextLookupInstallation titles(LocalizationService::StoryTextLookup());
         for (const auto& frame : BuildEpisode(EpisodeScript(tag))) {
             for (const auto& macro : frame->macroses) {
                 if (auto* a = dynamic_cast<AchievementMacros*>(macro.get()); a && a->achievementText)
@@ -75,7 +74,6 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
                 }
             }
         }
-        LocalizationService::UninstallStoryTextLookup();
         LocalizationService::RemoveSheet("currentEpisode");
     }
 }

@@ -207,13 +207,11 @@ protected:
         ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
         curl = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
         h.http = std::make_shared<lumen::testing::CountingHttpClient>(curl);
-        ServerEnvironment::InstallHttpClient(h.http);
-        ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
+        environment.emplace(h.http, lumen::testing::BackendProcess::kClientWord);
         credentials = std::make_shared<MemoryAccountCredentials>();
-        AccountCredentials::Install(credentials);
+        credentialsInstalled.emplace(credentials);
         LinkManager::serverLink = backend.BaseUrl();
-        ServerDataOwner::Install(&owner);
-        StoryRuntime::InstallServer(&storyServer);
+        storyServerInstalled.emplace(storyServer);
         h.env->server = &requests;
         const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
         credentials->SetUid(std::atoi(uid.c_str()));
@@ -221,9 +219,9 @@ protected:
     }
     void TearDown() override {
         h.app.Scenes().UnloadAll();
-        StoryRuntime::UninstallServer(&storyServer);
-        ServerDataOwner::Uninstall(&owner);
-        ServerEnvironment::Reset();
+        storyServerInstalled.reset();
+        credentialsInstalled.reset();
+        environment.reset();
         LinkManager::serverLink.clear();
         // The client's open connections go first: the server waits for them before it ends.
         h.http.reset();
@@ -240,8 +238,12 @@ protected:
     std::shared_ptr<CurlHttpClient> curl;
     std::shared_ptr<MemoryAccountCredentials> credentials;
     SceneOwner owner{h.data};
+    ServerDataOwner::Installation ownerInstalled{owner};
     StoryServerClient storyServer;
     GameServerRequests requests;
+    std::optional<ServerEnvironment::Installation> environment;
+    std::optional<AccountCredentials::Installation> credentialsInstalled;
+    std::optional<StoryRuntime::ServerInstallation> storyServerInstalled;
 };
 
 TEST_F(PaidChoiceTest, APaidOptionIsBoughtOnceAndFreeAfterwards) {

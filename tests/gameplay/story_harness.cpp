@@ -103,11 +103,6 @@ HeadlessOptions Options() {
 
 StoryHarness::StoryHarness() : app(Options()) {
     std::filesystem::create_directories(StoryDir());
-    ContentSettings::Current().useLocalPath = true;
-    ContentSettings::Current().localPath = content_.string();
-
-    transport = std::make_shared<RecordingTransport>();
-    LogsManager::Install(transport);
 
     StoryData story;
     story.storyTAG = kStoryTag;
@@ -134,12 +129,7 @@ StoryHarness::StoryHarness() : app(Options()) {
     RegisterStoryScene(env, "Story");
 }
 
-StoryHarness::~StoryHarness() {
-    app.Scenes().UnloadAll();
-    LogsManager::Uninstall();
-    ContentSettings::Current().useLocalPath = false;
-    ContentSettings::Current().localPath.clear();
-}
+StoryHarness::~StoryHarness() { app.Scenes().UnloadAll(); }
 
 void StoryHarness::WriteFile(const std::string& relative, const std::string& text) {
     const auto file = StoryDir() / relative;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_settings.h"
 #include "counting_http_client.h"
 #include "gameplay/local_player_data.h"
 #include "gameplay/scene_texts.h"
@@ -99,7 +100,7 @@ public:
     LocalPlayerData data;
     TranslatedTexts texts;
     FixedSceneSettings settings;
-    std::shared_ptr<RecordingTransport> transport;
+    std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
     std::shared_ptr<StorySceneEnvironment> env;
     /// The game server's client where a test talks to one; Step waits for its answers.
     std::shared_ptr<testing::CountingHttpClient> http;
@@ -112,6 +113,10 @@ private:
 
     testing::TempFolder contentFolder_;
     std::filesystem::path content_ = contentFolder_.path();
+    // The story's files come from the content folder; remote events go to `transport`.
+    ContentSettings::Installation contentSettings_{std::make_shared<ContentSettings>(
+        ContentSettings{.textureSetting = {}, .useLocalPath = true, .localPath = content_.string()})};
+    LogsManager::Installation events_{transport};
     StoryScene* scene_ = nullptr;
 };
 

@@ -17,11 +17,10 @@ protected:
     void SetUp() override {
         ServerClientTest::SetUp();
         LinkManager::serverLink = server.BaseUrl();
-        LogsManager::Install(std::make_shared<ServerLogTransport>());
+        logInstalled.emplace(std::make_shared<ServerLogTransport>());
     }
     void TearDown() override {
         TimeText::SetNowForTesting(nullptr);
-        LinkManager::SetUrlOpener(nullptr);
         ServerClientTest::TearDown();
     }
 
@@ -69,7 +68,7 @@ TEST_F(LogAndSignInTest, ARejectedReportOnlyLeavesALogLine) {
     EXPECT_EQ(owner.connectionErrorsCount, 0);
 
     // No owner, no report.
-    ServerDataOwner::Uninstall(&owner);
+    ownerInstalled.Release();
     LogsManager::SendLog(LogType::AD_CLICKED);
     queue.WaitAndRun(50);
     EXPECT_EQ(server.Count(), 1u);
@@ -127,7 +126,8 @@ TEST_F(LogAndSignInTest, ComponentsListenOnlyWhileEnabled) {
 
 TEST_F(LogAndSignInTest, StartingSignInOpensTheServersPage) {
     std::vector<std::string> opened;
-    LinkManager::SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+    LinkManager::UrlOpenerInstallation opener(
+        std::make_shared<LinkManager::UrlOpener>([&](const std::string& url) { opened.push_back(url); }));
     OAuth(loginType::VK).StartOAuth();
     OAuth(loginType::GPLAY).StartOAuth();
     OAuth(loginType::APPLE).StartOAuth();

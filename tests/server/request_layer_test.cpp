@@ -164,7 +164,7 @@ TEST_F(RequestLayerTest, CommonFieldsWithoutAnAccountAreMinusOne) {
 
 TEST_F(RequestLayerTest, WithoutAHostNothingIsSent) {
     Serve(AnswerReply("x"));
-    ServerDataOwner::Uninstall(&owner);
+    ownerInstalled.Release();
     LogCapture log;
     auto request = NewRequest<ProbeRequest>(false, false);
     auto outcome = Track(*request);
@@ -176,7 +176,7 @@ TEST_F(RequestLayerTest, WithoutAHostNothingIsSent) {
 
 TEST_F(RequestLayerTest, TheGameStateHostsWhenThereIsNoOwner) {
     Serve(AnswerReply("x"));
-    ServerDataOwner::Uninstall(&owner);
+    ownerInstalled.Release();
     {
         GameStateModel state;
         auto outcome = Resolve(NewRequest<ProbeRequest>(false, false));

@@ -107,17 +107,15 @@ size_t RecordingServer::Count() const {
 void ServerClientTest::SetUp() {
     curl = std::make_shared<CurlHttpClient>(queue);
     http = std::make_shared<CountingHttpClient>(curl);
-    ServerEnvironment::InstallHttpClient(http);
-    ServerEnvironment::SetClientWord(kClientWord);
+    environment.emplace(http, kClientWord);
     credentials = std::make_shared<MemoryAccountCredentials>();
-    AccountCredentials::Install(credentials);
-    ServerDataOwner::Install(&owner);
+    credentialsInstalled.emplace(credentials);
 }
 
 void ServerClientTest::TearDown() {
-    ServerDataOwner::Uninstall(&owner);
-    LogsManager::Uninstall();
-    ServerEnvironment::Reset();
+    logInstalled.reset();
+    credentialsInstalled.reset();
+    environment.reset();
     LinkManager::serverLink.clear();
     // Outcomes still queued are dropped with the queue, unrun.
     http.reset();

@@ -21,6 +21,7 @@
 #include "server/logs_manager.h"
 #include "server/main_web_server_promise.h"
 #include "server/server_data_owner.h"
+#include "server/server_environment.h"
 
 #include "counting_http_client.h"
 #include "loopback.h"
@@ -153,6 +154,12 @@ protected:
     std::shared_ptr<CountingHttpClient> http;
     std::shared_ptr<MemoryAccountCredentials> credentials;
     FakeOwner owner;
+    // What the request layer reaches while the test runs; a test releases or replaces one to
+    // see what happens without it.
+    std::optional<ServerEnvironment::Installation> environment;
+    std::optional<AccountCredentials::Installation> credentialsInstalled;
+    ServerDataOwner::Installation ownerInstalled{owner};
+    std::optional<LogsManager::Installation> logInstalled;
 };
 
 /// Collects the remote events that senders pass to LogsManager.

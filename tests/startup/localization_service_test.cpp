@@ -196,14 +196,14 @@ TEST(SystemLanguageTest, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
 
 TEST_F(LocalizationServiceTest, StoryTitlesGoThroughTheLookupOnlyWhileInstalled) {
     LocalizationService::AddSheet("Key\ten\nГлава первая\tChapter one\n", "currentEpisode");
-    LocalizationService::UninstallStoryTextLookup();
     EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Глава первая");
-    LocalizationService::InstallStoryTextLookup();
-    EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Chapter one");
-    auto title = std::dynamic_pointer_cast<TitleMacros>(Macros::Create({"TITR", "sea", "Глава первая"}));
-    ASSERT_TRUE(title);
-    EXPECT_EQ(title->text, "Chapter one");
-    LocalizationService::UninstallStoryTextLookup();
+    {
+        StoryRuntime::TextLookupInstallation installed(LocalizationService::StoryTextLookup());
+        EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Chapter one");
+        auto title = std::dynamic_pointer_cast<TitleMacros>(Macros::Create({"TITR", "sea", "Глава первая"}));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text, "Chapter one");
+    }
     EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Глава первая");
 }
 

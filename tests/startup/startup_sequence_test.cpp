@@ -107,12 +107,11 @@ protected:
         Files::SetDataFolder(data.path());
         ClientDataService::SetDataFolder(data.path());
         http = std::make_shared<CurlHttpClient>(loop.queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(BackendProcess::kClientWord);
+        environment.emplace(http, BackendProcess::kClientWord);
         OpenStores();
         LinkManager::serverLink.clear();
         LinkManager::timeoutSeconds = 3;
-        LogsManager::Install(std::make_shared<ServerLogTransport>());
+        events.emplace(std::make_shared<ServerLogTransport>());
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("en");
         view.Attach(loop);
@@ -123,15 +122,15 @@ protected:
         manager.reset();
         ClientDataService::WaitForPendingWrites();
         owner.reset();
-        LogsManager::Uninstall();
-        LinkManager::InstallSettings(nullptr);
-        AccountCredentials::Install(nullptr);
+        events.reset();
+        linkSettings.reset();
+        credentialsInstalled.reset();
         LinkManager::serverLink.clear();
         LinkManager::possibleServerLinks.clear();
         LinkManager::timeoutSeconds = 3;
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("ru");
-        ServerEnvironment::Reset();
+        environment.reset();
         http.reset();
     }
 
@@ -148,12 +147,12 @@ protected:
     // The settings and credential stores of the data folder, read afresh as a new start of
     // the program does.
     void OpenStores() {
-        AccountCredentials::Install(nullptr);
-        LinkManager::InstallSettings(nullptr);
+        credentialsInstalled.reset();
+        linkSettings.reset();
         settings = std::make_unique<FileSettingsStore>();
         secrets = std::make_unique<FileCredentialStore>();
-        AccountCredentials::Install(std::make_shared<StoredAccountCredentials>(*settings, *secrets));
-        LinkManager::InstallSettings(settings.get());
+        credentialsInstalled.emplace(std::make_shared<StoredAccountCredentials>(*settings, *secrets));
+        linkSettings.emplace(*settings);
     }
 
     void RememberServer(const std::string& link) {
@@ -238,6 +237,11 @@ protected:
     std::shared_ptr<CurlHttpClient> http;
     std::unique_ptr<FileSettingsStore> settings;
     std::unique_ptr<FileCredentialStore> secrets;
+    // What the request layer reaches, as the program installs it.
+    std::optional<ServerEnvironment::Installation> environment;
+    std::optional<AccountCredentials::Installation> credentialsInstalled;
+    std::optional<LinkManager::SettingsInstallation> linkSettings;
+    std::optional<LogsManager::Installation> events;
     std::unique_ptr<BackendProcess> backend;
     LoadingView view;
     std::unique_ptr<UserDataManager> owner;
