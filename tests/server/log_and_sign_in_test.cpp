@@ -19,17 +19,13 @@ protected:
         LinkManager::serverLink = server.BaseUrl();
         logInstalled.emplace(std::make_shared<ServerLogTransport>());
     }
-    void TearDown() override {
-        TimeText::SetNowForTesting(nullptr);
-        ServerClientTest::TearDown();
-    }
 
     RecordingServer server;
 };
 
 TEST_F(LogAndSignInTest, AReportCarriesItsFourFieldsOnly) {
     // 2024-05-17 08:03:09 UTC
-    TimeText::SetNowForTesting([] { return TimeText::Clock::from_time_t(1715932989); });
+    TimeText::PinnedClock pinned(TimeText::Pin([] { return TimeText::Clock::from_time_t(1715932989); }));
     LogsManager::SendLog(LogType::AD_VIEWED);
     Json data = Json::object();
     data["storyTag"] = "Tale";
