@@ -11,9 +11,13 @@
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/choice_view.h"
+#include "gameplay/views/cutscene_view.h"
 #include "gameplay/views/dialog_panel_view.h"
 #include "gameplay/views/end_panel_view.h"
 #include "gameplay/views/title_view.h"
+#include "gameplay/views/video_view.h"
+#include "gameplay/views/wardrobe_view.h"
+#include "gameplay/wardrobe_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
 #include "story/story_frame.h"
@@ -48,6 +52,10 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Wait: return "wait " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
+        case Kind::Key: return "key " + step.text;
+        case Kind::TapAt: return "tap-at " + step.text;
+        case Kind::Drag: return "drag " + step.text + " to " + step.target;
+        case Kind::Rub: return "rub " + step.text + " " + Number(step.number);
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
@@ -69,9 +77,8 @@ Element* FindNamed(const Element& root, const std::string& name) {
     return nullptr;
 }
 
-// A button by its name, or by a path of names ("episodeEndWindow/menuButton") where the same
-// name is used in several places.
-Button* FindButton(const Element& root, const std::string& path) {
+// An element by its name, or by a path of names.
+Element* FindPath(const Element& root, const std::string& path) {
     const Element* at = &root;
     Element* found = nullptr;
     for (const std::string& name : SplitText(path, '/')) {
@@ -79,8 +86,7 @@ Button* FindButton(const Element& root, const std::string& path) {
         if (!found) return nullptr;
         at = found;
     }
-    auto* button = dynamic_cast<Button*>(found);
-    return button && button->VisibleInHierarchy() ? button : nullptr;
+    return found && found->VisibleInHierarchy() ? found : nullptr;
 }
 
 }  // namespace
@@ -126,9 +132,12 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 step.number = *n;
             } else if (step.what == "scene" || step.what == "line") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
+            } else if (step.what == "look") {
+                if (SplitText(step.text, ' ').size() != 3) return Failure{where + "wait look wants NAME LAYER VALUE"};
             } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
                        step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
-                       step.what != "settled") {
+                       step.what != "settled" && step.what != "video" && step.what != "cutscene" &&
+                       step.what != "wardrobe") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -147,6 +156,43 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             if (rest.empty()) return Failure{where + "tap-button wants a button name"};
             step.kind = Kind::TapButton;
             step.text = rest;
+        } else if (word == "tap-at") {
+            if (rest.empty()) return Failure{where + "tap-at wants an element name"};
+            step.kind = Kind::TapAt;
+            step.text = rest;
+        } else if (word == "drag") {
+            std::istringstream parts(rest);
+            std::string to;
+            if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
+                return Failure{where + "drag wants NAME to NAME"};
+            }
+            step.kind = Kind::Drag;
+        } else if (word == "rub") {
+            std::istringstream parts(rest);
+            std::string seconds, reach, extra;
+            parts >> step.text >> seconds >> reach >> extra;
+            auto s = ParseNumber(seconds);
+            auto r = reach.empty() ? std::optional<double>(20.0) : ParseNumber(reach);
+            if (step.text.empty() || !s || *s <= 0 || !r || *r <= 0 || !extra.empty()) {
+                return Failure{where + "rub wants NAME SECONDS [REACH]"};
+            }
+            step.kind = Kind::Rub;
+            step.number = *s;
+            step.point = {float(*r), 0.0f};
+        } else if (word == "key") {
+            static const std::pair<const char*, Key> kKeys[] = {{"left", Key::Left},   {"right", Key::Right},
+                                                                {"up", Key::Up},       {"down", Key::Down},
+                                                                {"space", Key::Space}, {"escape", Key::Escape}};
+            step.kind = Kind::Key;
+            step.text = rest;
+            bool known = false;
+            for (const auto& [name, key] : kKeys) {
+                if (rest == name) {
+                    step.key = key;
+                    known = true;
+                }
+            }
+            if (!known) return Failure{where + "key wants left, right, up, down, space or escape"};
         } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
             // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
             // also taps titles away and takes the first open option of every choice.
@@ -155,8 +201,8 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             std::getline(until, step.text);
             step.text = TrimText(step.text);
             if (step.what != "choice" && step.what != "end-panel" && step.what != "line" && step.what != "title" &&
-                step.what != "menu") {
-                return Failure{where + word + " until wants choice, end-panel, title, menu or line TEXT"};
+                step.what != "menu" && step.what != "cutscene") {
+                return Failure{where + word + " until wants choice, end-panel, title, menu, cutscene or line TEXT"};
             }
             if (step.what == "line" && step.text.empty()) return Failure{where + word + " until line wants a text"};
             step.kind = word == "next" ? Kind::Next : Kind::Play;
@@ -252,18 +298,41 @@ Scene* InputScript::ActiveScene() const { return host_.GetEngine().Scenes().Acti
 
 double InputScript::Now() const { return host_.GetEngine().Clock().unscaledTime(); }
 
-void InputScript::AfterFrame() {
-    if (failed_ || Done()) return;
-    // A tap is a press in one frame and a release in the next, as a hand makes it.
-    if (tap_ == TapPhase::Press) {
-        host_.PushMouseButton(tapPoint_, true);
-        tap_ = TapPhase::Release;
+void InputScript::FollowVideo() {
+    StoryScene* story = Story();
+    VideoView* video = story ? story->videoView.get() : nullptr;
+    const double now = host_.GetEngine().Clock().time();
+    if (!videoPlaying_) {
+        if (video && !video->ended() && video->root->Visible()) {
+            videoPlaying_ = true;
+            videoStarted_ = now;
+            videoName_ = video->currentPath;
+        }
         return;
     }
-    if (tap_ == TapPhase::Release) {
-        host_.PushMouseButton(tapPoint_, false);
-        tap_ = TapPhase::None;
-        return;
+    if (video && !video->ended()) return;
+    videoPlaying_ = false;
+    std::printf("input: video %s: %d stream frames in %.3f s of game time\n", videoName_.c_str(),
+                video ? video->framesTaken : -1, now - videoStarted_);
+    std::fflush(stdout);
+}
+
+void InputScript::AfterFrame() {
+    FollowVideo();
+    if (failed_ || Done()) return;
+    // A tap (or a key) is a press in one frame and a release in the next, as a hand makes it.
+    switch (tap_) {
+        case TapPhase::None: break;
+        case TapPhase::Press:
+        case TapPhase::Release:
+            host_.PushMouseButton(tapPoint_, tap_ == TapPhase::Press);
+            tap_ = tap_ == TapPhase::Press ? TapPhase::Release : TapPhase::None;
+            return;
+        case TapPhase::KeyPress:
+        case TapPhase::KeyRelease:
+            host_.PushKey(key_, tap_ == TapPhase::KeyPress);
+            tap_ = tap_ == TapPhase::KeyPress ? TapPhase::KeyRelease : TapPhase::None;
+            return;
     }
     if (Now() < settleUntil_) return;
 
@@ -330,14 +399,23 @@ bool InputScript::RunStep(const Step& step) {
             return true;
         case Kind::TapButton: {
             if (subStep_ == 1) return true;
-            Button* button = nullptr;
-            if (Scene* scene = ActiveScene()) button = FindButton(scene->Root(), step.text);
-            if (!button) button = FindButton(host_.GetEngine().Persistent().Root(), step.text);
+            // The scenes on top (a mini-game over the story) first: they are what the player sees.
+            Button* button = dynamic_cast<Button*>(FindElement(step.text));
             if (!button || !button->IsInteractive()) return false;
             BeginTap(ToScreen(*button));
             subStep_ = 1;
             return false;
         }
+        case Kind::Key:
+            if (subStep_++ == 0) {
+                key_ = step.key;
+                tap_ = TapPhase::KeyPress;
+                return false;
+            }
+            return true;
+        case Kind::TapAt:
+        case Kind::Drag:
+        case Kind::Rub: return RunPointer(step);
         case Kind::Next:
         case Kind::Play: return RunNext(step);
         case Kind::Choose: return RunChoose(step);
@@ -354,6 +432,53 @@ bool InputScript::RunStep(const Step& step) {
     return true;
 }
 
+Element* InputScript::FindElement(const std::string& path) const {
+    const std::vector<Scene*> scenes = host_.GetEngine().Scenes().LoadedScenes();
+    for (auto it = scenes.rbegin(); it != scenes.rend(); ++it) {
+        if (Element* found = FindPath((*it)->Root(), path)) return found;
+    }
+    return FindPath(host_.GetEngine().Persistent().Root(), path);
+}
+
+bool InputScript::RunPointer(const Step& step) {
+    constexpr double kDragSeconds = 0.25;
+    if (subStep_ == 0) {
+        // Waits until the element is on screen.
+        Element* from = FindElement(step.text);
+        Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
+        if (!from || !to) return false;
+        const Rect a = from->WorldBounds(), b = to->WorldBounds();
+        dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
+        dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        host_.PushMouseButton(CanvasToScreen(dragFrom_), true);
+        pointerStarted_ = Now();
+        subStep_ = 1;
+        return false;
+    }
+    if (subStep_ == 3) return true;
+    if (subStep_ == 2) {
+        // The release comes a frame after the last move, so the game has seen the pointer there.
+        host_.PushMouseButton(CanvasToScreen(dragTo_), false);
+        subStep_ = 3;
+        return false;
+    }
+    const double elapsed = Now() - pointerStarted_;
+    const double length = step.kind == Kind::Drag ? kDragSeconds : step.kind == Kind::Rub ? step.number : 0.0;
+    if (elapsed < length) {
+        Vec2 at = dragTo_;
+        if (step.kind == Kind::Drag) {
+            at = Vec2::Lerp(dragFrom_, dragTo_, float(elapsed / length));
+        } else {
+            at.x += (repeat_++ % 2 ? 1.0f : -1.0f) * step.point.x;
+        }
+        host_.PushMouseMove(CanvasToScreen(at));
+        return false;
+    }
+    host_.PushMouseMove(CanvasToScreen(dragTo_));
+    subStep_ = 2;
+    return false;
+}
+
 bool InputScript::RunNext(const Step& step) {
     // 0: a line shown; 1: its typing tapped away, waiting for the whole line; 2: the tap on.
     if (repeat_ >= int32_t(std::min(step.number, 1e9))) return true;
@@ -364,6 +489,11 @@ bool InputScript::RunNext(const Step& step) {
         if (WaitHolds(until)) return true;
     }
     StoryScene* story = Story();
+    if (subStep_ == 0 && CutsceneOpen()) {
+        BeginTap({host_.GetEngine().ScreenWidth() * 0.5f, host_.GetEngine().ScreenHeight() * 0.5f});
+        settleUntil_ = Now() + 0.2;
+        return false;
+    }
     if (step.kind == Kind::Play && subStep_ == 0 && story && PlayOtherScreen()) return false;
     const bool textReady = story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
                            !story->gameStateViewModel->isClickBlocked && !host_.LoadingScreenShown();
@@ -522,6 +652,13 @@ bool InputScript::Typing() const {
     return false;
 }
 
+bool InputScript::CutsceneOpen() const {
+    StoryScene* story = Story();
+    const CutsceneView* cutscene = story ? story->cutsceneView.get() : nullptr;
+    return cutscene && cutscene->root->VisibleInHierarchy() && cutscene->allowClick && !cutscene->ended() &&
+           !(story->blackFadeView && story->blackFadeView->isFading);
+}
+
 bool InputScript::LineReady() const {
     StoryScene* story = Story();
     return story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
@@ -576,6 +713,32 @@ bool InputScript::WaitHolds(const Step& step) {
         StoryScene* story = Story();
         return story && story->titleView && story->titleView->root->VisibleInHierarchy() &&
                story->titleView->allowClick;
+    }
+    if (step.what == "video") {
+        StoryScene* story = Story();
+        return story && story->videoView && story->videoView->root->Visible() && !story->videoView->ended();
+    }
+    if (step.what == "cutscene") return CutsceneOpen();
+    if (step.what == "wardrobe" || step.what == "look") {
+        Scene* scene = ActiveScene();
+        WardrobeScene* wardrobe = scene ? scene->Find<WardrobeScene>() : nullptr;
+        if (step.what == "wardrobe") {
+            return wardrobe && !host_.LoadingScreenShown() && wardrobe->wardrobeView->wardrobeUiView->Visible() &&
+                   !wardrobe->wardrobeView->blackFadeView->isFading;
+        }
+        const std::vector<std::string> words = SplitText(step.text, ' ');
+        auto wears = [&](const Character* character) {
+            const std::string* layer = character ? character->LayerByName(words[1]) : nullptr;
+            return layer && *layer == words[2];
+        };
+        if (wardrobe) return wears(&wardrobe->viewModel->mainCharacter);
+        StoryScene* story = Story();
+        if (!story || !watch_->ready || host_.LoadingScreenShown()) return false;
+        const Character* character = story->gameState->GetCharacterByName(words[0]);
+        HeroViewModel& place = story->gameStateViewModel->PlaceOf(words[0]);
+        const bool onStage = place.heroView && place.heroView->Body && place.heroView->Body->VisibleInHierarchy() &&
+                             !place.heroView->isMoving;
+        return onStage && wears(character);
     }
     if (step.what == "end-panel") {
         StoryScene* story = Story();

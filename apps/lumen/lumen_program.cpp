@@ -5,6 +5,7 @@
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
 #include "menu_stand_in.h"
+#include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
@@ -46,6 +47,12 @@ LumenProgram::~LumenProgram() { Shutdown(); }
 void LumenProgram::RegisterScenes() {
     RegisterStartScene(*this);
     RegisterMenuStandIn(*this);
+    MiniGameSceneOptions miniGames;
+    if (miniGameSeed_) {
+        const uint64_t seed = *miniGameSeed_;
+        miniGames.makeRandom = [seed] { return SeededMiniGameRandom(seed); };
+    }
+    RegisterMiniGameScenes(miniGames);
 }
 
 void LumenProgram::Attach(Engine& engine) {
@@ -90,6 +97,7 @@ void LumenProgram::Shutdown() {
     contentSettings_.reset();
     serverEnvironment_.reset();
     storyEnvironments_.clear();
+    wardrobeEnvironments_.clear();
     http_.reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
 }
@@ -169,23 +177,56 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->settings = sceneSettings_.get();
     env->loadingView = &loadingView_;
     env->defaultStoryTag = storyTag;
+    env->miniGameScenes = DefaultMiniGameScenes();
+    env->isMiniGameActive = [] { return MiniGameBase::gameActive; };
+    env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
+    env->settingsStore = settings_.get();
+    env->makeLoader = MakeLoader();
+    return env;
+}
+
+std::function<std::unique_ptr<LoadingService>(Engine&)> LumenProgram::MakeLoader() const {
     const std::string assetPathRoot = configuration_.assetPathRoot;
     std::shared_ptr<CurlHttpClient> http = http_;
-    env->makeLoader = [http, assetPathRoot](Engine& engine) {
+    return [http, assetPathRoot](Engine& engine) {
         LoadingServiceOptions options;
         options.persistentDataPath = Files::DataFolder();
         options.serverLink = [] { return LinkManager::serverLink; };
         options.assetPathRoot = assetPathRoot;
         return std::make_unique<LoadingService>(http, engine.Queue(), options);
     };
-    return env;
 }
 
 std::string LumenProgram::EnsureStoryScene(const StoryData& story) {
     // The scene is named after the story's folder, as the menu expects when the player comes
     // back (it reopens the story whose path name is the scene last left).
     const std::string name = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
-    if (!IsSceneRegistered(name)) RegisterStoryScene(StoryEnvironment(story.storyTAG), name);
+    if (!IsSceneRegistered(name)) {
+        std::shared_ptr<StorySceneEnvironment> env = StoryEnvironment(story.storyTAG);
+        env->wardrobeScene = EnsureWardrobeScene(story);
+        RegisterStoryScene(env, name);
+    }
+    return name;
+}
+
+std::string LumenProgram::EnsureWardrobeScene(const StoryData& story) {
+    const std::string storyScene = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
+    // "_wardrobe" after the story scene's name: the menu reopens the story panel of the scene
+    // last left with that part removed.
+    const std::string name = storyScene + "_wardrobe";
+    if (IsSceneRegistered(name)) return name;
+    auto& env = wardrobeEnvironments_[story.storyTAG];
+    if (!env) {
+        env = std::make_shared<WardrobeSceneEnvironment>();
+        env->playerData = playerData_.get();
+        env->texts = &texts_;
+        env->settings = sceneSettings_.get();
+        env->loadingView = &loadingView_;
+        env->defaultStoryTag = story.storyTAG;
+        env->storyScene = storyScene;
+        env->makeLoader = MakeLoader();
+    }
+    RegisterWardrobeScene(env, name);
     return name;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_fixture.h"
+#include "minigames/mini_game_scenes.h"
 #include "platform/debug_log.h"
 #include "startup/localization_creator.h"
 #include "startup/localization_service.h"
@@ -76,6 +77,10 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
         }
         LocalizationService::RemoveSheet("currentEpisode");
     }
+}
+
+TEST_F(DemoSheets, EveryTextOfTheMiniGamesHasAnEnglishTranslation) {
+    for (const std::string& text : MiniGameTexts()) ExpectTranslated(text);
 }
 
 TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {

@@ -25,10 +25,13 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
         "play until line Конец\n"
         "choose 2\n"
         "shot end-panel\n"
+        "key escape\n"
+        "drag item2 to bucket\n"
+        "rub fossil0 2.5 40\n"
         "quit\n";
     auto steps = InputScript::Parse(text, "s.script");
     ASSERT_TRUE(steps) << steps.error();
-    ASSERT_EQ(steps->size(), 12u);
+    ASSERT_EQ(steps->size(), 15u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].kind, Kind::Timeout);
     EXPECT_EQ(s[0].number, 30);
@@ -53,8 +56,16 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
     EXPECT_EQ(s[9].kind, Kind::Choose);
     EXPECT_EQ(s[9].number, 2);
     EXPECT_EQ(s[10].text, "end-panel");
-    EXPECT_EQ(s[11].kind, Kind::Quit);
-    EXPECT_EQ(s[11].line, 13);
+    EXPECT_EQ(s[11].kind, Kind::Key);
+    EXPECT_EQ(s[11].key, Key::Escape);
+    EXPECT_EQ(s[12].kind, Kind::Drag);
+    EXPECT_EQ(s[12].text, "item2");
+    EXPECT_EQ(s[12].target, "bucket");
+    EXPECT_EQ(s[13].kind, Kind::Rub);
+    EXPECT_EQ(s[13].number, 2.5);
+    EXPECT_EQ(s[13].point.x, 40);
+    EXPECT_EQ(s[14].kind, Kind::Quit);
+    EXPECT_EQ(s[14].line, 16);
 }
 
 TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
@@ -73,11 +84,19 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"tap 10 20 30", "tap wants X Y or nothing"},
         {"choose 0", "choose wants a whole number from 1"},
         {"choose 1.5", "choose wants a whole number from 1"},
-        {"next until dawn", "next until wants choice, end-panel, title, menu or line TEXT"},
+        {"next until dawn", "next until wants choice, end-panel, title, menu, cutscene or line TEXT"},
+        {"wait look Vera clothes", "wait look wants NAME LAYER VALUE"},
         {"play", "play wants until COND"},
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
+        {"key", "key wants left, right, up, down, space or escape"},
+        {"key tab", "key wants left, right, up, down, space or escape"},
+        {"drag item2 bucket", "drag wants NAME to NAME"},
+        {"drag item2 to", "drag wants NAME to NAME"},
+        {"rub fossil0", "rub wants NAME SECONDS [REACH]"},
+        {"rub fossil0 soon", "rub wants NAME SECONDS [REACH]"},
+        {"tap-at", "tap-at wants an element name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

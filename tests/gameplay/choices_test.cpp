@@ -2,19 +2,11 @@
 // once and labelled options, coins, and a paid option bought through the real game server.
 #include <gtest/gtest.h>
 
-#include "backend_process.h"
-#include "gameplay/game_server_requests.h"
 #include "gameplay/views/choice_view.h"
 #include "gameplay/views/hero_view.h"
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/timer_view.h"
-#include "platform/curl/curl_http_client.h"
-#include "server/account_credentials.h"
-#include "server/account_requests.h"
-#include "server/link_manager.h"
-#include "server/server_data_owner.h"
-#include "server/server_environment.h"
-#include "server/story_server_client.h"
+#include "loopback_game_server.h"
 #include "state/game_state_model.h"
 #include "story_harness.h"
 
@@ -172,78 +164,13 @@ TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
     EXPECT_EQ(h.CurrentSave()->reChoicesMade, std::vector<std::string>{"Once only"});
 }
 
-// The game server on loopback: a player-data owner that keeps the scene's player data in step.
-class SceneOwner : public ServerDataOwner {
-public:
-    explicit SceneOwner(LocalPlayerData& data) : data_(data) {}
-    void ReplaceProfilePrivateData(ProfilePrivateData) override {}
-    void ReplaceProfilePublicData(ProfilePublicData) override {}
-    void ReplaceGameServerData(GameServerData d) override {
-        data_.serverData = std::move(d);
-        ++fetches;
-    }
-    void ReplaceGameClientData(GameClientData d) override { data_.clientData = std::move(d); }
-    GameClientData& ClientData() override { return data_.clientData; }
-    const ProfilePublicData& ProfilePublic() const override { return publicData_; }
-    ProfilePrivateData& ProfilePrivate() override { return privateData_; }
-    void ClearConnectionProblem() override { data_.connectionErrorsCount = 0; }
-    void AddConnectionProblem(const std::string&) override { ++data_.connectionErrorsCount; }
-    void ShowUpdateScreen() override {}
-    void DeleteLocalUserData() override {}
-    void SetFullReload() override {}
-    void LoadStartScene() override {}
-    void RemoveOwnerAndRestart() override {}
-    int fetches = 0;
-
-private:
-    LocalPlayerData& data_;
-    ProfilePublicData publicData_;
-    ProfilePrivateData privateData_;
-};
-
 class PaidChoiceTest : public ChoicesTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        curl = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        h.http = std::make_shared<lumen::testing::CountingHttpClient>(curl);
-        environment.emplace(h.http, lumen::testing::BackendProcess::kClientWord);
-        credentials = std::make_shared<MemoryAccountCredentials>();
-        credentialsInstalled.emplace(credentials);
-        LinkManager::serverLink = backend.BaseUrl();
-        storyServerInstalled.emplace(storyServer);
-        h.env->server = &requests;
-        const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-        credentials->SetUid(std::atoi(uid.c_str()));
-        ASSERT_GT(credentials->Uid(), 0) << uid;
-    }
-    void TearDown() override {
-        h.app.Scenes().UnloadAll();
-        storyServerInstalled.reset();
-        credentialsInstalled.reset();
-        environment.reset();
-        LinkManager::serverLink.clear();
-        // The client's open connections go first: the server waits for them before it ends.
-        h.http.reset();
-        curl.reset();
-        backend.Stop();
-    }
-    void Fetch() {
-        const int before = owner.fetches;
-        requests.FetchGameServer();
-        ASSERT_TRUE(h.StepUntil([&] { return owner.fetches > before; }, 10.0, 0.05));
-    }
+    void SetUp() override { server.Connect(); }
+    void Fetch() { server.Fetch(); }
 
-    lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> curl;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
-    SceneOwner owner{h.data};
-    ServerDataOwner::Installation ownerInstalled{owner};
-    StoryServerClient storyServer;
-    GameServerRequests requests;
-    std::optional<ServerEnvironment::Installation> environment;
-    std::optional<AccountCredentials::Installation> credentialsInstalled;
-    std::optional<StoryRuntime::ServerInstallation> storyServerInstalled;
+    LoopbackGameServer server{h};
+    SceneOwner& owner = server.owner;
 };
 
 TEST_F(PaidChoiceTest, APaidOptionIsBoughtOnceAndFreeAfterwards) {

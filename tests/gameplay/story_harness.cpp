@@ -6,8 +6,10 @@
 
 #include "content/content_settings.h"
 #include "gameplay/views/dialog_panel_view.h"
+#include "gameplay/wardrobe_scene.h"
 #include "platform/codec/png_codec.h"
 #include "platform/ui/button.h"
+#include "platform/ui/scene.h"
 
 namespace lumen::test {
 
@@ -103,6 +105,8 @@ HeadlessOptions Options() {
 
 StoryHarness::StoryHarness() : app(Options()) {
     std::filesystem::create_directories(StoryDir());
+    contentSettings->useLocalPath = true;
+    contentSettings->localPath = content_.string();
 
     StoryData story;
     story.storyTAG = kStoryTag;
@@ -189,10 +193,15 @@ StoryScene* StoryHarness::Load(double maxSeconds) {
     return scene_;
 }
 
-bool StoryHarness::AnswersAwaited() const {
+bool StoryHarness::AnswersAwaited() {
     if (http && http->InFlight() > 0) return true;
-    if (!scene_ || !scene_->loader) return false;
-    return !scene_->loader->downloadingSet().empty() || (scene_->spriteSheet && scene_->spriteSheet->pending());
+    // The scene open now: the story may have given way to its wardrobe.
+    Scene* active = app.ActiveScene();
+    StoryScene* story = active ? active->Find<StoryScene>() : nullptr;
+    WardrobeScene* wardrobe = active ? active->Find<WardrobeScene>() : nullptr;
+    LoadingService* loader = story ? story->loader.get() : wardrobe ? wardrobe->loader.get() : nullptr;
+    if (!loader) return false;
+    return !loader->downloadingSet().empty() || (story && story->spriteSheet && story->spriteSheet->pending());
 }
 
 void StoryHarness::Step(double dt) {

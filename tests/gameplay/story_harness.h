@@ -17,6 +17,7 @@
 #include "platform/headless/headless_app.h"
 #include "platform/image.h"
 #include "server/logs_manager.h"
+#include "server/server_data_owner.h"
 #include "test_files.h"
 
 namespace lumen::test {
@@ -47,6 +48,35 @@ public:
     void AddSheet(const std::string&, const std::string&) override {}
     void RemoveSheet(const std::string&) override {}
     std::map<std::string, std::string> translations;
+};
+
+/// For the game server on loopback: a player-data owner that keeps the scene's player data in step.
+class SceneOwner : public ServerDataOwner {
+public:
+    explicit SceneOwner(LocalPlayerData& data) : data_(data) {}
+    void ReplaceProfilePrivateData(ProfilePrivateData) override {}
+    void ReplaceProfilePublicData(ProfilePublicData) override {}
+    void ReplaceGameServerData(GameServerData d) override {
+        data_.serverData = std::move(d);
+        ++fetches;
+    }
+    void ReplaceGameClientData(GameClientData d) override { data_.clientData = std::move(d); }
+    GameClientData& ClientData() override { return data_.clientData; }
+    const ProfilePublicData& ProfilePublic() const override { return publicData_; }
+    ProfilePrivateData& ProfilePrivate() override { return privateData_; }
+    void ClearConnectionProblem() override { data_.connectionErrorsCount = 0; }
+    void AddConnectionProblem(const std::string&) override { ++data_.connectionErrorsCount; }
+    void ShowUpdateScreen() override {}
+    void DeleteLocalUserData() override {}
+    void SetFullReload() override {}
+    void LoadStartScene() override {}
+    void RemoveOwnerAndRestart() override {}
+    int fetches = 0;
+
+private:
+    LocalPlayerData& data_;
+    ProfilePublicData publicData_;
+    ProfilePrivateData privateData_;
 };
 
 class StoryHarness {
@@ -104,19 +134,19 @@ public:
     std::shared_ptr<StorySceneEnvironment> env;
     /// The game server's client where a test talks to one; Step waits for its answers.
     std::shared_ptr<testing::CountingHttpClient> http;
+    /// Installed while the harness lives: the story's files come from the content folder.
+    std::shared_ptr<ContentSettings> contentSettings = std::make_shared<ContentSettings>();
     std::vector<std::string> shownFrames;  // "id:actor:line" in the order frames were shown
     std::vector<ExtraScreen> screens;      // extra screens in the order they started
     int readyCount = 0;
 
 private:
-    bool AnswersAwaited() const;
+    bool AnswersAwaited();
 
     testing::TempFolder contentFolder_;
     std::filesystem::path content_ = contentFolder_.path();
-    // The story's files come from the content folder; remote events go to `transport`.
-    ContentSettings::Installation contentSettings_{std::make_shared<ContentSettings>(
-        ContentSettings{.textureSetting = {}, .useLocalPath = true, .localPath = content_.string()})};
-    LogsManager::Installation events_{transport};
+    ContentSettings::Installation contentSettingsInstalled_{contentSettings};
+    LogsManager::Installation events_{transport};  // remote events go to `transport`
     StoryScene* scene_ = nullptr;
 };
 

@@ -24,13 +24,13 @@ BackgroundView::BackgroundView(const ViewContext& context, Element& parent) : co
 
 Vec2 BackgroundView::Offset() const { return backgroundParent->AnchoredPosition(); }
 
-void BackgroundView::FitPicture() {
+void BackgroundView::FitToStage(ImageElement& image) const {
     // Cover the screen: the picture keeps its aspect and is as tall as the stage, wider when
     // the stage is wider, with room for the slides on both sides.
     const Vec2 area = backgroundParent->Size();
-    const SpritePtr& sprite = backGround->GetSprite();
+    const SpritePtr& sprite = image.GetSprite();
     if (!sprite || sprite->height <= 0 || area.y <= 0) {
-        backGround->SetSize(area);
+        image.SetSize(area);
         return;
     }
     const float aspect = float(sprite->width) / float(sprite->height);
@@ -41,7 +41,7 @@ void BackgroundView::FitPicture() {
         width = area.x + slideRoom;
         height = width / aspect;
     }
-    backGround->SetSize({width, height});
+    image.SetSize({width, height});
 }
 
 void BackgroundView::CreateParticles(const std::string& background) {
@@ -74,7 +74,7 @@ void BackgroundView::SwitchBackground(const std::string& background) {
     }
     backGround->SetVisible(true);
     backGround->SetSprite(context_.assets ? context_.assets->GetBackgroundSprite(background) : nullptr);
-    FitPicture();
+    FitToStage(*backGround);
 }
 
 void BackgroundView::MoveBackground(int32_t pos) {
