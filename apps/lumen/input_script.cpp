@@ -31,6 +31,11 @@ using Kind = InputScript::Step::Kind;
 /// Seconds given to buttons that slide or fade in before they are pressed, and to the
 /// one-at-a-time panel after each arrow.
 constexpr double kSettleSeconds = 0.4;
+/// A fast player's taps: one every so many seconds, and how many more once options are up.
+constexpr double kFastTapSeconds = 0.05;
+constexpr int32_t kFastTapsOnOptions = 2;
+/// Time a press takes to reach the program after the step asks for it (the next frame).
+constexpr double kFastTapMargin = 0.1;
 
 std::optional<double> ParseNumber(const std::string& text) {
     std::istringstream in(text);
@@ -60,6 +65,9 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
             return "next " + std::to_string(int(step.number));
+        case Kind::FastTaps:
+            return "taps until choice" +
+                   (step.hasPoint ? " " + Number(step.point.x) + " " + Number(step.point.y) : std::string());
         case Kind::Choose: return "choose " + std::to_string(int(step.number));
         case Kind::Shot: return "shot " + step.text;
         case Kind::Quit: return "quit";
@@ -137,7 +145,7 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
                        step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
                        step.what != "settled" && step.what != "video" && step.what != "cutscene" &&
-                       step.what != "wardrobe") {
+                       step.what != "wardrobe" && step.what != "connection") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -209,6 +217,19 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             step.number = 1e9;
         } else if (word == "play") {
             return Failure{where + "play wants until COND"};
+        } else if (word == "taps") {
+            std::istringstream in2(rest);
+            std::string until, what, extra;
+            double x = 0, y = 0;
+            if (!(in2 >> until >> what) || until != "until" || what != "choice") {
+                return Failure{where + "taps wants until choice [X Y]"};
+            }
+            if (in2 >> x) {
+                if (!(in2 >> y) || (in2 >> extra)) return Failure{where + "taps until choice wants X Y or nothing"};
+                step.hasPoint = true;
+                step.point = {float(x), float(y)};
+            }
+            step.kind = Kind::FastTaps;
         } else if (word == "next" || word == "choose") {
             auto n = number(word == "next" ? 1 : -1);
             if (!n || *n < 1 || *n != double(int32_t(*n)))
@@ -418,6 +439,7 @@ bool InputScript::RunStep(const Step& step) {
         case Kind::Rub: return RunPointer(step);
         case Kind::Next:
         case Kind::Play: return RunNext(step);
+        case Kind::FastTaps: return RunFastTaps(step);
         case Kind::Choose: return RunChoose(step);
         case Kind::Shot:
             if (subStep_++ == 0) {
@@ -521,6 +543,42 @@ bool InputScript::RunNext(const Step& step) {
             stepStarted_ = Now();  // each line gets the whole time limit
             return false;
     }
+}
+
+bool InputScript::RunFastTaps(const Step& step) {
+    // repeat_: taps on the lines; subStep_: taps on the options while they settle.
+    StoryScene* story = Story();
+    int viewIndex = -1;
+    const bool options = OptionsShown(viewIndex) || subStep_ > 0;
+    if (options) {
+        // Taps go on while the options settle, as long as the press (made in the next frame)
+        // is sure to begin before they count: those are the taps meant for the lines.
+        ChoiceView* views[] = {story->leftChoices.get(), story->middleChoices.get(), story->rightChoices.get()};
+        if (viewIndex >= 0) fastTapView_ = views[viewIndex];
+        const bool early = fastTapView_ && Now() + kFastTapMargin < fastTapView_->SettledAt();
+        if (subStep_ >= kFastTapsOnOptions || !early) {
+            std::printf("input: taps: %d on the lines, %d on the options\n", repeat_, subStep_);
+            std::fflush(stdout);
+            // The options are still up (they took none of these presses): open to the next step.
+            if (watch_ && watch_->frameType == FrameType::CHOICE) watch_->ready = true;
+            lastTapAt_ = -1.0;
+            fastTapView_ = nullptr;
+            return true;
+        }
+    } else if (!story || Now() - lastTapAt_ < kFastTapSeconds) {
+        return false;
+    }
+    const Engine& engine = host_.GetEngine();
+    BeginTap(step.hasPoint ? CanvasToScreen(step.point)
+                           : Vec2{engine.ScreenWidth() * 0.5f, engine.ScreenHeight() * 0.5f});
+    lastTapAt_ = Now();
+    if (options) {
+        ++subStep_;
+    } else {
+        ++repeat_;
+        stepStarted_ = Now();
+    }
+    return false;
 }
 
 bool InputScript::PlayOtherScreen() {
@@ -695,6 +753,9 @@ bool InputScript::WaitHolds(const Step& step) {
         return scene && scene->Name() == "Menu" && !host_.LoadingScreenShown();
     }
     if (step.what == "dialogue") return LineReady();
+    if (step.what == "connection") {
+        return FindNamed(host_.GetEngine().Persistent().Root(), "connectionScreen") != nullptr;
+    }
     if (step.what == "line") return LineReady() && watch_->line.find(step.text) != std::string::npos;
     if (step.what == "choice") {
         int viewIndex = -1;

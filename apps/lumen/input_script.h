@@ -17,6 +17,7 @@
 //                        that layer ("clothes") at VALUE
 //   wait settled         the frame on screen is typed out and no black fade runs
 //   wait calm            settled, and no notice slides in or out
+//   wait connection      the connection screen is up
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
 //                        units, y up); the middle of the screen without a point
@@ -34,6 +35,10 @@
 //                        cut-scene on the way is tapped away
 //   next until COND      the same until COND holds (choice, end-panel, title, menu, cutscene,
 //                        line TEXT)
+//   taps until choice [X Y]
+//                        a player tapping fast through the lines: a tap every 0.05 s at the
+//                        point (the middle without one) until options are up, then up to two
+//                        more at once while they settle, which the options must not take
 //   play until COND      as next until, also tapping titles away and taking the first open
 //                        option of every choice
 //   choose N             take option N (from 1) of the choice on screen: its list slot, or the
@@ -61,6 +66,7 @@ class Engine;
 class Scene;
 class StoryScene;
 class StoryFrame;
+class ChoiceView;
 class Element;
 
 /// What the script acts through.
@@ -85,7 +91,22 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Key, TapAt, Drag, Rub, Next, Play, Choose, Shot, Quit };
+        enum class Kind {
+            Timeout,
+            Wait,
+            Tap,
+            TapButton,
+            Key,
+            TapAt,
+            Drag,
+            Rub,
+            Next,
+            Play,
+            FastTaps,
+            Choose,
+            Shot,
+            Quit
+        };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
@@ -136,6 +157,7 @@ private:
     /// For "play": taps a title away or takes the first open option; false when neither is up.
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
+    bool RunFastTaps(const Step& step);
     void ReportChoice();
     void Fail(const std::string& why);
     double Now() const;
@@ -161,6 +183,8 @@ private:
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;
     double choiceSettledAt_ = 0.0;
+    double lastTapAt_ = -1.0;
+    ChoiceView* fastTapView_ = nullptr;
     std::unique_ptr<StoryWatch> watch_;
     SubscriptionId sceneSubscription_ = 0;
     SubscriptionId unloadSubscription_ = 0;

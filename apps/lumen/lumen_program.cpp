@@ -10,24 +10,19 @@
 #include "platform/debug_log.h"
 #include "platform/files.h"
 #include "platform/ui/engine.h"
+#include "platform/ui/resource_paths.h"
 #include "platform/ui/scene_registry.h"
 #include "program_screens.h"
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
+#include "server/request_outbox.h"
 #include "server/server_environment.h"
 #include "start_scene.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
-namespace {
-
-// Light-hearted lines the loading screen rotates through while an episode loads.
-const std::vector<std::string> kLoadingMessages = {
-    "Расставляем декорации...",     "Герои учат свои реплики...",         "Завариваем чай для персонажей...",
-    "Зажигаем фонари на улицах...", "Перелистываем страницы сценария...", "Настраиваем музыку...",
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // [SECTION] life
 
@@ -39,7 +34,8 @@ LumenProgram::LumenProgram(AppConfiguration configuration) : configuration_(std:
     playerData_ = std::make_unique<OwnerPlayerData>([this] { return Menu(); },
                                                     [this](int32_t id) { return FindAchievement(id); });
     sceneSettings_ = std::make_unique<StoreSceneSettings>(*settings_);
-    loadingView_.loadingFunnyText = kLoadingMessages;
+    // Light-hearted lines the loading screen rotates through while an episode loads.
+    for (const char* message : ProgramTexts::LoadingMessages()) loadingView_.loadingFunnyText.emplace_back(message);
 }
 
 LumenProgram::~LumenProgram() { Shutdown(); }
@@ -67,6 +63,10 @@ void LumenProgram::Attach(Engine& engine) {
     services.credentials = credentials_.get();
     services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
     serverEnvironment_ = std::make_unique<ServerEnvironment::Program>(services);
+    // Grants kept from an earlier run go out once start-up has reached the server.
+    auto outbox = std::make_shared<RequestOutbox>();
+    outbox->Load();
+    outbox_ = std::make_unique<RequestOutbox::Installation>(std::move(outbox));
 
     auto content = std::make_shared<ContentSettings>();
     SettingsStore* store = settings_.get();
@@ -76,6 +76,14 @@ void LumenProgram::Attach(Engine& engine) {
     content->localPath = settings_->GetString("LocalPath");
     contentSettings_ = std::make_unique<ContentSettings::Installation>(std::move(content));
 
+    // What start-up shows before the server's sheet has come, in the player's language; the
+    // downloaded global sheet takes this one's place.
+    const std::string builtIn = ResourcePaths::Path("Texts/menu_loc_sheet.tsv");
+    if (auto sheet = Files::ReadText(builtIn)) {
+        LocalizationService::ReplaceSheet(std::move(*sheet), "menu");
+    } else {
+        DebugLog::Warning("texts: " + sheet.error());
+    }
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
@@ -95,6 +103,7 @@ void LumenProgram::Shutdown() {
     loadingView_.StopLoading();
     loadingView_.Detach();
     contentSettings_.reset();
+    outbox_.reset();
     serverEnvironment_.reset();
     storyEnvironments_.clear();
     wardrobeEnvironments_.clear();

@@ -22,6 +22,7 @@
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
+#include "server/request_outbox.h"
 #include "server/server_environment.h"
 #include "startup/initialization_manager.h"
 #include "startup/loading_view.h"
@@ -96,6 +97,7 @@ private:
     // Shutdown.
     std::unique_ptr<ServerEnvironment::Program> serverEnvironment_;
     std::unique_ptr<ContentSettings::Installation> contentSettings_;
+    std::unique_ptr<RequestOutbox::Installation> outbox_;
     Engine* engine_ = nullptr;
     LoadingView loadingView_;
     ProgramScreens* screens_ = nullptr;

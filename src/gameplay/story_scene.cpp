@@ -32,6 +32,7 @@
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/text_element.h"
 #include "startup/loading_view.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 namespace {
@@ -187,8 +188,10 @@ void StoryScene::Build(Scene& scene) {
     rightChoices = std::make_unique<ChoiceView>(viewContext, *ui);
     for (ChoiceView* view : {leftChoices.get(), middleChoices.get(), rightChoices.get()}) view->SetPanel(false);
     timerView = std::make_unique<TimerView>(viewContext, *ui);
-    menuButton = &CornerButton(*ui, "menuButton", viewContext.Text("Меню"), {0.0f, 1.0f}, {30.0f, -30.0f});
-    statsButton = &CornerButton(*ui, "statsButton", viewContext.Text("Стат."), {1.0f, 1.0f}, {-30.0f, -30.0f});
+    menuButton =
+        &CornerButton(*ui, "menuButton", viewContext.Text(ProgramTexts::kMenuButton), {0.0f, 1.0f}, {30.0f, -30.0f});
+    statsButton =
+        &CornerButton(*ui, "statsButton", viewContext.Text(ProgramTexts::kStatsButton), {1.0f, 1.0f}, {-30.0f, -30.0f});
     dressButton = &CornerButton(*ui, "dressButton", viewContext.Text("Гардероб"), {0.0f, 1.0f}, {30.0f, -160.0f});
     dressButton->SetVisible(false);
 
@@ -210,9 +213,10 @@ void StoryScene::Build(Scene& scene) {
     addInfoView = std::make_unique<AddInfoView>(viewContext, *ui);
     achievementView = std::make_unique<AchievementNotificationView>(viewContext, root);
     endPanelView = std::make_unique<EndPanelView>(viewContext, root);
-    noTicketPopup =
-        std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel", "Недостаточно билетов", "Хорошо");
-    noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", "Недостаточно монет", "Хорошо");
+    noTicketPopup = std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel",
+                                                     ProgramTexts::kNotEnoughTickets, ProgramTexts::kOk);
+    noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", ProgramTexts::kNotEnoughCoins,
+                                                    ProgramTexts::kOk);
     statsInfoViewModel =
         std::make_unique<StatsInfoViewModel>([playerData] { return playerData ? playerData->Menu() : nullptr; },
                                              [playerData, tag]() -> const StoryData* {
@@ -222,9 +226,9 @@ void StoryScene::Build(Scene& scene) {
                                              env.texts);
     statsInfoView = std::make_unique<StatsInfoView>(viewContext, root, *statsInfoViewModel, statsButton);
     blackFadeView = std::make_unique<BlackFadeView>(viewContext, root);
-    fatalErrorView =
-        std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
-                                         "Не удалось загрузить историю. Проверьте подключение к сети.", "Повторить");
+    blackFadeView->StartDark();
+    fatalErrorView = std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
+                                                      ProgramTexts::kStoryLoadFailed, ProgramTexts::kRetry);
 
     IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : noMoneyPopup.get();
     auto makePlace = [&](HeroViewModel::Place place, HeroView& hero, DialogPanelView& dialog, ChoiceView& choices) {
@@ -309,7 +313,7 @@ void StoryScene::Build(Scene& scene) {
     gameStateViewModel->FrameReady.Subscribe([this](const StoryFrame&) { dressButton->SetVisible(CanDress()); });
 
     fatalErrorView->onOk = [this] { LoadScene(scene_->Name()); };
-    fatalErrorView->SetSecondButton("В меню", [this] { LoadScene("Menu"); });
+    fatalErrorView->SetSecondButton(ProgramTexts::kToTheMenu, [this] { LoadScene("Menu"); });
 
     GameBuilder::Dependencies b;
     b.scheduler = &scene.Routines();

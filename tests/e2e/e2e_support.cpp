@@ -143,13 +143,17 @@ Json ProgramRunTest::ClientData() const {
 }
 
 void ProgramRunTest::CompareWithReferences(const std::vector<std::string>& names) {
+    CompareShotsWithReferences(shots, names, 540, 960);
+}
+
+void CompareShotsWithReferences(const fs::path& shots, const std::vector<std::string>& names, int width, int height) {
     const bool update = std::getenv("LUMEN_E2E_UPDATE") != nullptr;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         std::optional<Image> shot = LoadPng(shots / (name + ".png"));
         ASSERT_TRUE(shot) << "no screenshot " << name;
-        ASSERT_EQ(shot->width, 540);
-        ASSERT_EQ(shot->height, 960);
+        ASSERT_EQ(shot->width, width);
+        ASSERT_EQ(shot->height, height);
         const Image half = Halve(*shot);
         const fs::path reference = fs::path(LUMEN_TEST_DATA_DIR) / ("reference-" + name + ".png");
         if (update) {
@@ -162,7 +166,7 @@ void ProgramRunTest::CompareWithReferences(const std::vector<std::string>& names
         std::optional<Image> expected = LoadPng(reference);
         ASSERT_TRUE(expected) << "no reference " << reference;
         const double difference = MeanDifference(half, *expected);
-        RecordProperty("difference-" + name, std::to_string(difference));
+        ::testing::Test::RecordProperty("difference-" + name, std::to_string(difference));
         std::printf("e2e: %s differs from its reference by %.3f per channel\n", name.c_str(), difference);
         if (difference >= kMaxMeanDifference) {
             // The temporary folder goes with the test: the picture is kept beside it.

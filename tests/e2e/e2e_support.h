@@ -26,6 +26,9 @@ std::optional<Image> LoadPng(const fs::path& path);
 Image Halve(const Image& image);
 /// Mean absolute difference per channel over red, green and blue; infinite for other sizes.
 double MeanDifference(const Image& a, const Image& b);
+/// Each screenshot {shots}/{name}.png, of width x height pixels, halved, against
+/// tests/e2e/data/reference-{name}.png; LUMEN_E2E_UPDATE=1 stores the new ones instead.
+void CompareShotsWithReferences(const fs::path& shots, const std::vector<std::string>& names, int width, int height);
 /// The value of a variable in a save file's JSON (the last entry of that name), -1 when none.
 int32_t VariableValue(const Json& save, const std::string& name);
 /// The coins the demo's profile catalogue gives for an achievement (0 when it has none).

@@ -28,10 +28,13 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
         "key escape\n"
         "drag item2 to bucket\n"
         "rub fossil0 2.5 40\n"
-        "quit\n";
+        "quit\n"
+        "wait connection\n"
+        "taps until choice\n"
+        "taps until choice 540 900\n";
     auto steps = InputScript::Parse(text, "s.script");
     ASSERT_TRUE(steps) << steps.error();
-    ASSERT_EQ(steps->size(), 15u);
+    ASSERT_EQ(steps->size(), 18u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].kind, Kind::Timeout);
     EXPECT_EQ(s[0].number, 30);
@@ -66,6 +69,11 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
     EXPECT_EQ(s[13].point.x, 40);
     EXPECT_EQ(s[14].kind, Kind::Quit);
     EXPECT_EQ(s[14].line, 16);
+    EXPECT_EQ(s[15].what, "connection");
+    EXPECT_EQ(s[16].kind, Kind::FastTaps);
+    EXPECT_FALSE(s[16].hasPoint);
+    EXPECT_TRUE(s[17].hasPoint);
+    EXPECT_EQ(s[17].point.y, 900);
 }
 
 TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
@@ -90,6 +98,8 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
+        {"taps until end-panel", "taps wants until choice [X Y]"},
+        {"taps until choice 5", "taps until choice wants X Y or nothing"},
         {"key", "key wants left, right, up, down, space or escape"},
         {"key tab", "key wants left, right, up, down, space or escape"},
         {"drag item2 bucket", "drag wants NAME to NAME"},

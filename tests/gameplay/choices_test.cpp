@@ -124,6 +124,71 @@ TEST_F(ChoicesTest, TheTimerTakesItsDefaultOrTheShownOption) {
     }
 }
 
+// A player tapping fast through the lines: taps 50 ms apart, all at the place where the
+// options come up. Those that began within the settling time of the options take nothing;
+// the first press after it takes the option under it.
+TEST_F(ChoicesTest, FastTapsMeantForTheLinesTakeNoOption) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"list", "* [Take A]\n  Alex: A taken.\n* [Take B]\n  Alex: B taken.\n", "A taken."},
+        // The one-at-a-time panel sits where the dialogue box is, so taps meant for the text
+        // land on its card.
+        {"one at a time",
+         "* [A]\n  Alex: A taken.\n* [B]\n  Alex: b.\n* [C]\n  Alex: c.\n* [D]\n  Alex: d.\n"
+         "* [E]\n  Alex: e.\n",
+         "A taken."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoryHarness local;
+        local.WriteDefaultHeroes();
+        local.WriteDefaultArt();
+        local.WriteScript("S1E1", std::string("Alex: The first line, typed out letter by letter.\n"
+                                              "Alex: The second line, also typed.\nAlex: Which one?\n") +
+                                      c.options);
+        ASSERT_TRUE(local.Load());
+        ChoiceView& choices = *local.controller().currentHero().choiceView;
+        const bool list = std::string(c.name) == "list";
+        Element& target = list ? static_cast<Element&>(*choices.singleChoicesObjects[0].instance)
+                               : static_cast<Element&>(*choices.multipleChoiceButton->instance);
+        // The place of the first option, known before it is shown: its view is laid out.
+        choices.SetPanel(true);
+        const Rect bounds = target.WorldBounds();
+        choices.SetPanel(false);
+        const Vec2 point{bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f};
+        auto tap = [&] {
+            local.app.PressAt(point);
+            local.Step(0.025);
+            local.app.ReleaseAt(point);
+            local.Step(0.025);
+        };
+        auto onChoice = [&] { return local.scene().gameState->GetCurrentFrame()->type == FrameType::CHOICE; };
+
+        int taps = 0;
+        while (!(onChoice() && target.VisibleInHierarchy()) && taps < 40) {
+            tap();
+            ++taps;
+        }
+        ASSERT_TRUE(onChoice()) << "the taps did not reach the choice";
+        // Four more taps, the last beginning 0.2 s after the options came up.
+        for (int i = 0; i < 4; ++i) tap();
+        EXPECT_TRUE(onChoice());
+        EXPECT_TRUE(local.transport->Of(LogType::CHOICE_MADE).empty());
+        EXPECT_NE(local.ShownLine(), c.taken);
+
+        const int mark = local.readyCount;
+        local.StepSeconds(0.1, 0.05);
+        tap();
+        ASSERT_TRUE(local.StepUntilReady(5.0, mark));
+        EXPECT_EQ(local.ShownLine(), c.taken);
+        EXPECT_EQ(local.transport->Of(LogType::CHOICE_MADE).size(), 1u);
+    }
+}
+
 TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
     Load(kLoop);
     SingleChoiceView& takeA = view().singleChoicesObjects[0];

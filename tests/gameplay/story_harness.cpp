@@ -96,14 +96,16 @@ void WritePng(const std::filesystem::path& file, const Image& image) {
 }  // namespace art
 
 namespace {
-HeadlessOptions Options() {
+HeadlessOptions Options(int32_t width, int32_t height) {
     HeadlessOptions options;
+    options.width = width;
+    options.height = height;
     options.keepAudioOutput = false;
     return options;
 }
 }  // namespace
 
-StoryHarness::StoryHarness() : app(Options()) {
+StoryHarness::StoryHarness(int32_t screenWidth, int32_t screenHeight) : app(Options(screenWidth, screenHeight)) {
     std::filesystem::create_directories(StoryDir());
     contentSettings->useLocalPath = true;
     contentSettings->localPath = content_.string();

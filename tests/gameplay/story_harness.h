@@ -84,7 +84,8 @@ public:
     static constexpr const char* kStoryTag = "tale";
     static constexpr const char* kStoryFolder = "Tale";
 
-    StoryHarness();
+    /// The engine's screen in pixels (the stage keeps its portrait shape inside it).
+    explicit StoryHarness(int32_t screenWidth = 1080, int32_t screenHeight = 1920);
     ~StoryHarness();
 
     /// The story's folder under the content root (where heroes.json and text/ go).

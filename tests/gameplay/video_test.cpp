@@ -376,6 +376,12 @@ TEST(StoryVideo, AnAnimatedBackgroundReplacesThePictureWithHighQualityGraphicsOn
         h.contentSettings->textureSetting = [texture] { return texture; };
         h.WriteDefaultHeroes();
         h.WriteDefaultArt();
+        // The still pictures in the small size too, which low quality asks for (a picture that is
+        // not there hides its layer).
+        for (const char* name : {"room", "street"}) {
+            art::WritePng(h.StoryDir() / "background" / (std::string(name) + "_d512.png"),
+                          art::Gradient(360, 640, 0x6A4C93FF, 0x1B1B3AFF));
+        }
         WriteBytes(h.StoryDir() / "video" / "room.mjpeg", Join({Jpeg(10, 36, 64), Jpeg(200, 36, 64)}));
         h.WriteScript("S1E1", "#F, room\nAlex: One.\n#F, street\nAlex: Two.\n");
         ASSERT_TRUE(h.Load());

@@ -46,7 +46,7 @@ protected:
         ServerClientTest::SetUp();
         LinkManager::timeoutSeconds = 3;
         failing.SetHandler([](const RecordingServer::Received&, httplib::Response& res) { res.status = 503; });
-        closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+        closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     }
     void TearDown() override {
         LinkManager::possibleServerLinks.clear();

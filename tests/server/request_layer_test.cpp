@@ -102,7 +102,7 @@ TEST_F(RequestLayerTest, CallbackPathFollowsTheFailureTable) {
     for (const CallbackCase& c : cases) {
         SCOPED_TRACE(c.name);
         Serve(c.reply);
-        if (c.down) LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(ClosedPort());
+        if (c.down) LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
         owner.ResetCounters();
         owner.connectionErrorsCount = 2;
         owner.connectionProblem = before;
@@ -251,7 +251,7 @@ TEST_F(RequestLayerTest, AwaitedPathReturnsTheTextsOfTheTable) {
 
 TEST_F(RequestLayerTest, AwaitedPathKeepsTryingUntilTheServerAnswers) {
     // Nothing listens at first; the server comes up on that port after a few attempts.
-    int port = ClosedPort();
+    int port = FreeLoopbackPort();
     LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(port);
     auto request = NewRequest<ProbeRequest>(false, false, false);
     AwaitedAnswer answer = request->AwaitAnswer();
@@ -293,7 +293,7 @@ TEST_F(RequestLayerTest, StartUpAwaitsTheAnswerFromARoutine) {
 }
 
 TEST_F(RequestLayerTest, AwaitedPathStopsWhenAsked) {
-    LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     auto request = NewRequest<ProbeRequest>(false, false, false);
     std::stop_source stop;
     std::string text;

@@ -7,7 +7,7 @@
 
 namespace lumen::testing {
 
-int ClosedPort() {
+int FreeLoopbackPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

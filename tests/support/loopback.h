@@ -9,8 +9,9 @@
 
 namespace lumen::testing {
 
-/// A loopback port nothing listens on: bound, read back, closed.
-int ClosedPort();
+/// A loopback port nothing listens on now (bound, read back, closed): a dead address, or one for
+/// a server that is started, stopped and started again on it.
+int FreeLoopbackPort();
 
 /// Runs the queue's work as it is posted until `done` holds or the limit passes; returns `done()`.
 bool PumpUntil(MainThreadQueue& queue, const std::function<bool()>& done,

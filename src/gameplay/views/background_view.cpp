@@ -16,6 +16,7 @@ BackgroundView::BackgroundView(const ViewContext& context, Element& parent) : co
     image.SetName("backGround");
     image.SetAnchor({0.5f, 0.5f});
     image.SetColor(Color::White());
+    image.SetVisible(false);  // until there is a picture: no blank square in the middle
     backGround = &image;
     auto& placer = holder.Add<Element>("backgoundParticlePlacer");
     placer.Stretch();
@@ -72,8 +73,9 @@ void BackgroundView::SwitchBackground(const std::string& background) {
             return;
         }
     }
-    backGround->SetVisible(true);
     backGround->SetSprite(context_.assets ? context_.assets->GetBackgroundSprite(background) : nullptr);
+    // A missing picture hides its layer (it used to show as a blank white rectangle).
+    backGround->SetVisible(backGround->HasPicture());
     FitToStage(*backGround);
 }
 

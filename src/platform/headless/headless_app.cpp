@@ -51,7 +51,7 @@ void HeadlessApp::StepSeconds(double seconds, double dt) {
 }
 
 Vec2 HeadlessApp::CanvasToScreen(Vec2 canvas) const {
-    Canvas probe("probe", engine_.ReferenceSize());
+    Canvas probe("probe", engine_.ReferenceSize(), engine_.Fit());
     probe.SetScreenSize(engine_.ScreenWidth(), engine_.ScreenHeight());
     return probe.CanvasToScreen(canvas);
 }

@@ -54,8 +54,10 @@ Status SdlApplication::Init() {
             h = 960;
         }
     }
+    // Hidden until the first frame has been drawn: the first picture the player sees is the
+    // program's own (the loading screen), not an empty window.
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) return Failure{std::string("sdl: cannot open a window: ") + SDL_GetError()};
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -244,6 +246,11 @@ int SdlApplication::Run() {
         const bool lastFrame = fixedFrames && frame + 1 >= options_.frames;
         if (sdl && lastFrame && !options_.screenshotPath.empty()) sdl->SetCaptureFrames(true);
         engine_->Frame(dt);
+        if (frame == 0) {
+            SDL_ShowWindow(window_);
+            // Mapping the window may have lost what was presented to it: draw the frame again.
+            renderer_->Render(engine_->LastDrawList());
+        }
         audio_->Pump(dt);
         frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ++frame;
