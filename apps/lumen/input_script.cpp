@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "account/user_data_manager.h"
 #include "gameplay/choice_view_model.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/views/add_info_view.h"
@@ -18,6 +19,7 @@
 #include "gameplay/views/video_view.h"
 #include "gameplay/views/wardrobe_view.h"
 #include "gameplay/wardrobe_scene.h"
+#include "menus/menu_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
 #include "story/story_frame.h"
@@ -58,8 +60,14 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
         case Kind::Key: return "key " + step.text;
+        case Kind::Type: return "type " + step.text;
         case Kind::TapAt: return "tap-at " + step.text;
-        case Kind::Drag: return "drag " + step.text + " to " + step.target;
+        case Kind::Drag:
+            if (step.hasPoint) {
+                return "drag " + Number(step.point.x) + " " + Number(step.point.y) + " " + Number(step.to.x) + " " +
+                       Number(step.to.y);
+            }
+            return "drag " + step.text + " to " + step.target;
         case Kind::Rub: return "rub " + step.text + " " + Number(step.number);
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
@@ -138,14 +146,18 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
+            } else if (step.what == "coins") {
+                auto n = ParseNumber(step.text);
+                if (!n || *n < 0) return Failure{where + "wait coins wants a number"};
+                step.number = *n;
             } else if (step.what == "look") {
                 if (SplitText(step.text, ' ').size() != 3) return Failure{where + "wait look wants NAME LAYER VALUE"};
-            } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
-                       step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
-                       step.what != "settled" && step.what != "video" && step.what != "cutscene" &&
-                       step.what != "wardrobe" && step.what != "connection") {
+            } else if (step.what != "menu" && step.what != "covers" && step.what != "dialogue" &&
+                       step.what != "choice" && step.what != "end-panel" && step.what != "title" &&
+                       step.what != "calm" && step.what != "settled" && step.what != "video" &&
+                       step.what != "cutscene" && step.what != "wardrobe" && step.what != "connection") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -169,10 +181,19 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             step.kind = Kind::TapAt;
             step.text = rest;
         } else if (word == "drag") {
-            std::istringstream parts(rest);
-            std::string to;
-            if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
-                return Failure{where + "drag wants NAME to NAME"};
+            std::istringstream points(rest);
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            std::string extra;
+            if ((points >> x1 >> y1 >> x2 >> y2) && !(points >> extra)) {
+                step.hasPoint = true;
+                step.point = {float(x1), float(y1)};
+                step.to = {float(x2), float(y2)};
+            } else {
+                std::istringstream parts(rest);
+                std::string to;
+                if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
+                    return Failure{where + "drag wants NAME to NAME or X1 Y1 X2 Y2"};
+                }
             }
             step.kind = Kind::Drag;
         } else if (word == "rub") {
@@ -188,19 +209,34 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             step.number = *s;
             step.point = {float(*r), 0.0f};
         } else if (word == "key") {
-            static const std::pair<const char*, Key> kKeys[] = {{"left", Key::Left},   {"right", Key::Right},
-                                                                {"up", Key::Up},       {"down", Key::Down},
-                                                                {"space", Key::Space}, {"escape", Key::Escape}};
+            static const std::pair<const char*, Key> kKeys[] = {
+                {"left", Key::Left},   {"right", Key::Right},   {"up", Key::Up},       {"down", Key::Down},
+                {"space", Key::Space}, {"escape", Key::Escape}, {"enter", Key::Enter}, {"backspace", Key::Backspace}};
+            std::istringstream parts(rest);
+            std::string name, times, extra;
+            parts >> name >> times >> extra;
             step.kind = Kind::Key;
-            step.text = rest;
+            step.text = name;
+            step.number = 1;
             bool known = false;
-            for (const auto& [name, key] : kKeys) {
-                if (rest == name) {
+            for (const auto& [keyName, key] : kKeys) {
+                if (name == keyName) {
                     step.key = key;
                     known = true;
                 }
             }
-            if (!known) return Failure{where + "key wants left, right, up, down, space or escape"};
+            if (!known) return Failure{where + "key wants left, right, up, down, space, escape, enter or backspace"};
+            if (!times.empty()) {
+                auto n = ParseNumber(times);
+                if (!n || *n < 1 || *n != double(int32_t(*n)) || !extra.empty()) {
+                    return Failure{where + "key wants a count from 1"};
+                }
+                step.number = *n;
+            }
+        } else if (word == "type") {
+            if (rest.empty()) return Failure{where + "type wants a text"};
+            step.kind = Kind::Type;
+            step.text = rest;
         } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
             // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
             // also taps titles away and takes the first open option of every choice.
@@ -428,12 +464,15 @@ bool InputScript::RunStep(const Step& step) {
             return false;
         }
         case Kind::Key:
-            if (subStep_++ == 0) {
+            // One press and release after another, N times.
+            if (subStep_ < int32_t(step.number)) {
+                ++subStep_;
                 key_ = step.key;
                 tap_ = TapPhase::KeyPress;
                 return false;
             }
             return true;
+        case Kind::Type: host_.PushText(step.text); return true;
         case Kind::TapAt:
         case Kind::Drag:
         case Kind::Rub: return RunPointer(step);
@@ -466,12 +505,17 @@ bool InputScript::RunPointer(const Step& step) {
     constexpr double kDragSeconds = 0.25;
     if (subStep_ == 0) {
         // Waits until the element is on screen.
-        Element* from = FindElement(step.text);
-        Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
-        if (!from || !to) return false;
-        const Rect a = from->WorldBounds(), b = to->WorldBounds();
-        dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
-        dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        if (step.kind == Kind::Drag && step.hasPoint) {
+            dragFrom_ = step.point;
+            dragTo_ = step.to;
+        } else {
+            Element* from = FindElement(step.text);
+            Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
+            if (!from || !to) return false;
+            const Rect a = from->WorldBounds(), b = to->WorldBounds();
+            dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
+            dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        }
         host_.PushMouseButton(CanvasToScreen(dragFrom_), true);
         pointerStarted_ = Now();
         subStep_ = 1;
@@ -479,6 +523,12 @@ bool InputScript::RunPointer(const Step& step) {
     }
     if (subStep_ == 3) return true;
     if (subStep_ == 2) {
+        // A drag between points holds still before the release: the speed it gave a list or
+        // carousel dies down, so nothing glides on past where the drag ended.
+        constexpr double kHoldSeconds = 0.5;
+        if (step.kind == Kind::Drag && step.hasPoint && Now() - pointerStarted_ < kDragSeconds + kHoldSeconds) {
+            return false;
+        }
         // The release comes a frame after the last move, so the game has seen the pointer there.
         host_.PushMouseButton(CanvasToScreen(dragTo_), false);
         subStep_ = 3;
@@ -499,6 +549,11 @@ bool InputScript::RunPointer(const Step& step) {
     host_.PushMouseMove(CanvasToScreen(dragTo_));
     subStep_ = 2;
     return false;
+}
+
+MenuScene* InputScript::Menu() const {
+    Scene* scene = ActiveScene();
+    return scene ? scene->Find<MenuScene>() : nullptr;
 }
 
 bool InputScript::RunNext(const Step& step) {
@@ -751,6 +806,26 @@ bool InputScript::WaitHolds(const Step& step) {
     if (step.what == "menu") {
         Scene* scene = ActiveScene();
         return scene && scene->Name() == "Menu" && !host_.LoadingScreenShown();
+    }
+    if (step.what == "carousel") {
+        MenuScene* menu = Menu();
+        if (!menu || !menu->carousel || host_.LoadingScreenShown()) return false;
+        const MenuAfishaItem* focused = menu->carousel->FocusedItem();
+        return focused && focused->StoryTag == step.text && menu->carousel->snappedToTarget &&
+               !menu->carousel->autoSnap;
+    }
+    if (step.what == "covers") {
+        MenuScene* menu = Menu();
+        if (!menu || !menu->backgroundPreview || !menu->backgroundPreview->_currentSprite) return false;
+        for (const auto* cards : {&menu->largeCards, &menu->smallCards}) {
+            for (const MenuAfishaItem* card : *cards) {
+                if (!card->cover->HasPicture()) return false;
+            }
+        }
+        return true;
+    }
+    if (step.what == "coins") {
+        return UserDataManager::singleton && UserDataManager::singleton->gameServerData.moneyOnAccount >= step.number;
     }
     if (step.what == "dialogue") return LineReady();
     if (step.what == "connection") {
