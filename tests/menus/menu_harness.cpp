@@ -99,6 +99,12 @@ MenuHarness::~MenuHarness() {
     LinkManager::serverLink.clear();
     eventsInstalled.reset();
     if (backend) backend->Stop();
+    // Answers still on their way hold their requests, and those hold the client: let them land
+    // and go, so the client's worker has ended before the queue it posts to goes with the app.
+    std::weak_ptr<CurlHttpClient> client = http;
+    http.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!client.expired() && std::chrono::steady_clock::now() < limit) app.GetEngine().Queue().WaitAndRun(20);
 }
 
 MenuScene& MenuHarness::Open() {
