@@ -10,7 +10,10 @@ bool Names(const std::string* field) { return field && !field->empty(); }
 }  // namespace
 
 bool ClaimsPurchase(const PurchaseClaim& claim) {
-    return Names(claim.slotsStoryTAG) || Names(claim.etude_definition) || Names(claim.profileElement);
+    // An element named beside coins or tickets to add is no purchase: the earn rules refuse
+    // it as a cosmetic earned. Any other request naming one buys it or is refused here.
+    const bool adds = claim.gold > 0 || claim.ticket > 0;
+    return Names(claim.slotsStoryTAG) || Names(claim.etude_definition) || (Names(claim.profileElement) && !adds);
 }
 
 std::optional<int32_t> NextSlotPrice(const AccountServerData& data, const std::string& storyTag) {
