@@ -78,6 +78,8 @@ public:
     BlockingScreen updateScreen;
     BlockingScreen exceptionScreen;
     std::string lastVisitedScene = "Menu";
+    /// Tells owners apart over a run (a full reload makes a new one, perhaps at the same address).
+    const uint64_t instance = ++instances_;
     int32_t LastUid = -1;
     TimeText::TimePoint sessionStartTime;
 
@@ -174,7 +176,13 @@ public:
     bool HasPaidChoice(int32_t pricedID) const override;
 
 private:
+    static inline uint64_t instances_ = 0;
     Services services_;
+    // The layers below reach the owner in charge through these; RemoveOwnerAndRestart gives
+    // them up early.
+    PlayerDataAccess::Installation playerDataAccess_{static_cast<PlayerDataAccess&>(*this)};
+    ServerDataOwner::Installation serverDataOwner_{static_cast<ServerDataOwner&>(*this)};
+    StoryRuntime::PlayerDataInstallation storyPlayerData_{static_cast<StoryPlayerData&>(*this)};
 };
 
 /// The name of a remote event type ("ERROR_FAILED_UPDATE_STORY_PANEL"); its number when unnamed.

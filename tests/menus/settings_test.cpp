@@ -285,16 +285,17 @@ TEST_F(SettingsTest, DeletingTheAccountRemovesItOnTheServerAndAFreshOneCanRegist
     auto old = std::make_shared<MemoryAccountCredentials>();
     old->SetUid(uid);
     old->SetPassword(password);
-    AccountCredentials::Install(old);
-    std::string failure;
-    bool answered = false;
-    auto fetch = NewRequest<FetchGameServer>(true);
-    fetch->OnFail([&](const std::string& error) { failure = error; });
-    fetch->OnResolved([&](const std::string&) { answered = true; });
-    ASSERT_TRUE(h.WaitForServer([&] { return answered; }));
-    EXPECT_FALSE(failure.empty());
+    {
+        AccountCredentials::Installation oldInstalled(old);
+        std::string failure;
+        bool answered = false;
+        auto fetch = NewRequest<FetchGameServer>(true);
+        fetch->OnFail([&](const std::string& error) { failure = error; });
+        fetch->OnResolved([&](const std::string&) { answered = true; });
+        ASSERT_TRUE(h.WaitForServer([&] { return answered; }));
+        EXPECT_FALSE(failure.empty());
+    }
 
-    AccountCredentials::Install(h.credentials);
     const std::string fresh = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
     EXPECT_NE(std::atoi(fresh.c_str()), uid);
     EXPECT_GT(std::atoi(fresh.c_str()), 0);

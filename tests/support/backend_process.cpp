@@ -10,11 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +19,6 @@ namespace lumen::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// Starts args with stdout on a pipe (returned) and stderr into errPath.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead,
@@ -55,12 +45,21 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* 
 
 constexpr const char* kPrices = R"({"choicePrices": {"7": 30, "8": 500, "9": 0}})";
 constexpr const char* kPromocodes = R"({"WELCOME": {"coins": 50, "tickets": 2}, "TICKETS": {"tickets": 5}})";
+// The server pays only the achievements its catalogue holds and sells only its priced
+// elements: those the tests' stories, mini-games and purchases use.
 constexpr const char* kProfile = R"({
-  "Icons": [], "Borders": [], "Tickets": [],
+  "Icons": [{"path": "crown", "CoinCost": 30}], "Borders": [], "Tickets": [],
   "UserAchievements": [
     {"Category": "Story", "Achievements": [
       {"AchievementId": 17, "Name": "Popcorn", "CostOfReward": 25, "ProgressMax": -1},
       {"AchievementId": 1011, "Name": "Days", "CostOfReward": 40, "ProgressMax": 3}
+    ]},
+    {"Category": "Games", "Achievements": [
+      {"AchievementId": 16, "CostOfReward": 15}, {"AchievementId": 20, "CostOfReward": 10},
+      {"AchievementId": 30, "CostOfReward": 15}, {"AchievementId": 31, "CostOfReward": 30},
+      {"AchievementId": 32, "CostOfReward": 20}, {"AchievementId": 33, "CostOfReward": 20},
+      {"AchievementId": 34, "CostOfReward": 25}, {"AchievementId": 42, "CostOfReward": 15},
+      {"AchievementId": 420, "CostOfReward": 20}
     ]}
   ]})";
 // The stories whose slots and passes the server sells.
@@ -69,24 +68,6 @@ constexpr const char* kDailyReward = R"({"tiers": [{"firstDay": 0, "lastDay": 2,
   {"firstDay": 3, "lastDay": 5, "reward": 20}]})";
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumen-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void TempDir::Write(const fs::path& relative, const std::string& content) const {
-    fs::path target = path_ / relative;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary);
-    out << content;
-}
 
 std::string BackendProgram() {
     std::string path = LUMEN_BIN_DIR;  // appended step by step: GCC 12 warns wrongly on a + chain here
@@ -105,7 +86,7 @@ std::string SignInReturnLink(const std::string& pageHtml) {
 }
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
-    TempDir scratch;
+    TempFolder scratch;
     fs::path errPath = scratch.path() / "stderr";
     int out = -1;
     pid_t pid = Spawn(args, errPath, &out);
@@ -125,21 +106,6 @@ CommandResult RunCommand(const std::vector<std::string>& args) {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = ReadFile(errPath);
     return result;
-}
-
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
 }
 
 BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOptions options) {
