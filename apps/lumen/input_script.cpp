@@ -375,6 +375,31 @@ void InputScript::FollowVideo() {
 }
 
 void InputScript::AfterFrame() {
+    RunAfterFrame();
+    AskForFrames();
+}
+
+void InputScript::AskForFrames() {
+    if (failed_ || Done()) return;
+    Engine& engine = host_.GetEngine();
+    const Step& step = steps_[next_];
+    if (tap_ != TapPhase::None || !started_) {
+        engine.RequestFrame();
+        return;
+    }
+    if (Now() < settleUntil_) {
+        engine.RequestFrameAt(settleUntil_);
+        return;
+    }
+    if (step.kind != Step::Kind::Wait) {
+        engine.RequestFrame();
+        return;
+    }
+    if (step.what == "seconds") engine.RequestFrameAt(stepStarted_ + step.number);
+    engine.RequestFrameAt(stepStarted_ + timeout_);
+}
+
+void InputScript::RunAfterFrame() {
     FollowVideo();
     if (failed_ || Done()) return;
     // A tap (or a key) is a press in one frame and a release in the next, as a hand makes it.

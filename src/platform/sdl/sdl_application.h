@@ -4,6 +4,7 @@
 // number of frames, save the last as a PNG and stop (screenshots under Xvfb).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,9 @@ private:
     Vec2 WindowToPixels(float x, float y) const;
     int PointerIdFor(int64_t fingerId);
     void ApplyScreenSettings();
+    /// Between frames: the display's pace while something moves; otherwise until input, work
+    /// from another thread or the first timer due.
+    void WaitForNextFrame(std::chrono::steady_clock::time_point frameStart);
 
     SdlAppOptions options_;
     SDL_Window* window_ = nullptr;
