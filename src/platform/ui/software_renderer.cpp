@@ -66,21 +66,37 @@ inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 
 
 const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
     PremultipliedEntry& e = premultiplied_[image.get()];
-    const bool stale = e.source.lock() != image || e.revision != revision || e.pixels.size() != image->pixels.size();
+    const bool stale = e.source.lock() != image || e.revision != revision ||
+                       (!e.sameAsSource && e.pixels.size() != image->pixels.size());
     if (stale) {
         e.source = image;
         e.revision = revision;
-        e.pixels.resize(image->pixels.size());
         const uint8_t* src = image->pixels.data();
-        uint8_t* dst = e.pixels.data();
-        for (size_t i = 0; i < image->pixels.size(); i += 4) {
-            const int a = src[i + 3];
-            dst[i + 3] = uint8_t(a);
-            for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
+        const size_t n = image->pixels.size();
+        // A picture whose texels are their own premultiplied form (an opaque background) is
+        // read where it is: a copy would only double its memory.
+        size_t first = 0;
+        for (; first < n; first += 4) {
+            const int a = src[first + 3];
+            if (a != 255 && (Div255(src[first] * a) != src[first] || Div255(src[first + 1] * a) != src[first + 1] ||
+                             Div255(src[first + 2] * a) != src[first + 2]))
+                break;
+        }
+        e.sameAsSource = first >= n;
+        if (e.sameAsSource) {
+            std::vector<uint8_t>().swap(e.pixels);
+        } else {
+            e.pixels.resize(n);
+            uint8_t* dst = e.pixels.data();
+            for (size_t i = 0; i < n; i += 4) {
+                const int a = src[i + 3];
+                dst[i + 3] = uint8_t(a);
+                for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
+            }
         }
     }
     e.usedInFrame = frame_;
-    return e.pixels.data();
+    return e.sameAsSource ? image->pixels.data() : e.pixels.data();
 }
 
 bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out) {

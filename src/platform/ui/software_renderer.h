@@ -35,6 +35,7 @@ private:
         std::weak_ptr<const Image> source;
         uint64_t revision = 0;
         uint64_t usedInFrame = 0;
+        bool sameAsSource = false;  // the picture's own pixels are used; `pixels` stays empty
         std::vector<uint8_t> pixels;
     };
     const uint8_t* Premultiplied(const ImagePtr& image, uint64_t revision);
