@@ -10,8 +10,9 @@
 #   --mode play   plays S1E1 to its end panel (scripts/demo-play.script): prints the peak
 #                 resident memory (VmHWM) and the frame-time statistics of the frames drawn.
 #
-# --cores N pins the program to the first N cores (taskset). The machine's load average is
-# printed with every figure: wall-clock figures mean little on a loaded machine.
+# --cores N pins the program to the first N cores (taskset); LUMEN_BENCH_KEEP=1 keeps the work
+# folder (logs, databases). The machine's load average is printed with every figure:
+# wall-clock figures mean little on a loaded machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?build folder}" && pwd)
@@ -80,7 +81,9 @@ fi
 cd "$work"  # what the program writes into its working folder (a failure's screenshot) goes with it
 pin=()
 if [ "$cores" -gt 0 ]; then pin=(taskset -c "0-$((cores - 1))"); fi
-LC_ALL=ru_RU.UTF-8 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "${pin[@]}" \
+# LUMEN_BENCH_WRAP runs the program under a profiler ("heaptrack -o FILE", "valgrind ...").
+read -r -a wrap <<< "${LUMEN_BENCH_WRAP:-}"
+LC_ALL=ru_RU.UTF-8 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "${pin[@]}" "${wrap[@]}" \
   "$bin/lumen" --scene LMH_Start --config "$work/lumen.json" --data-dir "$work/lumen" \
   --renderer "$renderer" --frame-stats --input-script "$work/play.script" > "$work/out.log" 2>&1 &
 runner=$!
