@@ -77,7 +77,9 @@ Status SdlApplication::Init() {
         renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     }
     engine_->SetRenderer(renderer_.get());
-    engine_->SetInputPoller([this] { PollEvents(); });
+    engine_->SetInputPoller([this] {
+        if (!holdInput_) PollEvents();
+    });
     // Work posted from another thread (an HTTP answer) wakes a loop that waits for input.
     engine_->Queue().SetWakeUp([] {
         SDL_Event wake{};
@@ -248,6 +250,7 @@ int SdlApplication::Run() {
     auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get());
     auto last = Clock::now();
     int frame = 0;
+    bool waited = false;  // the last pause was a still screen's wait, not the display's pace
     while (!engine_->QuitRequested()) {
         const auto start = Clock::now();
         // A fixed run steps exact sixtieths, so its pictures do not depend on the machine.
@@ -256,6 +259,18 @@ int SdlApplication::Run() {
         last = start;
         const bool lastFrame = fixedFrames && frame + 1 >= options_.frames;
         if (lastFrame && !options_.screenshotPath.empty()) SetCaptureFrames(true);
+        const int fps = engine_->Screen().TargetFrameRate();
+        const double pace = fps > 0 ? 1.0 / double(fps) : 0.0;
+        if (waited && pace > 0.0 && dt > 2.0 * pace) {
+            // After a wait with nothing moving, the time waited passes in a frame of its own that
+            // takes no input: what the next frame starts (a fade after a tap, a letter typed)
+            // then takes its first step over one frame, as at the display's pace.
+            holdInput_ = true;
+            engine_->Frame(dt - pace);
+            holdInput_ = false;
+            audio_->Pump(dt - pace);
+            dt = pace;
+        }
         engine_->Frame(dt);
         if (frame == 0) {
             SDL_ShowWindow(window_);
@@ -285,7 +300,7 @@ int SdlApplication::Run() {
             }
             break;
         }
-        if (!fixedFrames) WaitForNextFrame(start);
+        waited = !fixedFrames && WaitForNextFrame(start);
     }
     (void)sdl;
     if (options_.frameStats) {
@@ -299,7 +314,7 @@ int SdlApplication::Run() {
     return 0;
 }
 
-void SdlApplication::WaitForNextFrame(std::chrono::steady_clock::time_point frameStart) {
+bool SdlApplication::WaitForNextFrame(std::chrono::steady_clock::time_point frameStart) {
     using Clock = std::chrono::steady_clock;
     const int fps = engine_->Screen().TargetFrameRate();
     const auto paced =
@@ -308,7 +323,7 @@ void SdlApplication::WaitForNextFrame(std::chrono::steady_clock::time_point fram
     const FrameDemand demand = engine_->NextFrameDemand();
     if (demand.now) {
         if (fps > 0) std::this_thread::sleep_until(paced);
-        return;
+        return false;
     }
     // Nothing on screen moves: wait for input, for work from another thread, or for the first
     // timer due, whichever comes first (the clock's time is that of the frame's start).
@@ -317,12 +332,12 @@ void SdlApplication::WaitForNextFrame(std::chrono::steady_clock::time_point fram
         std::max(paced, frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)));
     while (true) {
         const auto now = Clock::now();
-        if (now >= until) return;
+        if (now >= until) return true;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         if (SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(left, 1000))) == 1) {
             // An event: it is polled in the next frame, at the display's pace at the soonest.
             if (Clock::now() < paced) std::this_thread::sleep_until(paced);
-            return;
+            return true;
         }
     }
 }

@@ -82,9 +82,11 @@ private:
     void ApplyScreenSettings();
     /// Between frames: the display's pace while something moves; otherwise until input, work
     /// from another thread or the first timer due.
-    void WaitForNextFrame(std::chrono::steady_clock::time_point frameStart);
+    /// Whether it waited for a still screen (longer than the display's pace, or until input).
+    bool WaitForNextFrame(std::chrono::steady_clock::time_point frameStart);
 
     SdlAppOptions options_;
+    bool holdInput_ = false;  // a frame that only lets waited time pass polls no events
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Engine> engine_;
