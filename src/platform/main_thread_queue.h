@@ -22,6 +22,10 @@ public:
     /// something to be posted, then runs what is pending. Returns how many ran.
     size_t WaitAndRun(int timeoutMs);
 
+    /// Waits up to timeoutMs for something to be pending, without running it; returns whether
+    /// something is. For a caller that steps its own frames once an answer is in.
+    bool WaitForPosted(int timeoutMs);
+
     size_t PendingCount() const;
     /// Called (on the posting thread) after every Post: a loop that sleeps while nothing moves
     /// wakes up for the work. Set it before other threads post; clear it before it goes.
