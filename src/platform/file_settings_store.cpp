@@ -3,23 +3,13 @@
 #include <limits>
 
 #include "platform/debug_log.h"
-#include "platform/files.h"
 #include "platform/json_record.h"
 
 namespace lumen {
 
-FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {
-    if (!Files::Exists(path_)) return;
-    auto text = Files::ReadText(path_);
-    if (!text) {
-        DebugLog::Warning("settings: " + text.error() + "; starting with no settings");
-        return;
-    }
-    auto json = ParseJson(*text);
-    if (!json || !json->is_object()) {
-        DebugLog::Warning("settings: " + path_ + " is not a JSON object; starting with no settings");
-        return;
-    }
+FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)), file_(path_, "settings") {
+    auto json = file_.Load();
+    if (!json) return;
     Values values;
     for (auto it = json->begin(); it != json->end(); ++it) {
         const Json& v = it.value();
@@ -46,7 +36,7 @@ Status FileSettingsStore::Save() {
             json[key] = std::get<std::string>(value);
         }
     }
-    Status written = Files::WriteAtomic(path_, json.dump(2));
+    Status written = file_.Write(json);
     if (!written) return Failure{"settings: " + written.error()};
     return Ok{};
 }
