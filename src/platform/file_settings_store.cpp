@@ -15,6 +15,11 @@ FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)),
         const Json& v = it.value();
         if (v.is_string()) {
             values.emplace(it.key(), v.get<std::string>());
+        } else if (v.is_number_unsigned()) {
+            // Read as signed, 18446744073709551615 would pass for -1.
+            if (v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())) {
+                values.emplace(it.key(), int32_t(v.get<uint64_t>()));
+            }
         } else if (v.is_number_integer()) {
             int64_t n = v.get<int64_t>();
             if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {

@@ -98,10 +98,13 @@ TEST_F(StoresTest, AnUnreadableSettingsFileWithoutACopyStartsEmptyAndIsRepairedB
     }
     EXPECT_EQ(FileSettingsStore().GetInt("uid"), 5);
     // Values this store never writes are ignored, the rest is kept.
-    ASSERT_TRUE(Files::WriteAtomic("settings.json",
-                                   std::string_view(R"({"big": 4294967296, "f": 1.5, "b": true, "ok": 3, "t": "x"})")));
+    ASSERT_TRUE(Files::WriteAtomic(
+        "settings.json",
+        std::string_view(
+            R"({"big": 4294967296, "huge": 18446744073709551615, "f": 1.5, "b": true, "ok": 3, "t": "x"})")));
     FileSettingsStore odd;
     EXPECT_FALSE(odd.HasKey("big"));
+    EXPECT_FALSE(odd.HasKey("huge"));  // found by fuzzing: it was read as -1
     EXPECT_FALSE(odd.HasKey("f"));
     EXPECT_FALSE(odd.HasKey("b"));
     EXPECT_EQ(odd.GetInt("ok"), 3);
