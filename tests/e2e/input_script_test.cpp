@@ -73,6 +73,9 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"tap 10 20 30", "tap wants X Y or nothing"},
         {"choose 0", "choose wants a whole number from 1"},
         {"choose 1.5", "choose wants a whole number from 1"},
+        // Found by fuzzing: a count past the 32-bit range was converted before it was checked.
+        {"next 6.66667e+98", "next wants a whole number from 1"},
+        {"choose 4294967297", "choose wants a whole number from 1"},
         {"next until dawn", "next until wants choice, end-panel, title, menu or line TEXT"},
         {"play", "play wants until COND"},
         {"shot ../../etc/passwd", "shot wants a plain file name"},

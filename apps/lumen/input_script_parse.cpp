@@ -1,0 +1,124 @@
+// Reading input scripts: kept apart from the running of them so that a tool or a fuzz target
+// can parse a script without the program's scenes.
+#include "input_script.h"
+
+#include <cstdint>
+#include <sstream>
+
+#include "story/text_utils.h"
+
+namespace lumen {
+namespace {
+
+using Kind = InputScript::Step::Kind;
+
+std::optional<double> ParseNumber(const std::string& text) {
+    std::istringstream in(text);
+    double value = 0.0;
+    in >> value;
+    if (!in || !in.eof()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& text, const std::string& fileName) {
+    std::vector<Step> steps;
+    int32_t lineNumber = 0;
+    for (const std::string& raw : SplitText(text, '\n')) {
+        ++lineNumber;
+        std::string line = raw;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        line = TrimText(line);
+        if (line.empty()) continue;
+        const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        std::string rest;
+        std::getline(in, rest);
+        rest = TrimText(rest);
+        Step step;
+        step.line = lineNumber;
+        auto number = [&](double fallback) -> std::optional<double> {
+            if (rest.empty()) return fallback;
+            return ParseNumber(rest);
+        };
+        if (word == "timeout") {
+            auto n = number(-1);
+            if (!n || *n <= 0) return Failure{where + "timeout wants a number of seconds"};
+            step.kind = Kind::Timeout;
+            step.number = *n;
+        } else if (word == "wait") {
+            std::istringstream what(rest);
+            what >> step.what;
+            std::getline(what, step.text);
+            step.text = TrimText(step.text);
+            step.kind = Kind::Wait;
+            if (step.what == "seconds") {
+                auto n = ParseNumber(step.text);
+                if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
+                step.number = *n;
+            } else if (step.what == "scene" || step.what == "line") {
+                if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
+            } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
+                       step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
+                       step.what != "settled") {
+                return Failure{where + "no such condition: " + step.what};
+            } else if (!step.text.empty()) {
+                return Failure{where + "wait " + step.what + " takes nothing more"};
+            }
+        } else if (word == "tap") {
+            step.kind = Kind::Tap;
+            if (!rest.empty()) {
+                std::istringstream xy(rest);
+                double x = 0, y = 0;
+                std::string extra;
+                if (!(xy >> x >> y) || (xy >> extra)) return Failure{where + "tap wants X Y or nothing"};
+                step.hasPoint = true;
+                step.point = {float(x), float(y)};
+            }
+        } else if (word == "tap-button") {
+            if (rest.empty()) return Failure{where + "tap-button wants a button name"};
+            step.kind = Kind::TapButton;
+            step.text = rest;
+        } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
+            // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
+            // also taps titles away and takes the first open option of every choice.
+            std::istringstream until(rest.substr(5));
+            until >> step.what;
+            std::getline(until, step.text);
+            step.text = TrimText(step.text);
+            if (step.what != "choice" && step.what != "end-panel" && step.what != "line" && step.what != "title" &&
+                step.what != "menu") {
+                return Failure{where + word + " until wants choice, end-panel, title, menu or line TEXT"};
+            }
+            if (step.what == "line" && step.text.empty()) return Failure{where + word + " until line wants a text"};
+            step.kind = word == "next" ? Kind::Next : Kind::Play;
+            step.number = 1e9;
+        } else if (word == "play") {
+            return Failure{where + "play wants until COND"};
+        } else if (word == "next" || word == "choose") {
+            auto n = number(word == "next" ? 1 : -1);
+            // The range first: a number beyond it has no 32-bit value to compare with.
+            if (!n || *n < 1 || *n > double(INT32_MAX) || *n != double(int32_t(*n)))
+                return Failure{where + word + " wants a whole number from 1"};
+            step.kind = word == "next" ? Kind::Next : Kind::Choose;
+            step.number = *n;
+        } else if (word == "shot") {
+            if (rest.empty() || rest.find('/') != std::string::npos || rest.find("..") != std::string::npos) {
+                return Failure{where + "shot wants a plain file name"};
+            }
+            step.kind = Kind::Shot;
+            step.text = rest;
+        } else if (word == "quit") {
+            step.kind = Kind::Quit;
+        } else {
+            return Failure{where + "no such step: " + word};
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+}  // namespace lumen
