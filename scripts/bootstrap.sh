@@ -10,6 +10,7 @@ packages=(
   libturbojpeg0-dev libpng-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   xvfb xauth imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

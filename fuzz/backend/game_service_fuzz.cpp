@@ -1,0 +1,289 @@
+// Any sequence of requests to the game server's handlers, one a line:
+//
+//   [@]endpoint?url-encoded-fields   a request as account A (or B with "@"); the client word,
+//                                    uid and password are added after the fields (a field
+//                                    given first wins), and an earn without a "signature"
+//                                    gets the right one; "$TOKEN" in a value is the last token
+//   issue KIND ID                    a sign-in page hands out a token
+//   +SECONDS                         the clock moves on
+//
+// After every request: one of answer and error, never an internal error; balances never
+// below zero and always the sum of the ledger; an earn changes the balance by its amounts once
+// per operation id; the records the server hands back are JSON objects; a sign-in answer's
+// credentials open that account; a new account starts with the server's own balances.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/content_catalog.h"
+#include "backend/form_fields.h"
+#include "backend/game_service.h"
+#include "fuzz_support.h"
+#include "platform/crypto.h"
+#include "storage/sqlite_storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lumen;
+using namespace lumen::backend;
+
+constexpr const char* kWord = "Word";
+// A fresh database after this many inputs keeps the file small and old state from piling up.
+constexpr int kInputsPerDatabase = 5000;
+
+struct Account {
+    int64_t uid = -1;
+    std::string password;
+};
+
+struct Balances {
+    int64_t coins = 0;
+    int64_t tickets = 0;
+    bool operator==(const Balances&) const = default;
+};
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+class Server {
+public:
+    Server() {
+        const fs::path content = fuzz::ScratchFolder() / "content";
+        WriteFile(content / "server/prices.json", R"({"choicePrices": {"7": 30, "8": 0, "9": 2147483647}})");
+        WriteFile(content / "server/promocodes.json",
+                  R"({"SPRING": {"coins": 50, "tickets": 1}, "HUGE": {"coins": 2147483647, "tickets": 2147483647}})");
+        WriteFile(content / "release/lumenhall/profile/profile.json",
+                  R"({"UserAchievements": [{"Achievements": [{"AchievementId": 1, "CostOfReward": 25},)"
+                  R"( {"AchievementId": 2, "CostOfReward": 2147483647}]}]})");
+        WriteFile(
+            content / "release/lumenhall/promo/daily_reward.json",
+            R"({"tiers": [{"firstDay": 0, "lastDay": 2, "reward": 10}, {"firstDay": 3, "lastDay": 99, "reward": 30}]})");
+        catalog_ = std::make_unique<ContentCatalog>(content, "release/lumenhall");
+        Reset();
+    }
+
+    ~Server() { Close(); }
+
+    void Reset() {
+        Close();
+        const fs::path db = fuzz::ScratchFolder() / "db.sqlite";
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db.string() + suffix);
+        storage_ = SqliteStorage::Open(db.string());
+        ServiceSettings settings;
+        settings.clientWord = kWord;
+        settings.serverSecret = "secret";
+        settings.signInTokenLifetime = std::chrono::seconds(600);
+        service_ = std::make_unique<GameService>(*storage_, *catalog_, settings, [this] { return now_; });
+        if (sqlite3_open_v2(db.c_str(), &reader_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            fuzz::Fail("cannot open the database to check it");
+        }
+        accounts_[0] = Register("42");
+        accounts_[1] = Register("7");
+        operations_.clear();
+        inputs_ = 0;
+    }
+
+    void Run(std::string_view input) {
+        if (++inputs_ > kInputsPerDatabase) Reset();
+        token_.clear();
+        size_t start = 0;
+        while (start <= input.size()) {
+            size_t end = input.find('\n', start);
+            if (end == std::string_view::npos) end = input.size();
+            Line(input.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+private:
+    void Close() {
+        if (reader_) sqlite3_close(reader_);
+        reader_ = nullptr;
+        service_.reset();
+        storage_.reset();
+    }
+
+    Account Register(const std::string& password) {
+        ResponseData r = service_->Handle("register", {{"syncmess", kWord}, {"password", password}});
+        auto uid = ParseInt64(r.answer);
+        if (!uid) fuzz::Fail("registration failed: " + r.error);
+        return {*uid, password};
+    }
+
+    void Line(std::string_view line) {
+        if (line.empty()) return;
+        if (line.front() == '+') {
+            auto seconds = ParseInt32(line.substr(1));
+            if (seconds && *seconds >= 0) now_ += std::chrono::seconds(*seconds);
+            return;
+        }
+        if (line.rfind("issue ", 0) == 0) {
+            std::string_view rest = line.substr(6);
+            const size_t space = rest.find(' ');
+            if (space == std::string_view::npos) return;
+            token_ = service_->IssueSignInToken(rest.substr(0, space), rest.substr(space + 1));
+            return;
+        }
+        const bool asB = line.front() == '@';
+        if (asB) line.remove_prefix(1);
+        const size_t question = line.find('?');
+        const std::string endpoint(line.substr(0, question));
+        FormFields form =
+            DecodeForm(question == std::string_view::npos ? std::string_view() : line.substr(question + 1));
+        for (auto& [name, value] : form) {
+            for (size_t at; (at = value.find("$TOKEN")) != std::string::npos;) value.replace(at, 6, token_);
+        }
+        Request(endpoint, std::move(form), asB ? 1 : 0);
+    }
+
+    void Request(const std::string& endpoint, FormFields form, int who) {
+        // A copy: a deletion replaces the account in its slot.
+        const Account account = accounts_[who];
+        const bool forA = who == 0;
+        if (endpoint == "earnData" && !FindField(form, "signature")) Sign(form);
+        form.emplace_back("syncmess", kWord);
+        form.emplace_back("uid", std::to_string(account.uid));
+        form.emplace_back("password", account.password);
+
+        const Balances beforeA = BalancesOf(accounts_[0].uid), beforeB = BalancesOf(accounts_[1].uid);
+        const std::string* opId = FindField(form, "op_id");
+        const bool sentAsAccount = *FindField(form, "uid") == std::to_string(account.uid);
+        const ResponseData r = endpoint == "log" ? service_->HandleLog(form) : service_->Handle(endpoint, form);
+
+        fuzz::Expect(r.answer.empty() != r.error.empty(), "an answer with both or neither of answer and error");
+        fuzz::Expect(r.error != "internal error" && r.error != GameService::kServerBusy,
+                     endpoint + " failed inside: " + r.error);
+        auto envelope = RecordFromJsonText<ResponseData>(RecordToJsonText(r));
+        fuzz::Expect(envelope && envelope->error.empty() == r.error.empty(), "the envelope does not read back");
+        for (const Account& a : accounts_) CheckLedger(a.uid);
+
+        if (!r.error.empty()) return;
+        const Balances afterA = BalancesOf(accounts_[0].uid), afterB = BalancesOf(accounts_[1].uid);
+        if (endpoint == "earnData" && sentAsAccount && opId) {
+            CheckEarn(form, *opId, account.uid, r.answer, forA ? beforeA : beforeB, forA ? afterA : afterB);
+            fuzz::Expect((forA ? afterB : afterA) == (forA ? beforeB : beforeA), "an earn changed another account");
+        }
+        if (endpoint == "deleteAccount" && sentAsAccount) {
+            // The next requests need an account to work on.
+            Account& slot = accounts_[who];
+            fuzz::Expect(Query("SELECT COUNT(*) FROM accounts WHERE uid = " + std::to_string(slot.uid)) == 0,
+                         "a deleted account is still there");
+            slot = Register(slot.password);
+            return;
+        }
+        const std::string* action = FindField(form, "action");
+        const bool fetch = endpoint == "privateProfileData" || endpoint == "publicProfileData" ||
+                           endpoint == "gameServerData" ||
+                           (endpoint == "gameClientData" && action && *action == "fetch");
+        if (fetch) {
+            auto record = ParseJson(r.answer);
+            fuzz::Expect(record && record->is_object(), endpoint + " answered a record that is no JSON object");
+        }
+        if (endpoint == "register") CheckNewAccount(r.answer, *FindField(form, "password"));
+        if (endpoint == "addVkLogin" || endpoint == "addGplayLogin" || endpoint == "addAppleLogin") {
+            CheckSignInAnswer(r.answer);
+        }
+    }
+
+    // The signature a client makes over the fields as they are sent.
+    static void Sign(FormFields& form) {
+        const std::string* ticket = FindField(form, "ticket");
+        const std::string* gold = FindField(form, "gold");
+        const std::string* opId = FindField(form, "op_id");
+        if (!ticket || !gold || !opId) return;
+        std::string canonical = "ticket=" + *ticket + "&gold=" + *gold;
+        for (const char* name : {"slotsStoryTAG", "etude_definition", "profileElement"}) {
+            if (const std::string* value = FindField(form, name)) canonical += std::string("&") + name + "=" + *value;
+        }
+        canonical += "&op_id=" + *opId;
+        form.emplace_back("signature", Crypto::HmacSha256Base64(kWord, canonical));
+    }
+
+    void CheckEarn(const FormFields& form, const std::string& opId, int64_t uid, const std::string& answer,
+                   const Balances& before, const Balances& after) {
+        const std::string key = std::to_string(uid) + ":" + opId;
+        auto seen = operations_.find(key);
+        if (seen != operations_.end()) {
+            fuzz::Expect(answer == seen->second, "a re-sent earn got another answer");
+            fuzz::Expect(after == before, "a re-sent earn was applied again");
+            return;
+        }
+        operations_.emplace(key, answer);
+        const Balances wanted{before.coins + *ParseInt32(*FindField(form, "gold")),
+                              before.tickets + *ParseInt32(*FindField(form, "ticket"))};
+        fuzz::Expect(after == wanted, "an earn changed the balance by other amounts than its own");
+    }
+
+    void CheckNewAccount(const std::string& answer, const std::string& password) {
+        auto uid = ParseInt64(answer);
+        fuzz::Expect(uid.has_value(), "a registration answered no account number");
+        fuzz::Expect(BalancesOf(*uid) == Balances{100, 3}, "a new account did not start with the server's balances");
+        ResponseData data = service_->Handle(
+            "gameServerData", {{"syncmess", kWord}, {"uid", std::to_string(*uid)}, {"password", password}});
+        fuzz::Expect(data.error.empty(), "a new account cannot sign in: " + data.error);
+    }
+
+    void CheckSignInAnswer(const std::string& answer) {
+        const size_t comma = answer.find(',');
+        fuzz::Expect(comma != std::string::npos, "a sign-in answer without uid and password");
+        ResponseData data = service_->Handle(
+            "gameServerData",
+            {{"syncmess", kWord}, {"uid", answer.substr(0, comma)}, {"password", answer.substr(comma + 1)}});
+        fuzz::Expect(data.error.empty(), "the credentials of a sign-in answer do not open the account: " + data.error);
+    }
+
+    int64_t Query(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(reader_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            fuzz::Fail("cannot check the database: " + std::string(sqlite3_errmsg(reader_)));
+        }
+        int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    Balances BalancesOf(int64_t uid) {
+        const std::string where = " FROM accounts WHERE uid = " + std::to_string(uid);
+        return {Query("SELECT coins" + where), Query("SELECT tickets" + where)};
+    }
+
+    void CheckLedger(int64_t uid) {
+        if (Query("SELECT COUNT(*) FROM accounts WHERE uid = " + std::to_string(uid)) == 0) return;  // deleted
+        const Balances balances = BalancesOf(uid);
+        fuzz::Expect(balances.coins >= 0 && balances.tickets >= 0, "a balance below zero");
+        const std::string where = " FROM ledger WHERE uid = " + std::to_string(uid);
+        const Balances ledger{Query("SELECT COALESCE(SUM(coins), 0)" + where),
+                              Query("SELECT COALESCE(SUM(tickets), 0)" + where)};
+        fuzz::Expect(ledger == balances, "the balances are not the sum of the ledger");
+    }
+
+    std::unique_ptr<ContentCatalog> catalog_;
+    std::unique_ptr<SqliteStorage> storage_;
+    std::unique_ptr<GameService> service_;
+    sqlite3* reader_ = nullptr;
+    Account accounts_[2];
+    std::map<std::string, std::string> operations_;
+    std::string token_;
+    // 2024-05-17 23:59:00 UTC, a minute before a new day of the daily reward.
+    std::chrono::system_clock::time_point now_ = std::chrono::system_clock::from_time_t(1715990340);
+    int inputs_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::QuietLog();
+    static Server server;
+    server.Run(fuzz::Text(data, size));
+    return 0;
+}
