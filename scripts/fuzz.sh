@@ -3,8 +3,9 @@
 # from its seed corpus for a while: a few seconds in CI, so they stay built and clean; longer
 # for a campaign. What a run finds stays in build/fuzz/findings/ (the input and its log).
 #
-#   scripts/fuzz.sh                      every target for LUMEN_FUZZ_SECONDS (3) seconds
-#   LUMEN_FUZZ_SECONDS=600 LUMEN_FUZZ_PARALLEL=4 scripts/fuzz.sh game_service_fuzz ...
+#   scripts/fuzz.sh                      every target for LUMEN_FUZZ_SECONDS (3) seconds,
+#                                        LUMEN_FUZZ_PARALLEL (the cores, at most 4) at once
+#   LUMEN_FUZZ_SECONDS=600 scripts/fuzz.sh game_service_fuzz ...
 #
 # New inputs a run discovers are kept in build/fuzz/corpus/<target>/, so a campaign goes on
 # where the last one stopped; the committed seeds are never written to.
@@ -12,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${LUMEN_FUZZ_SECONDS:-3}
-parallel=${LUMEN_FUZZ_PARALLEL:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
 jobs=$(( jobs < 4 ? jobs : 4 ))
+# Each target runs in one process: as many at once as the build uses cores.
+parallel=${LUMEN_FUZZ_PARALLEL:-$jobs}
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz --target lumen_fuzzers -j "$jobs"

@@ -176,6 +176,14 @@ protected:
 };
 
 TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
+    // The player's settings file was cut short; its last good copy remembers a server link that
+    // is a number. The copy is used, the link is measured again, the damaged file kept aside.
+    const fs::path player = data.path() / "player";
+    fs::create_directories(player);
+    const std::string damaged = R"({"SERVER_LINK_v2": "http://127.0.0.1:1)";
+    std::ofstream(player / "settings.json") << damaged;
+    std::ofstream(player / "settings.json.last-good") << R"({"SERVER_LINK_v2": 42, "e2e-marker": 7})";
+
     const CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
 
@@ -207,6 +215,16 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     const Json settings = ParseJson(ReadFile(data.path() / "player" / "settings.json")).value_or(Json::object());
     const int32_t uid = settings.value("uid", -1);
     ASSERT_GT(uid, 0) << settings.dump();
+    EXPECT_EQ(settings.value("e2e-marker", -1), 7) << settings.dump();
+    EXPECT_EQ(settings.value("SERVER_LINK_v2", ""), backend->BaseUrl()) << settings.dump();
+    int keptAside = 0;
+    for (const auto& entry : fs::directory_iterator(player)) {
+        if (entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0) {
+            EXPECT_EQ(ReadFile(entry.path()), damaged);
+            ++keptAside;
+        }
+    }
+    EXPECT_EQ(keptAside, 1);
     const Json server = ServerData(uid);
     const Json profile =
         ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))
