@@ -10,6 +10,8 @@ find_package(SQLite3 REQUIRED)
 find_package(SDL2 CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The backend's event-driven HTTP server (Asio and Beast, header-only).
+find_package(Boost 1.74 REQUIRED)
 if(LUMEN_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

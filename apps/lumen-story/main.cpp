@@ -5,6 +5,9 @@
 //   check FILE...          diagnostics for writers: FILE:LINE: error|warning: TEXT
 //   dot FILE               the frame graph as Graphviz DOT
 //   play FILE [--heroes F] [--content DIR] [--choose 1,2]  the episode played, one JSON line per frame
+//   assets FILE... --content DIR  every file the episodes ask for, checked against a content folder
+//   routes FILE...         every way through an episode: endings, dead ends, what no route reaches
+//   saves OLD NEW          where saves of the old script resume in the edited one
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -28,6 +32,8 @@
 #include <unistd.h>
 #endif
 
+#include "asset_check.h"
+#include "built_episode.h"
 #include "platform/debug_log.h"
 #include "platform/json_record.h"
 #include "platform/random.h"
@@ -39,28 +45,13 @@
 #include "story/story_json.h"
 #include "story/text_utils.h"
 #include "story/tokenization_service.h"
+#include "writer_commands.h"
 
 namespace {
 
 using namespace lumen;
 
 constexpr int kExitBadInput = 2;
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    // Read in one go into a buffer of the file's size (large episodes are megabytes).
-    const std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::string text(size_t(size), '\0');
-    in.seekg(0);
-    if (size > 0 && !in.read(text.data(), size)) return std::nullopt;
-    // Editors may save a byte order mark; the game's text decoding drops it, and so do we.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    return text;
-}
 
 // A file's bytes for reading only: mapped where the system can (a large episode is then never
 // copied), read into memory otherwise.
@@ -84,7 +75,7 @@ public:
             ::close(fd);
         }
 #endif
-        auto text = ReadFile(path);
+        auto text = ReadWholeFile(path);
         if (!text) return std::nullopt;
         bytes.copy_ = std::move(*text);
         return bytes;
@@ -117,7 +108,7 @@ private:
 };
 
 std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
-    auto text = ReadFile(path);
+    auto text = ReadWholeFile(path);
     if (!text) return std::nullopt;
     // Split at every line feed; a carriage return stays in its line.
     return SplitText(*text, '\n');
@@ -222,9 +213,19 @@ int RunEval(const std::string& expr, const std::vector<std::string>& assignments
     return 0;
 }
 
-int RunCheck(const std::vector<std::string>& paths, unsigned jobs) {
+struct CheckContent {
+    std::string heroes;   // heroes.json: unknown speakers
+    std::string content;  // a content folder: backgrounds, faces and other files the lines name
+};
+
+int RunCheck(const std::vector<std::string>& paths, unsigned jobs, const CheckContent& with) {
     bool anyError = false;
     bool anyMissing = false;
+    std::optional<std::string> heroes;
+    if (!with.heroes.empty()) {
+        heroes = ReadWholeFile(with.heroes);
+        if (!heroes) return CannotRead(with.heroes);
+    }
     for (const auto& path : paths) {
         auto bytes = FileBytes::Open(path);
         if (!bytes) {
@@ -232,10 +233,37 @@ int RunCheck(const std::vector<std::string>& paths, unsigned jobs) {
             anyMissing = true;
             continue;
         }
-        for (const auto& d : StoryChecker::Check(bytes->Text(), jobs)) {
-            std::cout << StoryChecker::Format(path, d) << '\n';
-            if (d.severity == DiagnosticSeverity::Error) anyError = true;
+        std::vector<StoryDiagnostic> diagnostics = StoryChecker::Check(bytes->Text(), jobs);
+        if (heroes) {
+            for (const auto& f : FindUnknownSpeakers(std::string(bytes->Text()), *heroes))
+                diagnostics.push_back({f.line, DiagnosticSeverity::Error, f.text});
         }
+        if (!with.content.empty()) {
+            AssetCheckOptions options;
+            options.scripts = {path};
+            options.content = with.content;
+            options.heroes = with.heroes;
+            options.missingOnly = true;
+            AssetCheckResult assets = CheckAssets(options);
+            if (!assets.usable) {
+                std::cerr << "lumen-story: " << assets.problem << '\n';
+                return kExitBadInput;
+            }
+            for (const auto& f : assets.findings) {
+                // Findings on heroes.json's own looks belong to `assets`; here only what lines name.
+                if (f.line > 0) diagnostics.push_back({f.line, DiagnosticSeverity::Error, f.text});
+            }
+        }
+        std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.line, a.severity) < std::tie(b.line, b.severity);
+        });
+        size_t errors = 0, warnings = 0;
+        for (const auto& d : diagnostics) {
+            std::cout << StoryChecker::Format(path, d) << '\n';
+            (d.severity == DiagnosticSeverity::Error ? errors : warnings)++;
+        }
+        if (errors) anyError = true;
+        std::cout << path << ": " << CountText(errors, warnings) << '\n';
     }
     std::cout.flush();
     if (anyMissing) return kExitBadInput;
@@ -257,7 +285,8 @@ int main(int argc, char** argv) {
 
     CLI::App app{
         "lumen-story: reads episode scripts the way the game does.\n"
-        "Exit codes: 0 done, 1 check found errors, 2 missing file or bad arguments."};
+        "Exit codes: 0 done or clean, 1 findings (check: errors; play: the episode did not reach its end), 2 "
+        "missing file or bad arguments."};
     app.require_subcommand(1);
 
     std::string file;
@@ -287,6 +316,11 @@ int main(int argc, char** argv) {
                            "Exit 1 when there is any error.");
     check->add_option("FILE", files, "episode scripts")->required();
     unsigned jobs = 1;
+    CheckContent checkWith;
+    check->add_option("--heroes", checkWith.heroes, "the story's heroes.json: report speakers it does not know");
+    check->add_option("--content", checkWith.content,
+                      "the story folder (or content folder): report backgrounds, emotions and other files the lines "
+                      "name that are not there");
     check->add_option(
         "-j,--jobs", jobs,
         "threads that read a large file (default 1: the main one alone; 0: as the machine has cores, up to 2)");
@@ -296,6 +330,7 @@ int main(int argc, char** argv) {
     dot->add_option("--seed", seed, "seed for the RAND tags");
 
     lumen::PlayCommand play(app);
+    lumen::WriterCommands writer(app);
 
     try {
         app.parse(argc, argv);
@@ -316,11 +351,13 @@ int main(int argc, char** argv) {
     else if (*eval)
         code = RunEval(expr, assignments);
     else if (*check)
-        code = RunCheck(files, jobs);
+        code = RunCheck(files, jobs, checkWith);
     else if (*dot)
         code = RunDot(file, seed);
     else if (play.Chosen())
         code = play.Run();
+    else if (int written = writer.Run(); written >= 0)
+        code = written;
     // A large episode's graph is many small objects: the process ends without taking it apart.
     std::cout.flush();
     std::fflush(stdout);

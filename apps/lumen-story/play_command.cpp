@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -26,12 +27,15 @@
 #include "platform/headless/headless_app.h"
 #include "server/logs_manager.h"
 #include "story/frame_former_service.h"
+#include "story/story_checker.h"
 #include "story/story_enums.h"
 #include "story/text_utils.h"
+#include "story/tokenization_service.h"
 
 namespace lumen {
 namespace {
 
+constexpr int kExitNotFinished = 1;
 constexpr int kExitBadInput = 2;
 constexpr double kStep = 0.1;
 
@@ -64,6 +68,44 @@ public:
         auto data = ParseJson(dataJson);
         event["data"] = data ? *data : Json::object();
         pending.push_back(std::move(event));
+    }
+};
+
+// The source line each log line is about: the line being read or formed while the episode is
+// built, the frame a housekeeping line names, else the frame being played.
+class LineSink : public LogSink {
+public:
+    std::function<int32_t()> currentFrame;
+    std::vector<int> lines;  // per line written, 0 when unknown
+
+    static int SourceLineOfProcessed(int processed) {
+        const TokenizationService* ts = TokenizationService::singleton;
+        if (!ts || processed < 0 || size_t(processed) >= ts->stringSourceLines.size()) return 0;
+        return ts->stringSourceLines[size_t(processed)] + 1;
+    }
+    static int SourceLineOfToken(int k) {
+        const TokenizationService* ts = TokenizationService::singleton;
+        if (!ts || k < 0 || size_t(k) >= ts->tokenStringIndex.size()) return 0;
+        return SourceLineOfProcessed(ts->tokenStringIndex[size_t(k)]);
+    }
+    static int SourceLineOfFrame(int32_t id) { return SourceLineOfToken(FrameFormerService::TokenOfFrame(id)); }
+
+    void Write(const LogLine& line) override {
+        int at = 0;
+        if (TokenizationService::CurrentLineIndex() >= 0) {
+            at = SourceLineOfProcessed(TokenizationService::CurrentLineIndex());
+        } else if (FrameFormerService::CurrentTokenIndex() >= 0) {
+            at = SourceLineOfToken(FrameFormerService::CurrentTokenIndex());
+        } else {
+            for (const char* prefix : {"Unconnected Frame ", "Jump loop at frame ", "Pruned frame "}) {
+                const std::string p = prefix;
+                if (line.text.compare(0, p.size(), p) == 0) {
+                    if (auto id = ParseInt32(line.text.substr(p.size()))) at = SourceLineOfFrame(*id);
+                }
+            }
+            if (at == 0 && currentFrame) at = SourceLineOfFrame(currentFrame());
+        }
+        lines.push_back(at);
     }
 };
 
@@ -124,6 +166,12 @@ int PlayCommand::Run() {
     }
 
     LogCapture log;
+    auto lineSink = std::make_shared<LineSink>();
+    DebugLog::AddSink(lineSink);
+    struct SinkOwner {
+        std::shared_ptr<LineSink> sink;
+        ~SinkOwner() { DebugLog::RemoveSink(sink); }
+    } sinkOwner{lineSink};
     auto events = std::make_shared<EventLog>();
     LogsManager::Install(events);
 
@@ -175,6 +223,7 @@ int PlayCommand::Run() {
 
     // [SECTION] frame lines
     GameStateViewModel& vm = *scene->gameStateViewModel;
+    lineSink->currentFrame = [&scene] { return scene->gameState->currentFrameId; };
     std::optional<Json> current;
     Json pendingChanges = Json::array();
     size_t logSeen = 0;
@@ -189,6 +238,10 @@ int PlayCommand::Run() {
             Json entry = Json::object();
             entry["level"] = std::string(LogLevelName(all[logSeen].level));
             entry["text"] = all[logSeen].text;
+            if (logSeen < lineSink->lines.size() && lineSink->lines[logSeen] > 0)
+                entry["line"] = lineSink->lines[logSeen];
+            if (std::string meaning = StoryChecker::Explain(all[logSeen].text); !meaning.empty())
+                entry["meaning"] = meaning;
             logLines.push_back(std::move(entry));
         }
         (*current)["log"] = std::move(logLines);
@@ -203,6 +256,7 @@ int PlayCommand::Run() {
         ready = false;
         Json line = Json::object();
         line["frame"] = frame.id;
+        line["sourceLine"] = LineSink::SourceLineOfFrame(frame.id);
         line["type"] = std::string(FrameTypeName(frame.type));
         line["speaker"] = frame.actor;
         line["line"] = frame.line;
@@ -253,6 +307,7 @@ int PlayCommand::Run() {
     // The player.
     size_t nextChoice = 0;
     std::string end;
+    bool badChoice = false;
     auto step = [&] {
         // Missing files are asked of no server: wait for those answers before game time moves.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -290,6 +345,7 @@ int PlayCommand::Run() {
                         std::cerr << "--choose: option " << index + 1 << " does not exist on frame " << frame->id
                                   << "\n";
                         end = "bad choice";
+                        badChoice = true;
                         break;
                     }
                     if (current) (*current)["chosen"] = index + 1;
@@ -336,7 +392,14 @@ int PlayCommand::Run() {
     last["save"] = save ? Json(*save) : Json(nullptr);
     std::cout << DumpJson(last) << "\n";
     LogsManager::Uninstall();
+    lineSink->currentFrame = nullptr;
     app.Scenes().UnloadAll();
+    // Only the end panel ends an episode; anything else stopped it early.
+    if (badChoice) return kExitBadInput;
+    if (end != "end panel") {
+        std::cerr << file_ << ": the episode did not reach its end (" << end << ")\n";
+        return kExitNotFinished;
+    }
     return 0;
 }
 

@@ -18,7 +18,8 @@ public:
     explicit PlayCommand(CLI::App& app);
 
     bool Chosen() const;
-    /// Exit code: 0 played to an end, 2 missing file or bad arguments.
+    /// Exit code: 0 played to its end panel, 1 stopped before it (the story ran out of frames, a
+    /// limit was reached, loading failed), 2 missing file or bad arguments.
     int Run();
 
 private:

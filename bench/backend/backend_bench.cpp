@@ -1,9 +1,22 @@
 // How long the game server takes per operation: an earn (signature check, op-id lookup,
 // balance change, ledger entry, all in one transaction), a fetch of the server data, a
-// registration; and earns over loopback HTTP from 1 to 16 clients at once.
+// registration; earns over loopback HTTP from 1 to 16 clients at once; the earn latency
+// (p50/p99) of 200 concurrent keep-alive clients; and the latency of normal requests while
+// 1,000 slow connections hold their requests open.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -143,6 +156,136 @@ void BM_EarnOverHttp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EarnOverHttp)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+
+/// A server on a free loopback port, serving until the object goes.
+struct LoopbackServer {
+    LoopbackServer() {
+        FrontendSettings settings;
+        settings.contentDir = f.dir / "content";
+        frontend = std::make_unique<HttpFrontend>(*f.service, settings);
+        port = frontend->Bind("127.0.0.1", 0).value_or(0);
+        serving = std::thread([this] { frontend->Listen(); });
+    }
+    ~LoopbackServer() {
+        frontend->Stop();
+        serving.join();
+    }
+    Fixture f;
+    std::unique_ptr<HttpFrontend> frontend;
+    std::thread serving;
+    int port = 0;
+};
+
+/// The latencies' p50, p99 and maximum as counters, in milliseconds.
+void ReportLatencies(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = ms.back();
+    state.counters["requests"] = double(ms.size());
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+/// Clients at once, each on its own keep-alive connection and account, each sending earns
+/// one after another; the latency of every earn.
+void BM_EarnLatencyConcurrentClients(benchmark::State& state) {
+    RaiseDescriptorLimit();
+    const int clients = int(state.range(0));
+    constexpr int kEarnsPerClient = 50;
+    LoopbackServer server;
+    std::vector<int64_t> uids;
+    for (int i = 0; i < clients; ++i) uids.push_back(server.f.Register());
+    std::atomic<int64_t> opCounter{0};
+    std::vector<double> latencies;
+    std::mutex latenciesMutex;
+    std::atomic<int> failures{0};
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        std::atomic<int> ready{0};
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", server.port);
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                client.Get("/api/health.php");  // connected before the clock starts
+                ++ready;
+                while (ready < clients) std::this_thread::yield();
+                std::vector<double> own;
+                for (int i = 0; i < kEarnsPerClient; ++i) {
+                    FormFields form = Fixture::Earn(uids[size_t(c)], 1, "op-" + std::to_string(opCounter++));
+                    auto start = std::chrono::steady_clock::now();
+                    auto res = client.Post("/api/earnData.php", EncodeForm(form), "application/x-www-form-urlencoded");
+                    own.push_back(MillisecondsSince(start));
+                    if (!res || res->status != 200 || res->body.find("\"answer\":\"ok\"") == std::string::npos)
+                        ++failures;
+                }
+                std::lock_guard lock(latenciesMutex);
+                latencies.insert(latencies.end(), own.begin(), own.end());
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    if (failures > 0) state.SkipWithError("earns failed");
+    ReportLatencies(state, std::move(latencies));
+}
+BENCHMARK(BM_EarnLatencyConcurrentClients)->Arg(200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Normal requests (earns and health checks, one client) while 1,000 connections from ten other
+/// addresses sit in the middle of their headers.
+void BM_RequestsBesideSlowConnections(benchmark::State& state) {
+    RaiseDescriptorLimit();
+    const int slowCount = int(state.range(0));
+    LoopbackServer server;
+    int64_t uid = server.f.Register();
+    std::vector<int> slow;
+    for (int i = 0; i < slowCount; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, ("127.0.0." + std::to_string(2 + i % 10)).c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(uint16_t(server.port));
+        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+            state.SkipWithError("cannot open the slow connections");
+            close(fd);
+            break;
+        }
+        const char partial[] = "POST /api/earnData.php HTTP/1.1\r\nHo";
+        send(fd, partial, sizeof partial - 1, MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    std::vector<double> latencies;
+    int64_t n = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        FormFields form = Fixture::Earn(uid, 1, "slow-op-" + std::to_string(n++));
+        auto res = client.Post("/api/earnData.php", EncodeForm(form), "application/x-www-form-urlencoded");
+        latencies.push_back(MillisecondsSince(start));
+        if (!res || res->status != 200) state.SkipWithError("no answer");
+    }
+    for (int fd : slow) close(fd);
+    ReportLatencies(state, std::move(latencies));
+}
+BENCHMARK(BM_RequestsBesideSlowConnections)->Arg(1000)->Iterations(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -48,6 +48,27 @@ void BM_Check(benchmark::State& state) {
 }
 BENCHMARK(BM_Check)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// A run of N tag lines before one line: every tag merges into the next, so the line ends up
+// with all of them; the build must stay linear in time and memory.
+void BM_TagRunBuild(benchmark::State& state) {
+    DebugLog::SetStderrEnabled(false);
+    std::vector<std::string> lines;
+    for (int64_t i = 0; i < state.range(0); ++i) lines.push_back("#F, bg" + std::to_string(i));
+    lines.push_back("Alex: after the tags");
+    for (auto _ : state) {
+        FrameFormerService::CleanAllData();
+        TokenizationService ts;
+        ts.strings = lines;
+        ts.Tokenization();
+        FrameFormerService ff;
+        ff.ConstructFrames();
+        ff.RunPasses();
+        benchmark::DoNotOptimize(FrameFormerService::frames.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TagRunBuild)->Arg(5000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -9,7 +9,7 @@
 //
 // After every request: one of answer and error, never an internal error; balances never
 // below zero and always the sum of the ledger; an earn changes the balance by its amounts once
-// per operation id; the records the server hands back are JSON objects; a sign-in answer's
+// per operation id on the whole server; the records the server hands back are JSON objects; a sign-in answer's
 // credentials open that account; a new account starts with the server's own balances.
 #include <sqlite3.h>
 
@@ -167,6 +167,11 @@ private:
         fuzz::Expect(envelope && envelope->error.empty() == r.error.empty(), "the envelope does not read back");
         for (const Account& a : accounts_) CheckLedger(a.uid);
 
+        if (r.error == GameService::kOperationUsed) {
+            auto seen = opId ? operations_.find(*opId) : operations_.end();
+            fuzz::Expect(seen == operations_.end() || seen->second.uid != account.uid,
+                         "an operation was refused to the account that applied it");
+        }
         if (!r.error.empty()) return;
         const Balances afterA = BalancesOf(accounts_[0].uid), afterB = BalancesOf(accounts_[1].uid);
         if (endpoint == "earnData" && sentAsAccount && opId) {
@@ -209,16 +214,18 @@ private:
         form.emplace_back("signature", Crypto::HmacSha256Base64(kWord, canonical));
     }
 
+    // An operation id is applied once per server: the same answer to its own account's
+    // re-sends, nothing changed.
     void CheckEarn(const FormFields& form, const std::string& opId, int64_t uid, const std::string& answer,
                    const Balances& before, const Balances& after) {
-        const std::string key = std::to_string(uid) + ":" + opId;
-        auto seen = operations_.find(key);
+        auto seen = operations_.find(opId);
         if (seen != operations_.end()) {
-            fuzz::Expect(answer == seen->second, "a re-sent earn got another answer");
+            fuzz::Expect(seen->second.uid == uid, "an operation of one account was applied on another");
+            fuzz::Expect(answer == seen->second.answer, "a re-sent earn got another answer");
             fuzz::Expect(after == before, "a re-sent earn was applied again");
             return;
         }
-        operations_.emplace(key, answer);
+        operations_.emplace(opId, Operation{uid, answer});
         const Balances wanted{before.coins + *ParseInt32(*FindField(form, "gold")),
                               before.tickets + *ParseInt32(*FindField(form, "ticket"))};
         fuzz::Expect(after == wanted, "an earn changed the balance by other amounts than its own");
@@ -272,7 +279,11 @@ private:
     std::unique_ptr<GameService> service_;
     sqlite3* reader_ = nullptr;
     Account accounts_[2];
-    std::map<std::string, std::string> operations_;
+    struct Operation {
+        int64_t uid = -1;
+        std::string answer;
+    };
+    std::map<std::string, Operation> operations_;
     std::string token_;
     // 2024-05-17 23:59:00 UTC, a minute before a new day of the daily reward.
     std::chrono::system_clock::time_point now_ = std::chrono::system_clock::from_time_t(1715990340);

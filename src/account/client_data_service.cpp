@@ -143,19 +143,22 @@ FileState Inspect(std::optional<GameClientData>* out) {
         RemoveStaleTemporaries(path);
     }
     if (!Files::Exists(path.string())) return FileState::Missing;
+    std::string reason = "cannot be read";
     if (Result<std::string> text = Files::ReadText(path.string())) {
-        if (auto data = RecordFromJsonText<GameClientData>(*text)) {
+        Result<GameClientData> data = ReadRecord<GameClientData>(*text);
+        if (data) {
             if (out) *out = std::move(*data);
             return FileState::Usable;
         }
+        reason = data.error();
     }
     std::lock_guard file(ClientDataService::fileSemaphore());
     Result<std::string> aside = Files::SetAside(path.string());
     if (!aside) {
-        DebugLog::Error("user data: " + path.string() + " does not parse and cannot be set aside (" + aside.error() +
-                        "); the client data are restored from the server");
+        DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + ") and cannot be set aside (" +
+                        aside.error() + "); the client data are restored from the server");
     } else {
-        DebugLog::Error("user data: " + path.string() + " does not parse; kept as " + *aside +
+        DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + "); kept as " + *aside +
                         ", the client data are restored from the server");
     }
     return FileState::Damaged;

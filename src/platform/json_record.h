@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/result.h"
+
 namespace lumen {
 
 using Json = nlohmann::ordered_json;
@@ -83,17 +85,35 @@ void ReadField(const Json& j, const char* key, T& field) {
 
 }  // namespace json_detail
 
-/// Parses text; nullopt when it is not JSON.
+/// The deepest nesting of arrays and objects that the readers accept. The writer recurses once
+/// per level, so a deeper value from outside could exhaust a thread's stack when written back;
+/// none of our records comes near it.
+inline constexpr int kMaxJsonDepth = 64;
+
+/// Parses text. The failure says why: "json: nested deeper than 64 levels" or
+/// "json: not valid JSON (at byte N)".
+Result<Json> ReadJson(std::string_view text);
+
+/// ReadJson without the reason; nullopt when the text is not JSON or is nested too deep.
 std::optional<Json> ParseJson(std::string_view text);
 
-/// Reads a record from JSON text; nullopt when the text is not a JSON object.
+/// Reads a record from JSON text; fails when the text is not a JSON object.
 template <class T>
-std::optional<T> RecordFromJsonText(std::string_view text) {
-    auto j = ParseJson(text);
-    if (!j || !j->is_object()) return std::nullopt;
+Result<T> ReadRecord(std::string_view text) {
+    Result<Json> j = ReadJson(text);
+    if (!j) return Failure{j.error()};
+    if (!j->is_object()) return Failure{"json: not an object"};
     T value{};
     from_json(*j, value);
     return value;
+}
+
+/// ReadRecord without the reason.
+template <class T>
+std::optional<T> RecordFromJsonText(std::string_view text) {
+    Result<T> record = ReadRecord<T>(text);
+    if (!record) return std::nullopt;
+    return std::move(*record);
 }
 
 /// JSON text of a value. Texts from downloaded scripts are not checked for UTF-8 and the strict

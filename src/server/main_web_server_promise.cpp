@@ -125,8 +125,12 @@ void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, con
         return;
     }
     // A body that is not the envelope resolves nothing.
-    auto envelope = RecordFromJsonText<ResponseData>(response.body);
-    if (!envelope) return;
+    Result<ResponseData> envelope = ReadRecord<ResponseData>(response.body);
+    if (!envelope) {
+        DebugLog::Warning(std::string("[SERVER] ") + ClassName() + ": the answer is not the envelope (" +
+                          envelope.error() + ")");
+        return;
+    }
     if (!envelope->answer.empty()) {
         DebugLog::Info("[SERVER] Received server asnwer: " + AnswerForLog(envelope->answer));
         if (counts) owner->ClearConnectionProblem();

@@ -11,9 +11,11 @@ namespace {
 /// fails the request.
 template <class T, class Replace>
 void ReplaceRecord(MainWebServerPromise& request, const std::string& answer, Replace replace) {
-    auto record = RecordFromJsonText<T>(answer);
+    Result<T> record = ReadRecord<T>(answer);
     if (!record) {
-        DebugLog::Error(std::string("[SERVER] ") + request.ClassName() + ": answer is not a record: " + answer);
+        // The answer may be large: its start says enough.
+        DebugLog::Error(std::string("[SERVER] ") + request.ClassName() + ": answer is not a record (" + record.error() +
+                        "): " + answer.substr(0, 200));
         request.Fail(answer);
         return;
     }

@@ -1,13 +1,15 @@
 #include "story/frame_former_service.h"
 
 #include <algorithm>
-#include <climits>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/debug_log.h"
 #include "story/frame_forming.h"
+#include "story/graph_passes.h"
 #include "story/macros.h"
 #include "story/story_runtime.h"
 #include "story/text_utils.h"
@@ -31,39 +33,6 @@ std::vector<int> FrameFormerService::frameTokens;
 namespace {
 
 constexpr const char* kNoExitSection = "NoExitSection";
-constexpr int kRepetitions = 100;
-
-// Ids are given from 0 in creation order, so a table indexed by id is the look-up; ids that
-// someone else put in the list far outside that range go to a hash map.
-template <class T>
-class IdTable {
-public:
-    IdTable(T absent, size_t denseSize) : absent_(absent), dense_(denseSize, absent) {}
-
-    /// A table for the ids given so far (ids others put in the list beyond them go to the map).
-    static IdTable For(const FrameList& list, T absent) {
-        size_t limit = list.size() * 4 + 1024;
-        return IdTable(absent, std::min(size_t(std::max(FrameFormerService::frameCount, 0)), limit));
-    }
-
-    T Get(int32_t id) const {
-        if (id >= 0 && size_t(id) < dense_.size()) return dense_[size_t(id)];
-        if (sparse_.empty()) return absent_;
-        auto it = sparse_.find(id);
-        return it == sparse_.end() ? absent_ : it->second;
-    }
-    void Set(int32_t id, T value) {
-        if (id >= 0 && size_t(id) < dense_.size())
-            dense_[size_t(id)] = value;
-        else
-            sparse_[id] = value;
-    }
-
-private:
-    T absent_;
-    std::vector<T> dense_;
-    std::unordered_map<int32_t, T> sparse_;
-};
 
 // The id index of `frames`: frames by id, kept in step by the passes.
 struct FrameIndex {
@@ -150,10 +119,6 @@ FrameArena& Arena() {
 }
 
 int g_currentToken = -1;
-
-bool IsJumpFrame(const StoryFrame& f) {
-    return f.type == FrameType::NON_CONTSRUCTED && f.exitSection != kNoExitSection;
-}
 
 // Runs the static set-up once, before the first use.
 struct StaticSetUp {
@@ -355,283 +320,190 @@ void FrameFormerService::ConstructFrames(const std::vector<tokenEntry>& tokens) 
 
 // [SECTION] Passes
 
-void FrameFormerService::ConnectExitSections() {
-    // One walk reads every frame's section and finds the jumps; only the names some frame jumps
-    // to are looked up, and for each, the first two holders in list order are enough to skip the
-    // jumping frame itself.
-    struct Holders {
-        size_t pos[2];
-        int count = 0;
-    };
-    const size_t n = frames.size();
-    std::vector<std::string_view> sections(n);
-    std::vector<int32_t> ids(n);
-    std::vector<size_t> jumps;
-    for (size_t i = 0; i < n; ++i) {
-        const StoryFrame& f = *frames[i];
-        sections[i] = f.section;
-        ids[i] = f.id;
-        if (f.exitSection != kNoExitSection) jumps.push_back(i);
-    }
-    if (jumps.empty()) return;
-    std::unordered_map<std::string_view, Holders> wanted;
-    for (size_t j : jumps) {
-        std::string_view exit = frames[j]->exitSection;
-        wanted.try_emplace(exit);
-        size_t dot = exit.rfind('.');
-        if (dot != std::string_view::npos) wanted.try_emplace(exit.substr(dot + 1));
-    }
-    const std::string_view noSection = "NoSection";
-    const bool noSectionWanted = wanted.count(noSection) > 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!noSectionWanted && sections[i] == noSection) continue;
-        auto it = wanted.find(sections[i]);
-        if (it == wanted.end()) continue;
-        Holders& h = it->second;
-        if (h.count < 2) h.pos[h.count++] = i;
-    }
-    auto firstOther = [&](std::string_view name, int32_t selfId) -> size_t {
-        auto it = wanted.find(name);
-        if (it == wanted.end()) return SIZE_MAX;
-        for (int k = 0; k < it->second.count; ++k) {
-            size_t p = it->second.pos[k];
-            if (ids[p] != selfId) return p;
-        }
-        return SIZE_MAX;
-    };
-    for (size_t j : jumps) {
-        StoryFrame& f = *frames[j];
-        std::string_view exit = f.exitSection;
-        size_t best = firstOther(exit, f.id);
-        size_t dot = exit.rfind('.');
-        if (dot != std::string_view::npos) best = std::min(best, firstOther(exit.substr(dot + 1), f.id));
-        if (best == SIZE_MAX) {
-            DebugLog::Warning("Unconnected Frame " + std::to_string(f.id));
-        } else {
-            f.exitFrame = ids[best];
-        }
-    }
-}
+namespace {
 
-void FrameFormerService::PruneUnusedFrames() {
-    // A frame goes in the repetition after the last of the frames that refer to it; so the
-    // repetition of every removal is known from one walk, and the 100 repetitions need not run.
-    // Every frame is read once, into the ids and references this works on.
-    const size_t n = frames.size();
-    if (n == 0) return;
-    std::vector<int32_t> ids(n);
-    std::vector<uint32_t> edgeStart(n + 1, 0);
-    std::vector<int32_t> edges;  // referenced ids, then positions
-    edges.reserve(n + n / 4);
-    for (size_t i = 0; i < n; ++i) {
-        const StoryFrame& f = *frames[i];
-        ids[i] = f.id;
-        edgeStart[i] = uint32_t(edges.size());
-        switch (f.type) {
-            case FrameType::NON_CONTSRUCTED:
-            case FrameType::TEXT: edges.push_back(f.exitFrame); break;
-            case FrameType::CHOICE:
-                for (const auto& c : f.choices) edges.push_back(c->exitFrame);
-                break;
-            case FrameType::BRANCH:
-                edges.push_back(f.exitFrame);
-                edges.push_back(f.negativeBranchFrame);
-                break;
-        }
-    }
-    edgeStart[n] = uint32_t(edges.size());
-    IdTable<int32_t> position = IdTable<int32_t>::For(frames, -1);
-    for (size_t i = 0; i < n; ++i) position.Set(ids[i], int32_t(i));
-    std::vector<uint32_t> referrers(n, 0);
-    for (int32_t& e : edges) {
-        e = position.Get(e);
-        if (e >= 0) ++referrers[size_t(e)];
-    }
-    std::vector<uint8_t> level(n, 0);  // 0: stays
-    std::vector<uint32_t> current, next;
-    for (size_t i = 1; i < n; ++i) {
-        if (referrers[i] == 0) current.push_back(uint32_t(i));
-    }
-    if (current.empty()) return;
-    for (int rep = 1; rep <= kRepetitions && !current.empty(); ++rep) {
-        next.clear();
-        for (uint32_t i : current) {
-            level[i] = uint8_t(rep);
-            for (uint32_t e = edgeStart[i]; e < edgeStart[i + 1]; ++e) {
-                int32_t t = edges[e];
-                if (t >= 0 && --referrers[size_t(t)] == 0 && t != 0) next.push_back(uint32_t(t));
-            }
-        }
-        current.swap(next);
-    }
-    // Warnings by repetition, and in list order within one.
-    std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
-    for (size_t i = 0; i < n; ++i) {
-        if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
-    }
-    for (int rep = 1; rep <= kRepetitions; ++rep) {
-        for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(ids[i]));
-    }
-    auto& index = Index();
-    size_t out = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (level[i] > 0) {
-            index.Erase(ids[i]);
-        } else {
-            if (out != i) frames[out] = std::move(frames[i]);
-            ++out;
-        }
-    }
-    frames.resize(out);
-}
+// The engine's frames as the shared passes see them.
+class EngineGraph {
+public:
+    using Frame = StoryFrame;
+    using Name = std::string_view;
 
-void FrameFormerService::ConnectNCForward() {
-    // Instead of rewriting every reference at each merge, a merged id forwards to the frame it
-    // went into, and references are rewritten once per pass; the ids read are the same.
-    constexpr int32_t kNone = INT32_MIN;
-    auto& index = CurrentIndex();
-    IdTable<int32_t> forward = IdTable<int32_t>::For(frames, kNone);
-    std::vector<int32_t> chain;
-    auto resolve = [&](int32_t id) {
-        int32_t r = id;
-        for (int32_t next = forward.Get(r); next != kNone; next = forward.Get(r)) {
-            chain.push_back(r);
-            r = next;
+    template <class V>
+    class NameMap {
+    public:
+        explicit NameMap(EngineGraph&) {}
+        void Want(Name name) {
+            map_.try_emplace(name);
+            if (name == kNoSection) noSectionWanted_ = true;
         }
-        // Shorten the chain for the next look-up.
-        for (int32_t c : chain) forward.Set(c, r);
-        chain.clear();
-        return r;
+        V* Find(Name name) {
+            // Most frames hold no section: skip hashing them unless someone jumps to it.
+            if (!noSectionWanted_ && name == kNoSection) return nullptr;
+            auto it = map_.find(name);
+            return it == map_.end() ? nullptr : &it->second;
+        }
+
+    private:
+        static constexpr std::string_view kNoSection = "NoSection";
+        std::unordered_map<std::string_view, V> map_;
+        bool noSectionWanted_ = false;
     };
-    long long total = 0;
-    std::vector<uint8_t> removed;
-    // Only data-only frames act, and a pass never makes one: after the first pass only those that
-    // stayed are walked again (in list order, as the whole walk would meet them).
-    std::vector<size_t> candidates;  // positions
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const StoryFrame& f = *frames[i];
-        if (f.type == FrameType::NON_CONTSRUCTED && f.exitSection == kNoExitSection) candidates.push_back(i);
+
+    EngineGraph() : frames_(FrameFormerService::frames), index_(CurrentIndex()) {}
+
+    bool logHousekeeping = true;
+
+    size_t Count() const { return frames_.size(); }
+    Frame& At(size_t position) { return *frames_[position]; }
+    Frame* Find(int32_t id) { return index_.Get(id); }
+    size_t DenseIds() const {
+        return std::min(size_t(std::max(FrameFormerService::frameCount, 0)), frames_.size() * 4 + 1024);
     }
-    for (int pass = 0; pass < kRepetitions && !candidates.empty(); ++pass) {
-        long long merges = 0;
-        removed.assign(frames.size(), 0);
-        size_t keep = 0;
-        for (size_t i : candidates) {
-            StoryFrame& f = *frames[i];
-            StoryFrame* g = index.Get(resolve(f.exitFrame));
-            if (!g) {
-                candidates[keep++] = i;
-                continue;
-            }
-            g->AddFrameData(f);
-            if (g != &f) forward.Set(f.id, g->id);
-            removed[i] = 1;
-            index.Erase(f.id);
-            ++merges;
-        }
-        candidates.resize(keep);
-        if (merges == 0) break;
-        total += merges;
-        // Compact the list; the frames that stayed candidates move with it.
-        std::vector<size_t> moved(frames.size());
-        size_t out = 0;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (removed[i]) continue;
-            moved[i] = out;
-            if (out != i) frames[out] = std::move(frames[i]);
-            ++out;
-        }
-        frames.resize(out);
-        for (size_t& c : candidates) c = moved[c];
-        for (const auto& f : frames) {
+
+    static int32_t Id(const Frame& f) { return f.id; }
+    static FrameType Type(const Frame& f) { return f.type; }
+    static Name Section(const Frame& f) { return f.section; }
+    static Name ExitSection(const Frame& f) { return f.exitSection; }
+    static std::optional<Name> Suffix(Name name) {
+        size_t dot = name.rfind('.');
+        if (dot == Name::npos) return std::nullopt;
+        return name.substr(dot + 1);
+    }
+    static bool HasExitSection(const Frame& f) { return f.exitSection != kNoExitSection; }
+    static bool HasText(const Frame& f) { return !f.actor.empty() || !f.line.empty(); }
+    static int32_t& Exit(Frame& f) { return f.exitFrame; }
+    static int32_t& NegativeExit(Frame& f) { return f.negativeBranchFrame; }
+    template <class F>
+    static void ForEachChoiceExit(Frame& f, F&& visit) {
+        for (const auto& c : f.choices) visit(c->exitFrame);
+    }
+    template <class F>
+    void RewriteReferences(F&& resolve) {
+        for (const auto& f : frames_) {
             f->exitFrame = resolve(f->exitFrame);
             f->negativeBranchFrame = resolve(f->negativeBranchFrame);
             for (const auto& c : f->choices) c->exitFrame = resolve(c->exitFrame);
         }
     }
-    DebugLog::Warning("Forwarded NC total " + std::to_string(total));
+
+    // A run of tag lines merges frame by frame into the next: copying each frame's grown lists
+    // into the next would take time and memory by the square of the run. Merges are recorded as
+    // a tree instead (a frame that went into another takes no more merges, since its id then
+    // forwards) and every receiver's lists are written once at the end, in the same order.
+    void Absorb(Frame& receiver, Frame& added) {
+        if (&receiver == &added) return;  // the frame goes away with what it took from itself
+        const int32_t r = NodeFor(receiver), a = NodeFor(added);
+        nodes_[size_t(a)].absorbed = true;
+        MergeNode& rn = nodes_[size_t(r)];
+        if (rn.last < 0)
+            rn.first = a;
+        else
+            nodes_[size_t(rn.last)].next = a;
+        rn.last = a;
+    }
+    void FinishAbsorbing() {
+        std::vector<int32_t> stack, children;
+        for (size_t n = 0; n < nodes_.size(); ++n) {
+            if (nodes_[n].absorbed || nodes_[n].first < 0) continue;
+            Frame& root = *nodes_[n].frame;
+            std::vector<std::shared_ptr<Macros>> macroses = std::move(root.macroses);
+            std::vector<std::shared_ptr<GameVariable>> changes = std::move(root.variableChanges);
+            stack.clear();
+            auto pushChildren = [&](int32_t node) {
+                children.clear();
+                for (int32_t c = nodes_[size_t(node)].first; c >= 0; c = nodes_[size_t(c)].next) children.push_back(c);
+                stack.insert(stack.end(), children.rbegin(), children.rend());
+            };
+            pushChildren(int32_t(n));
+            while (!stack.empty()) {
+                const int32_t node = stack.back();
+                stack.pop_back();
+                Frame& f = *nodes_[size_t(node)].frame;
+                std::move(f.macroses.begin(), f.macroses.end(), std::back_inserter(macroses));
+                std::move(f.variableChanges.begin(), f.variableChanges.end(), std::back_inserter(changes));
+                std::vector<std::shared_ptr<Macros>>().swap(f.macroses);
+                std::vector<std::shared_ptr<GameVariable>>().swap(f.variableChanges);
+                pushChildren(node);
+            }
+            root.macroses = std::move(macroses);
+            root.variableChanges = std::move(changes);
+        }
+        nodes_.clear();
+        mergedAway_.clear();
+    }
+
+    static void AddFrame(Frame& receiver, const Frame& added) { receiver.AddFrame(added); }
+    static void JoinText(Frame& text, const Frame& next) {
+        std::string actor = std::move(text.actor), line = std::move(text.line);
+        text.AddFrame(next);
+        text.actor = std::move(actor);
+        text.line = std::move(line);
+    }
+    void Kill(Frame& f) {
+        // A frame that went into another is read once more when the merges are written out:
+        // it must outlive the list (its block of frames may have no other holder by then).
+        if (!nodes_.empty()) mergedAway_.push_back(index_.GetShared(f.id));
+        index_.Erase(f.id);
+    }
+    void Compact(const std::vector<uint8_t>& removed) {
+        size_t out = 0;
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            if (removed[i]) continue;
+            if (out != i) frames_[out] = std::move(frames_[i]);
+            ++out;
+        }
+        frames_.resize(out);
+    }
+
+private:
+    struct MergeNode {
+        Frame* frame = nullptr;
+        int32_t first = -1, last = -1, next = -1;
+        bool absorbed = false;
+    };
+    int32_t NodeFor(Frame& f) {
+        if (!nodeOf_) nodeOf_.emplace(int32_t(-1), DenseIds());
+        int32_t n = nodeOf_->Get(f.id);
+        if (n < 0 || nodes_[size_t(n)].frame != &f) {
+            n = int32_t(nodes_.size());
+            nodes_.push_back({&f});
+            nodeOf_->Set(f.id, n);
+        }
+        return n;
+    }
+
+    FrameList& frames_;
+    FrameIndex& index_;
+    std::vector<MergeNode> nodes_;
+    FrameList mergedAway_;
+    std::optional<passes::IdTable<int32_t>> nodeOf_;
+};
+
+}  // namespace
+
+void FrameFormerService::ConnectExitSections() {
+    EngineGraph g;
+    passes::ConnectExitSections(g);
+}
+
+void FrameFormerService::PruneUnusedFrames() {
+    EngineGraph g;
+    passes::PruneUnusedFrames(g);
+}
+
+void FrameFormerService::ConnectNCForward() {
+    EngineGraph g;
+    passes::ConnectNCForward(g);
 }
 
 void FrameFormerService::ConnectNCExitSections() {
-    auto& index = CurrentIndex();
-    // Whether a jump frame's chain of jump frames runs into a loop. Copies in this pass never
-    // change that, so it is decided once: 1 on the walk, 2 no loop, 3 loop.
-    IdTable<uint8_t> state = IdTable<uint8_t>::For(frames, 0);
-    std::vector<StoryFrame*> path;
-    auto runsIntoLoop = [&](StoryFrame* start) {
-        path.clear();
-        StoryFrame* f = start;
-        uint8_t verdict = 2;
-        while (true) {
-            uint8_t s = state.Get(f->id);
-            if (s != 0) {
-                verdict = s == 2 ? 2 : 3;
-                break;
-            }
-            state.Set(f->id, 1);
-            path.push_back(f);
-            StoryFrame* next = index.Get(f->exitFrame);
-            if (!next || !IsJumpFrame(*next)) break;
-            f = next;
-        }
-        for (StoryFrame* p : path) state.Set(p->id, verdict);
-        return verdict == 3;
-    };
-    // Positions of the jump frames; nothing else takes part in this pass.
-    std::vector<size_t> jumps;
-    std::vector<uint8_t> loop;  // per jump: 0 fine, 1 loop not yet reported, 2 reported
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (!IsJumpFrame(*frames[i])) continue;
-        jumps.push_back(i);
-        loop.push_back(runsIntoLoop(frames[i].get()) ? 1 : 0);
-    }
-    long long total = 0;
-    for (int pass = 0; pass < kRepetitions && !jumps.empty(); ++pass) {
-        long long copies = 0;
-        size_t keep = 0;
-        for (size_t k = 0; k < jumps.size(); ++k) {
-            StoryFrame& f = *frames[jumps[k]];
-            if (!IsJumpFrame(f)) continue;  // resolved: leaves the pass for good
-            if (loop[k]) {
-                if (loop[k] == 1) {
-                    DebugLog::Error("Jump loop at frame " + std::to_string(f.id));
-                    loop[k] = 2;
-                }
-            } else if (StoryFrame* g = index.Get(f.exitFrame)) {
-                f.AddFrame(*g);
-                ++copies;
-            }
-            if (IsJumpFrame(f)) {
-                jumps[keep] = jumps[k];
-                loop[keep] = loop[k];
-                ++keep;
-            }
-        }
-        jumps.resize(keep);
-        loop.resize(keep);
-        if (copies == 0) break;
-        total += copies;
-    }
-    DebugLog::Warning("Connected NC exits section total " + std::to_string(total));
+    EngineGraph g;
+    passes::ConnectNCExitSections(g);
 }
 
 void FrameFormerService::ConnectTextToChoiceOrBranch() {
-    auto& index = CurrentIndex();
-    long long joins = 0;
-    for (const auto& fp : frames) {
-        StoryFrame& f = *fp;
-        if (f.type != FrameType::TEXT || f.exitSection != kNoExitSection) continue;
-        StoryFrame* g = index.Get(f.exitFrame);
-        if (!g) continue;
-        if ((g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || !g->actor.empty() || !g->line.empty())
-            continue;
-        std::string actor = std::move(f.actor), line = std::move(f.line);
-        f.AddFrame(*g);
-        f.actor = std::move(actor);
-        f.line = std::move(line);
-        ++joins;
-    }
-    DebugLog::Warning("Connected Text to next choices or branches " + std::to_string(joins));
+    EngineGraph g;
+    passes::ConnectTextToChoiceOrBranch(g);
 }
 
 void FrameFormerService::NotifyMacroses() {
@@ -653,12 +525,8 @@ void FrameFormerService::NotifyMacroses() {
 }
 
 void FrameFormerService::ValidateViewModels() {
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const StoryFrame& f = *frames[i];
-        if (f.type == FrameType::BRANCH && f.negativeBranchFrame <= 0) {
-            DebugLog::Error("Строчка с уловием не имеет выхода " + std::to_string(i));
-        }
-    }
+    EngineGraph g;
+    passes::ReportBranchesWithoutExit(g);
     if (frames.empty()) return;
     auto& index = CurrentIndex();
     StoryFrame* first = frames.front().get();
@@ -666,7 +534,7 @@ void FrameFormerService::ValidateViewModels() {
         StoryFrame* f = index.Get(id);
         return f ? f : first;
     };
-    IdTable<uint8_t> visited = IdTable<uint8_t>::For(frames, 0);
+    passes::IdTable<uint8_t> visited = passes::MakeIdTable(g, uint8_t(0));
     // Depth first, true part before false part, options in order: a stack of (frame, parent).
     std::vector<std::pair<StoryFrame*, StoryFrame*>> stack;
     stack.emplace_back(first, first);

@@ -1,31 +1,27 @@
 #include "story/frame_skeleton.h"
 
 #include <algorithm>
-#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "platform/debug_log.h"
 #include "story/frame_forming.h"
 #include "story/game_variable.h"
+#include "story/graph_passes.h"
 #include "story/line_tokenizer.h"
 #include "story/macros.h"
 
 // [SECTION] Forming  [SECTION] Passes
-// Each pass follows its twin in FrameFormerService step by step; only the data differ.
+// The passes are the engine's own (graph_passes.h) over the skeleton's compact frames.
 
 namespace lumen {
 namespace {
 
-constexpr int kRepetitions = 100;
 constexpr std::string_view kEndLine = "...:Конец";
-
-bool IsJump(const FrameSkeleton::Frame& f) {
-    return f.type == FrameType::NON_CONTSRUCTED && f.exitSection != FrameSkeleton::kNoExitSection;
-}
 
 }  // namespace
 
@@ -517,266 +513,125 @@ void FrameSkeleton::AddFrame(Frame& receiver, const Frame& added) {
     receiver.exitFrame = added.exitFrame;
 }
 
-void FrameSkeleton::Compact() {
-    size_t out = 0;
-    for (int32_t id : list_) {
-        if (frames_[size_t(id)].alive) list_[out++] = id;
-    }
-    list_.resize(out);
-}
-
 // [SECTION] Passes
+
+// The skeleton as the shared passes see it.
+struct FrameSkeleton::Graph {
+    using Frame = FrameSkeleton::Frame;
+    using Name = int32_t;
+
+    template <class V>
+    class NameMap {
+    public:
+        explicit NameMap(Graph& g) : values_(g.s.names_.size()), wanted_(g.s.names_.size(), 0) {}
+        void Want(Name name) { wanted_[size_t(name)] = 1; }
+        V* Find(Name name) { return wanted_[size_t(name)] ? &values_[size_t(name)] : nullptr; }
+
+    private:
+        std::vector<V> values_;
+        std::vector<uint8_t> wanted_;
+    };
+
+    explicit Graph(FrameSkeleton& skeleton) : s(skeleton), logHousekeeping(skeleton.logHousekeeping) {}
+
+    FrameSkeleton& s;
+    bool logHousekeeping;
+    std::vector<int32_t> suffixOf;  // per name: -2 not computed, -1 none
+
+    size_t Count() const { return s.list_.size(); }
+    Frame& At(size_t position) { return s.frames_[size_t(s.list_[position])]; }
+    Frame* Find(int32_t id) { return s.Live(id); }
+    size_t DenseIds() const { return s.frames_.size(); }
+
+    static int32_t Id(const Frame& f) { return f.id; }
+    static FrameType Type(const Frame& f) { return f.type; }
+    static Name Section(const Frame& f) { return f.section; }
+    static Name ExitSection(const Frame& f) { return f.exitSection; }
+    // Only a name some line wrote can be a section: a suffix nobody wrote finds nothing.
+    std::optional<Name> Suffix(Name name) {
+        if (suffixOf.empty()) suffixOf.assign(s.names_.size(), -2);
+        int32_t& memo = suffixOf[size_t(name)];
+        if (memo == -2) {
+            const std::string& text = s.names_[size_t(name)];
+            size_t dot = text.rfind('.');
+            memo = -1;
+            if (dot != std::string::npos) {
+                auto it = s.nameIndex_.find(std::string_view(text).substr(dot + 1));
+                if (it != s.nameIndex_.end()) memo = it->second;
+            }
+        }
+        return memo >= 0 ? std::optional<Name>(memo) : std::nullopt;
+    }
+    static bool HasExitSection(const Frame& f) { return f.exitSection != kNoExitSection; }
+    static bool HasText(const Frame& f) { return f.hasText; }
+    static int32_t& Exit(Frame& f) { return f.exitFrame; }
+    static int32_t& NegativeExit(Frame& f) { return f.negativeBranchFrame; }
+    template <class F>
+    void ForEachChoiceExit(Frame& f, F&& visit) {
+        if (f.choiceList < 0) return;
+        for (int32_t c : s.choiceLists_[size_t(f.choiceList)]) visit(s.choiceExits_[size_t(c)]);
+    }
+    template <class F>
+    void RewriteReferences(F&& resolve) {
+        for (int32_t id : s.list_) {
+            Frame& f = s.frames_[size_t(id)];
+            f.exitFrame = resolve(f.exitFrame);
+            f.negativeBranchFrame = resolve(f.negativeBranchFrame);
+        }
+        for (int32_t& exit : s.choiceExits_) exit = resolve(exit);
+    }
+    void Absorb(Frame& receiver, Frame& added) { s.AddFrameData(receiver, added); }
+    void FinishAbsorbing() {}
+    void AddFrame(Frame& receiver, const Frame& added) { s.AddFrame(receiver, added); }
+    void JoinText(Frame& text, const Frame& next) {
+        const bool hasText = text.hasText;
+        s.AddFrame(text, next);
+        text.hasText = hasText;
+    }
+    static void Kill(Frame& f) { f.alive = false; }
+    void Compact(const std::vector<uint8_t>& removed) {
+        size_t out = 0;
+        for (size_t i = 0; i < s.list_.size(); ++i) {
+            if (!removed[i]) s.list_[out++] = s.list_[i];
+        }
+        s.list_.resize(out);
+    }
+};
 
 void FrameSkeleton::ConnectExitSections() {
     phase = Phase::ConnectExitSections;
-    struct Holders {
-        bool wanted = false;
-        int count = 0;
-        size_t pos[2] = {0, 0};
-    };
-    std::vector<Holders> holders(names_.size());
-    std::vector<int32_t> suffixOf(names_.size(), -2);  // -2: not computed, -1: none
-    auto suffix = [&](int32_t name) {
-        if (suffixOf[size_t(name)] == -2) {
-            const std::string& text = names_[size_t(name)];
-            size_t dot = text.rfind('.');
-            int32_t s = -1;
-            if (dot != std::string::npos) {
-                auto it = nameIndex_.find(std::string_view(text).substr(dot + 1));
-                s = it == nameIndex_.end() ? -3 : it->second;  // -3: has a dot, no such section
-            }
-            suffixOf[size_t(name)] = s;
-        }
-        return suffixOf[size_t(name)];
-    };
-    bool any = false;
-    for (int32_t id : list_) {
-        const Frame& f = frames_[size_t(id)];
-        if (f.exitSection == kNoExitSection) continue;
-        any = true;
-        holders[size_t(f.exitSection)].wanted = true;
-        int32_t s = suffix(f.exitSection);
-        if (s >= 0) holders[size_t(s)].wanted = true;
-    }
-    if (!any) return;
-    for (size_t i = 0; i < list_.size(); ++i) {
-        Holders& h = holders[size_t(frames_[size_t(list_[i])].section)];
-        if (h.wanted && h.count < 2) h.pos[h.count++] = i;
-    }
-    auto firstOther = [&](int32_t name, int32_t selfId) -> size_t {
-        const Holders& h = holders[size_t(name)];
-        for (int k = 0; k < h.count; ++k) {
-            if (list_[h.pos[k]] != selfId) return h.pos[k];
-        }
-        return SIZE_MAX;
-    };
-    for (int32_t id : list_) {
-        Frame& f = frames_[size_t(id)];
-        if (f.exitSection == kNoExitSection) continue;
-        size_t best = firstOther(f.exitSection, f.id);
-        int32_t s = suffix(f.exitSection);
-        if (s >= 0) best = std::min(best, firstOther(s, f.id));
-        if (best == SIZE_MAX)
-            DebugLog::Warning("Unconnected Frame " + std::to_string(f.id));
-        else
-            f.exitFrame = list_[best];
-    }
+    Graph g(*this);
+    passes::ConnectExitSections(g);
 }
 
 void FrameSkeleton::PruneUnusedFrames() {
     phase = Phase::PruneUnusedFrames;
-    const size_t n = list_.size();
-    if (n == 0) return;
-    std::vector<int32_t> position(frames_.size(), -1);
-    for (size_t i = 0; i < n; ++i) position[size_t(list_[i])] = int32_t(i);
-    // The positions a frame refers to, by its kind.
-    auto forEachTarget = [&](const Frame& f, auto&& visit) {
-        auto at = [&](int32_t id) {
-            int32_t p = id >= 0 && size_t(id) < position.size() ? position[size_t(id)] : -1;
-            if (p >= 0) visit(uint32_t(p));
-        };
-        switch (f.type) {
-            case FrameType::NON_CONTSRUCTED:
-            case FrameType::TEXT: at(f.exitFrame); break;
-            case FrameType::CHOICE:
-                if (f.choiceList >= 0) {
-                    for (int32_t c : choiceLists_[size_t(f.choiceList)]) at(choiceExits_[size_t(c)]);
-                }
-                break;
-            case FrameType::BRANCH:
-                at(f.exitFrame);
-                at(f.negativeBranchFrame);
-                break;
-        }
-    };
-    std::vector<uint32_t> referrers(n, 0);
-    for (size_t i = 0; i < n; ++i) forEachTarget(frames_[size_t(list_[i])], [&](uint32_t t) { ++referrers[t]; });
-    std::vector<uint8_t> level(n, 0);
-    std::vector<uint32_t> current, next;
-    for (size_t i = 1; i < n; ++i) {
-        if (referrers[i] == 0) current.push_back(uint32_t(i));
-    }
-    if (current.empty()) return;
-    for (int rep = 1; rep <= kRepetitions && !current.empty(); ++rep) {
-        next.clear();
-        for (uint32_t i : current) {
-            level[i] = uint8_t(rep);
-            forEachTarget(frames_[size_t(list_[i])], [&](uint32_t t) {
-                if (--referrers[t] == 0 && t != 0) next.push_back(t);
-            });
-        }
-        current.swap(next);
-    }
-    if (logHousekeeping) {
-        std::vector<std::vector<uint32_t>> byLevel(kRepetitions + 1);
-        for (size_t i = 0; i < n; ++i) {
-            if (level[i] > 0) byLevel[level[i]].push_back(uint32_t(i));
-        }
-        for (int rep = 1; rep <= kRepetitions; ++rep) {
-            for (uint32_t i : byLevel[size_t(rep)]) DebugLog::Warning("Pruned frame " + std::to_string(list_[i]));
-        }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (level[i] > 0) frames_[size_t(list_[i])].alive = false;
-    }
-    Compact();
+    Graph g(*this);
+    passes::PruneUnusedFrames(g);
 }
 
 void FrameSkeleton::ConnectNCForward() {
     phase = Phase::ConnectNCForward;
-    constexpr int32_t kNone = INT32_MIN;
-    std::vector<int32_t> forward(frames_.size(), kNone);
-    std::vector<int32_t> chain;
-    auto resolve = [&](int32_t id) {
-        int32_t r = id;
-        while (r >= 0 && size_t(r) < forward.size() && forward[size_t(r)] != kNone) {
-            chain.push_back(r);
-            r = forward[size_t(r)];
-        }
-        for (int32_t c : chain) forward[size_t(c)] = r;
-        chain.clear();
-        return r;
-    };
-    long long total = 0;
-    // Only data-only frames act and no pass makes one: later passes walk those that stayed.
-    std::vector<int32_t> candidates;
-    for (int32_t id : list_) {
-        const Frame& f = frames_[size_t(id)];
-        if (f.type == FrameType::NON_CONTSRUCTED && f.exitSection == kNoExitSection) candidates.push_back(id);
-    }
-    for (int pass = 0; pass < kRepetitions && !candidates.empty(); ++pass) {
-        long long merges = 0;
-        size_t keep = 0;
-        for (int32_t id : candidates) {
-            Frame& f = frames_[size_t(id)];
-            Frame* g = Live(resolve(f.exitFrame));
-            if (!g) {
-                candidates[keep++] = id;
-                continue;
-            }
-            AddFrameData(*g, f);
-            if (g != &f) forward[size_t(f.id)] = g->id;
-            f.alive = false;
-            ++merges;
-        }
-        candidates.resize(keep);
-        if (merges == 0) break;
-        total += merges;
-        Compact();
-        for (int32_t id : list_) {
-            Frame& f = frames_[size_t(id)];
-            f.exitFrame = resolve(f.exitFrame);
-            f.negativeBranchFrame = resolve(f.negativeBranchFrame);
-        }
-        for (int32_t& exit : choiceExits_) exit = resolve(exit);
-    }
-    if (logHousekeeping) DebugLog::Warning("Forwarded NC total " + std::to_string(total));
+    Graph g(*this);
+    passes::ConnectNCForward(g);
 }
 
 void FrameSkeleton::ConnectNCExitSections() {
     phase = Phase::ConnectNCExitSections;
-    std::vector<uint8_t> state(frames_.size(), 0);  // 1 on the walk, 2 no loop, 3 loop
-    std::vector<int32_t> path;
-    auto runsIntoLoop = [&](int32_t start) {
-        path.clear();
-        int32_t id = start;
-        uint8_t verdict = 2;
-        while (true) {
-            uint8_t s = state[size_t(id)];
-            if (s != 0) {
-                verdict = s == 2 ? 2 : 3;
-                break;
-            }
-            state[size_t(id)] = 1;
-            path.push_back(id);
-            const Frame* next = Find(frames_[size_t(id)].exitFrame);
-            if (!next || !IsJump(*next)) break;
-            id = next->id;
-        }
-        for (int32_t p : path) state[size_t(p)] = verdict;
-        return verdict == 3;
-    };
-    std::vector<int32_t> jumps;
-    std::vector<uint8_t> loop;
-    for (int32_t id : list_) {
-        if (!IsJump(frames_[size_t(id)])) continue;
-        jumps.push_back(id);
-        loop.push_back(runsIntoLoop(id) ? 1 : 0);
-    }
-    long long total = 0;
-    for (int pass = 0; pass < kRepetitions && !jumps.empty(); ++pass) {
-        long long copies = 0;
-        size_t keep = 0;
-        for (size_t k = 0; k < jumps.size(); ++k) {
-            Frame& f = frames_[size_t(jumps[k])];
-            if (!IsJump(f)) continue;
-            if (loop[k]) {
-                if (loop[k] == 1) {
-                    DebugLog::Error("Jump loop at frame " + std::to_string(f.id));
-                    loop[k] = 2;
-                }
-            } else if (Frame* g = Live(f.exitFrame)) {
-                AddFrame(f, *g);
-                ++copies;
-            }
-            if (IsJump(f)) {
-                jumps[keep] = jumps[k];
-                loop[keep] = loop[k];
-                ++keep;
-            }
-        }
-        jumps.resize(keep);
-        loop.resize(keep);
-        if (copies == 0) break;
-        total += copies;
-    }
-    if (logHousekeeping) DebugLog::Warning("Connected NC exits section total " + std::to_string(total));
+    Graph g(*this);
+    passes::ConnectNCExitSections(g);
 }
 
 void FrameSkeleton::ConnectTextToChoiceOrBranch() {
     phase = Phase::ConnectTextToChoiceOrBranch;
-    long long joins = 0;
-    for (int32_t id : list_) {
-        Frame& f = frames_[size_t(id)];
-        if (f.type != FrameType::TEXT || f.exitSection != kNoExitSection) continue;
-        Frame* g = Live(f.exitFrame);
-        if (!g || (g->type != FrameType::CHOICE && g->type != FrameType::BRANCH) || g->hasText) continue;
-        const bool text = f.hasText;
-        AddFrame(f, *g);
-        f.hasText = text;
-        ++joins;
-    }
-    if (logHousekeeping) DebugLog::Warning("Connected Text to next choices or branches " + std::to_string(joins));
+    Graph g(*this);
+    passes::ConnectTextToChoiceOrBranch(g);
 }
 
 void FrameSkeleton::ValidateViewModels() {
     phase = Phase::ValidateViewModels;
-    for (size_t i = 0; i < list_.size(); ++i) {
-        const Frame& f = frames_[size_t(list_[i])];
-        if (f.type == FrameType::BRANCH && f.negativeBranchFrame <= 0) {
-            DebugLog::Error("Строчка с уловием не имеет выхода " + std::to_string(i));
-        }
-    }
+    Graph g(*this);
+    passes::ReportBranchesWithoutExit(g);
     phase = Phase::Idle;
 }
 

@@ -108,6 +108,8 @@ public:
     const std::vector<int>& tokenLines() const { return tokenLine_; }
 
 private:
+    struct Graph;  // what the shared passes need of the skeleton
+    friend struct Graph;
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -124,7 +126,6 @@ private:
     void MakeOption(const tokenEntry& token, int32_t exit, bool once);
     void AddFrameData(Frame& receiver, const Frame& added);
     void AddFrame(Frame& receiver, const Frame& added);
-    void Compact();
 
     std::vector<Frame> frames_;
     std::vector<int32_t> list_;

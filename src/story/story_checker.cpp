@@ -74,6 +74,12 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The engine's own line with its plain-English meaning beside it.
+std::string Explained(const std::string& text) {
+    const std::string meaning = StoryChecker::Explain(text);
+    return meaning.empty() ? text : text + " (" + meaning + ")";
+}
+
 int TrailingNumber(const std::string& text, const std::string& prefix) {
     try {
         return std::stoi(text.substr(prefix.size()));
@@ -136,8 +142,40 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
     auto readOperand = [&](const std::string& operand, int line) {
         if (!ParseInt32(operand)) read(operand, line);
     };
+    // Tag and change lines in a row just before the current token, and where conditional parts begin.
+    std::vector<int> trailingData;
     auto onToken = [&](const tokenEntry& t, int k) {
         kinds.push_back(uint8_t(t.token));
+        if ((t.token == Tokens::LOGICELSE || t.token == Tokens::LOGICEND) && !openBlocks.empty() &&
+            !trailingData.empty()) {
+            const bool tag = Tokens(kinds[size_t(trailingData.front())]) == Tokens::MACROS;
+            const bool several = trailingData.size() > 1;
+            std::string what = tag ? "this tag ends" : "this change ends";
+            if (trailingData.size() == 2) what = "this line and the next end";
+            if (trailingData.size() > 2)
+                what = "this line and the " + std::to_string(trailingData.size() - 1) + " after it end";
+            add(tokenLine(trailingData.front()), DiagnosticSeverity::Warning,
+                what + " a conditional part, so " + (several ? "they merge" : "it merges") +
+                    " into the first line after the block that begins on line " +
+                    std::to_string(tokenLine(openBlocks.back())) + " and " + (several ? "run" : "runs") +
+                    " on every path, whether its condition holds or not; to keep " + (several ? "them" : "it") +
+                    " to this part, put " + (several ? "them" : "it") + " before the part's last line");
+        }
+        if (t.token == Tokens::LOGICELSE) {
+            const std::string squeezed = SqueezeText(skeleton.currentText);
+            if (squeezed != "-else:" && squeezed != "-else") {
+                add(tokenLine(k), DiagnosticSeverity::Warning,
+                    "'" + std::string(skeleton.currentText) + "' begins with '-e', so it is read as '- else:'" +
+                        (openBlocks.empty() ? std::string(": there is no open conditional block, so it is dropped")
+                                            : ": what follows runs when the condition on line " +
+                                                  std::to_string(tokenLine(openBlocks.back())) +
+                                                  " does not hold; write '-' alone to close options"));
+            }
+        }
+        if (t.token == Tokens::MACROS || t.token == Tokens::SETVAR)
+            trailingData.push_back(k);
+        else
+            trailingData.clear();
         const auto& p = t.parameters;
         if (t.token == Tokens::CREATEVAR && !p.empty()) setNames.insert(p[0]);
         if (t.token == Tokens::MACROS && p.size() >= 2 && p[0] == "RAND") setNames.insert(ToLowerText(p[1]));
@@ -200,9 +238,9 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         DiagnosticSeverity severity =
             c.line.level == LogLevel::Error ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning;
         if (c.phase == Phase::Tokenize) {
-            add(processedLine(c.processedLine), severity, CleanEngineText(c.line.text, c.lineText));
+            add(processedLine(c.processedLine), severity, Explained(CleanEngineText(c.line.text, c.lineText)));
         } else {
-            add(tokenLine(c.token), severity, CleanEngineText(c.line.text, c.lineText));
+            add(tokenLine(c.token), severity, Explained(CleanEngineText(c.line.text, c.lineText)));
         }
     }
 
@@ -214,8 +252,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         const FrameSkeleton::Frame* f = skeleton.Find(id);
         std::string target = f ? skeleton.Name(f->exitSection) : std::string();
         add(frameLine(id), DiagnosticSeverity::Error,
-            "divert to a missing section '" + target + "': the story falls through to what follows (" + c.line.text +
-                ")");
+            "divert to a missing section '" + target + "': the story falls through to what follows (logged as \"" +
+                prefix.substr(0, prefix.size() - 1) + "\")");
     }
 
     // What the first pruning removes was never reachable: nothing has been merged yet.
@@ -254,8 +292,8 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
         const std::string prefix = "Jump loop at frame ";
         if (!StartsWith(c.line.text, prefix)) continue;
         add(frameLine(TrailingNumber(c.line.text, prefix)), DiagnosticSeverity::Error,
-            "jump loop: the diverts lead round in a circle with no line, option or condition between (" + c.line.text +
-                ")");
+            "jump loop: the diverts lead round in a circle with no line, option or condition between (logged as \"" +
+                prefix.substr(0, prefix.size() - 1) + "\")");
     }
     skeleton.PruneUnusedFrames();
     skeleton.ConnectTextToChoiceOrBranch();
@@ -274,7 +312,9 @@ std::vector<StoryDiagnostic> CheckSource(const Source& source) {
             line = f.firstCondition >= 0 ? tokenLine(f.firstCondition) : frameLine(f.id);
         }
         noExitLines.insert(line);
-        add(line, DiagnosticSeverity::Error, c.line.text + ": the conditional block is never closed with '}'");
+        add(line, DiagnosticSeverity::Error,
+            prefix.substr(0, prefix.size() - 1) + " (" + StoryChecker::Explain(prefix) +
+                "): the conditional block is never closed with '}'");
     }
     DebugLog::RemoveSink(sink);
     for (int k : openBlocks) {
@@ -341,6 +381,23 @@ std::vector<StoryDiagnostic> StoryChecker::Check(const std::vector<std::string>&
     Source source;
     source.lines = &views;
     return CheckSource(source);
+}
+
+std::string StoryChecker::Explain(const std::string& text) {
+    static const std::pair<const char*, const char*> kMeanings[] = {
+        {"несуществующий макрос", "no tag of that name: the line does nothing"},
+        {"ошибка с количеством аргументов", "the tag has the wrong number of parameters"},
+        {"ломает создание фреймов", "the line is skipped"},
+        {"ломает токенизацию", "the line cannot be read and is skipped"},
+        {"Строчка с уловием не имеет выхода", "a condition line without a way out"},
+        {"Что то страшное с условиями", "the condition cannot be worked out, so it counts as false"},
+        {"не сущетсвует - обнуляем", "the variable is not set yet, so it counts as 0"},
+        {"число не валидно", "neither a number nor a variable: 0 is used"},
+    };
+    for (const auto& [marker, meaning] : kMeanings) {
+        if (text.find(marker) != std::string::npos) return meaning;
+    }
+    return {};
 }
 
 std::string StoryChecker::Format(const std::string& file, const StoryDiagnostic& d) {

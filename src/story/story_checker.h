@@ -26,6 +26,9 @@ public:
     static std::vector<StoryDiagnostic> Check(std::string_view text, unsigned threads = 1);
     /// The lines of one file.
     static std::vector<StoryDiagnostic> Check(const std::vector<std::string>& lines);
+    /// The plain-English meaning of one of the engine's own log lines ("" for lines that say it
+    /// themselves), for tools that show those lines to writers.
+    static std::string Explain(const std::string& engineText);
     /// "FILE:LINE: error: TEXT".
     static std::string Format(const std::string& file, const StoryDiagnostic& diagnostic);
 };

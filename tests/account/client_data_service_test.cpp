@@ -76,14 +76,27 @@ TEST_F(ClientDataFile, DeletionIsNotUndoneByAQueuedWrite) {
 }
 
 TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
-    const std::string damaged[] = {"",        "{\"savesIds\":[{\"storyTAG\":", "not json",
-                                   "[1,2,3]", std::string("\0\0\0\0", 4),      "\"text\""};
-    for (const std::string& text : damaged) {
+    struct Damaged {
+        std::string text;
+        std::string reason;
+    };
+    const Damaged damaged[] = {
+        {"", "json: not valid JSON (at byte 1)"},
+        {"{\"savesIds\":[{\"storyTAG\":", "json: not valid JSON"},
+        {"not json", "json: not valid JSON (at byte 2)"},
+        {"[1,2,3]", "json: not an object"},
+        {std::string("\0\0\0\0", 4), "json: not valid JSON"},
+        {"\"text\"", "json: not an object"},
+        // Written back, a value this deep would exhaust the stack.
+        {"{\"savesIds\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "json: nested deeper than 64 levels"},
+    };
+    for (const auto& [text, reason] : damaged) {
         std::filesystem::remove_all(folder_);
         WriteText(ClientDataService::FilePath(), text);
         LogCapture log;
         EXPECT_FALSE(ClientDataService::HasClientData());
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "does not parse"));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "does not parse (" + reason)) << reason;
         EXPECT_FALSE(std::filesystem::exists(ClientDataService::FilePath()));
         auto files = FilesInGameData();
         ASSERT_EQ(files.size(), 1u);

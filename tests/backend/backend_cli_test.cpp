@@ -22,19 +22,37 @@ int Register(const BackendProcess& backend, int password, const std::string& wor
     return json ? std::atoi(json->value("answer", "").c_str()) : -1;
 }
 
+/// The envelope of a form posted to an endpoint of the running server.
+Json Post(const BackendProcess& backend, const std::string& endpoint, const FormFields& form) {
+    httplib::Client client("127.0.0.1", backend.port());
+    auto res = client.Post("/api/" + endpoint + ".php", EncodeForm(form), "application/x-www-form-urlencoded");
+    return res ? ParseJson(res->body).value_or(Json()) : Json();
+}
+
+FormFields Common(int uid, int password) {
+    return {{"syncmess", BackendProcess::kClientWord},
+            {"uid", std::to_string(uid)},
+            {"password", std::to_string(password)}};
+}
+
 TEST(BackendCli, HelpNamesEveryCommandAndOption) {
     CommandResult top = RunCommand({BackendProgram(), "--help"});
     EXPECT_EQ(top.exitCode, 0);
-    for (const char* word : {"serve", "grant", "show"}) EXPECT_NE(top.out.find(word), std::string::npos) << word;
+    for (const char* word : {"serve", "grant", "show", "restore"}) {
+        EXPECT_NE(top.out.find(word), std::string::npos) << word;
+    }
     CommandResult serve = RunCommand({BackendProgram(), "serve", "--help"});
     EXPECT_EQ(serve.exitCode, 0);
-    for (const char* option : {"--port", "--db", "--content", "--client-word", "--config", "--host"}) {
+    for (const char* option : {"--port", "--db", "--content", "--client-word", "--config", "--host",
+                               "--request-deadline-ms", "--idle-timeout-ms", "--max-connections-per-address"}) {
         EXPECT_NE(serve.out.find(option), std::string::npos) << option;
     }
     CommandResult grant = RunCommand({BackendProgram(), "grant", "--help"});
     for (const char* option : {"--uid", "--coins", "--tickets", "--daily-day"}) {
         EXPECT_NE(grant.out.find(option), std::string::npos) << option;
     }
+    // What the command does with an overdraw (refuses it), not a promise it does not keep.
+    EXPECT_NE(grant.out.find("below zero is refused"), std::string::npos) << grant.out;
 }
 
 TEST(BackendCli, ServeRefusesToStartWithoutAClientWord) {
@@ -143,6 +161,116 @@ TEST(BackendCli, GrantAndShowWorkOnTheServersDatabase) {
 
     // SIGTERM ends the server cleanly.
     EXPECT_EQ(backend.Stop(), 0);
+}
+
+TEST(BackendCli, FailedLoginsAreThrottledLoggedAndShown) {
+    // A small lock-out threshold, so the lock needs no waiting.
+    TempDir conf;
+    conf.Write("backend.json",
+               R"({"accountLogins": {"freeFailures": 1, "lockoutFailures": 2, "lockoutSeconds": 900}})");
+    BackendProcess backend({"--config", (conf.path() / "backend.json").string()});
+    ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
+    int uid = Register(backend, 4242);
+    ASSERT_GT(uid, 0);
+    EXPECT_EQ(Post(backend, "gameServerData", Common(uid, 1))["error"], "access denied");
+    EXPECT_EQ(Post(backend, "gameServerData", Common(uid, 2))["error"], "access denied");
+    // Locked: the right password waits for the window like any other.
+    EXPECT_EQ(Post(backend, "gameServerData", Common(uid, 4242))["error"], "too many failed logins, try again later");
+    EXPECT_NE(backend.ErrorOutput().find("2 failed logins in a row for account " + std::to_string(uid) +
+                                         "; locked for 900 s"),
+              std::string::npos)
+        << backend.ErrorOutput();
+    EXPECT_NE(backend.ErrorOutput().find("wrong password for account " + std::to_string(uid) + " from 127.0.0.1"),
+              std::string::npos);
+
+    std::string db = backend.DbPath().string();
+    CommandResult show = RunCommand({BackendProgram(), "show", "--db", db, "--uid", std::to_string(uid)});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    Json account = ParseJson(show.out).value_or(Json());
+    EXPECT_EQ(account["moneyOnAccount"], 100);
+    EXPECT_EQ(account["loginThrottle"]["failures"], 2);
+    EXPECT_TRUE(account["loginThrottle"]["blockedUntil"].is_string()) << show.out;
+    CommandResult address = RunCommand({BackendProgram(), "show", "--db", db, "--address", "127.0.0.1"});
+    ASSERT_EQ(address.exitCode, 0) << address.err;
+    EXPECT_EQ(ParseJson(address.out).value_or(Json())["loginThrottle"]["failures"], 2);
+    // An account without failed logins shows none.
+    int other = Register(backend, 1);
+    show = RunCommand({BackendProgram(), "show", "--db", db, "--uid", std::to_string(other)});
+    EXPECT_TRUE(ParseJson(show.out).value_or(Json())["loginThrottle"].is_null()) << show.out;
+    EXPECT_EQ(RunCommand({BackendProgram(), "show", "--db", db}).exitCode, 2);
+}
+
+TEST(BackendCli, OnlyATrustedProxyNamesTheClientOfAFailedLogin) {
+    TempDir conf;
+    conf.Write("backend.json", R"({"trustedProxies": ["127.0.0.1"]})");
+    BackendProcess proxied({"--config", (conf.path() / "backend.json").string()});
+    BackendProcess direct;
+    ASSERT_TRUE(proxied.Running() && direct.Running());
+    for (const BackendProcess* backend : {&proxied, &direct}) {
+        int uid = Register(*backend, 5);
+        httplib::Client client("127.0.0.1", backend->port());
+        // The client's own claim first, then what the proxy saw.
+        httplib::Headers headers = {{"X-Forwarded-For", "10.6.6.6, 10.2.3.4"}};
+        auto res = client.Post("/api/gameServerData.php", headers, EncodeForm(Common(uid, 6)),
+                               "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+    }
+    auto failures = [](const BackendProcess& backend, const std::string& address) {
+        CommandResult show =
+            RunCommand({BackendProgram(), "show", "--db", backend.DbPath().string(), "--address", address});
+        Json throttle = ParseJson(show.out).value_or(Json())["loginThrottle"];
+        return throttle.is_object() ? throttle["failures"].get<int>() : 0;
+    };
+    EXPECT_EQ(failures(proxied, "10.2.3.4"), 1);
+    EXPECT_EQ(failures(proxied, "127.0.0.1"), 0);
+    EXPECT_EQ(failures(proxied, "10.6.6.6"), 0);
+    EXPECT_EQ(failures(direct, "127.0.0.1"), 1);
+    EXPECT_EQ(failures(direct, "10.2.3.4"), 0);
+}
+
+TEST(BackendCli, RestoreReplacesTheClientDataAndRaisesItsVersion) {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.Running());
+    int uid = Register(backend, 8);
+    std::string db = backend.DbPath().string();
+    FormFields upload = {{"action", "update"}, {"gameclientdata", R"({"likedStories": ["new"], "syncVersion": 0})"}};
+    for (const auto& field : Common(uid, 8)) upload.push_back(field);
+    ASSERT_EQ(Post(backend, "gameClientData", upload)["answer"], "0");
+
+    TempDir files;
+    files.Write("backup.json", R"({"likedStories": ["old"], "syncVersion": 0})");
+    files.Write("list.json", "[1]");
+    files.Write("deep.json", std::string(65, '[') + std::string(65, ']'));
+    struct Case {
+        std::string uid;
+        std::string file;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::to_string(uid), "backup.json", 0, "uid " + std::to_string(uid) + ": client data restored, syncVersion 1"},
+        {"999", "backup.json", 1, "no account 999"},
+        {std::to_string(uid), "missing.json", 1, "cannot read"},
+        {std::to_string(uid), "list.json", 1, "not a JSON object"},
+        {std::to_string(uid), "deep.json", 1, "json: nested deeper than 64 levels"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = RunCommand(
+            {BackendProgram(), "restore", "--db", db, "--uid", c.uid, "--file", (files.path() / c.file).string()});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.file;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    }
+
+    // The restored copy is the server's, one version ahead of the device's.
+    Json fetched = Post(backend, "gameClientData", [&] {
+        FormFields fetch = {{"action", "fetch"}};
+        for (const auto& field : Common(uid, 8)) fetch.push_back(field);
+        return fetch;
+    }());
+    Json data = ParseJson(fetched["answer"].get<std::string>()).value_or(Json());
+    EXPECT_EQ(data["likedStories"], Json::array({"old"}));
+    EXPECT_EQ(data["syncVersion"], 1);
+    EXPECT_EQ(Post(backend, "gameClientData", upload)["error"], "client data is out of date");
 }
 
 }  // namespace

@@ -186,6 +186,96 @@ TEST_F(BackendHttpTest, EarnChecksTheSignatureOverTheCanonicalText) {
     EXPECT_TRUE(data["ownedCosmetics"].empty());
 }
 
+TEST_F(BackendHttpTest, AnOperationIsAppliedOncePerServerWhicheverAccountSendsIt) {
+    int first = Register(61);
+    int second = Register(62);
+    FormFields earn = SignedEarn(2, 25, "5d1f0a8e-0000-4000-8000-00000000000a", BackendProcess::kClientWord);
+    ASSERT_EQ(Call("earnData", earn, first, 61).answer, "ok");
+    // The signature does not name the account: the same form replayed on another one is refused.
+    EXPECT_EQ(Call("earnData", earn, second, 62).error, "operation already applied by another account");
+    // The first account's re-send gets its first answer and changes nothing.
+    EXPECT_EQ(Call("earnData", earn, first, 61).answer, "ok");
+    EXPECT_EQ(ServerData(first, 61)["moneyOnAccount"], 125);
+    EXPECT_EQ(ServerData(second, 62)["moneyOnAccount"], 100);
+    EXPECT_EQ(ServerData(second, 62)["ticketsOnAccount"], 3);
+    EXPECT_NE(
+        backend.ErrorOutput().find("account " + std::to_string(second) + " sent an operation applied by account " +
+                                   std::to_string(first) + "; refused"),
+        std::string::npos);
+
+    // Deleting the account that applied it does not free the id.
+    ASSERT_EQ(Call("deleteAccount", {}, first, 61).error, "");
+    EXPECT_EQ(Call("earnData", earn, second, 62).error, "operation already applied by another account");
+    EXPECT_EQ(ServerData(second, 62)["moneyOnAccount"], 100);
+}
+
+TEST_F(BackendHttpTest, RecordsNestedTooDeepAreRefusedAndTheServerStaysUp) {
+    // 100,000 levels (200 KB) once overflowed a worker's stack when the record was written back.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string tooDeep = "json: nested deeper than 64 levels";
+    int uid = Register(91);
+    struct Case {
+        std::string endpoint;
+        FormFields fields;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"register", {{"profilepublic", R"({"username": )" + deep + "}"}}, "bad record profilepublic: " + tooDeep},
+        {"register", {{"gameclient", deep}}, "bad record gameclient: " + tooDeep},
+        {"register", {{"profileprivate", R"({"a": )" + deep + "}"}}, "bad record profileprivate: " + tooDeep},
+        {"publicProfileDataUpdate",
+         {{"profilepublic", R"({"a": )" + deep + "}"}},
+         "bad record profilepublic: " + tooDeep},
+        {"gameClientData",
+         {{"action", "update"}, {"gameclientdata", R"({"a": )" + deep + "}"}},
+         "bad record gameclientdata: " + tooDeep},
+    };
+    for (const Case& c : cases) {
+        Envelope e = Call(c.endpoint, c.fields, c.endpoint == "register" ? -1 : uid, 91);
+        EXPECT_EQ(e.status, 200) << c.error;
+        EXPECT_EQ(e.error, c.error);
+        EXPECT_EQ(e.answer, "");
+    }
+    EXPECT_EQ(Post("log", {{"type", "104"}, {"data", std::string(65, '[') + std::string(65, ']')}}).error,
+              "bad data: " + tooDeep);
+    // Nothing was stored and the server answers as before.
+    EXPECT_EQ(Register(92), uid + 1);
+    EXPECT_EQ(ParseJson(Call("publicProfileData", {}, uid, 91).answer).value_or(Json())["username"], "LumenFan");
+}
+
+TEST_F(BackendHttpTest, BodiesAreLimitedPerEndpoint) {
+    int uid = Register(93);
+    // Client data of a player with many saves is well past the 8 KB a form once could carry.
+    Json big = Json::object();
+    big["savesData"] = std::string(3 * 1024 * 1024, 'x');
+    EXPECT_EQ(Call("gameClientData", {{"action", "update"}, {"gameclientdata", DumpJson(big)}}, uid, 93).answer, "0");
+    big["savesData"] = std::string(4 * 1024 * 1024, 'x');
+    EXPECT_EQ(Call("gameClientData", {{"action", "update"}, {"gameclientdata", DumpJson(big)}}, uid, 93).error,
+              "bad record gameclientdata: larger than 4 MB");
+
+    // Event data up to 64 KB; the body, percent-encoded, may be three times that.
+    Json data = Json::array();
+    data.push_back(std::string(64 * 1024 - 10, '{'));
+    std::string maxData = DumpJson(data);
+    ASSERT_LE(maxData.size(), 64u * 1024);
+    EXPECT_EQ(Post("log", {{"type", "104"}, {"data", maxData}}).answer, "ok");
+    data[0] = std::string(64 * 1024, 'a');
+    EXPECT_EQ(Post("log", {{"type", "104"}, {"data", DumpJson(data)}}).error, "bad data: longer than 64 KB");
+
+    auto client = Client();
+    auto tooLong = client.Post("/api/log.php", "type=104&data=" + std::string(300 * 1024, 'a'),
+                               "application/x-www-form-urlencoded");
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->status, 413);
+    auto tooLarge =
+        Client().Post("/api/gameClientData.php", "action=update&gameclientdata=" + std::string(17 << 20, 'a'),
+                      "application/x-www-form-urlencoded");
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->status, 413);
+    // The refusals closed their connections only.
+    EXPECT_EQ(ServerData(uid, 93)["moneyOnAccount"], 100);
+}
+
 TEST_F(BackendHttpTest, RepeatedCommonFieldsOfAResendAreRead) {
     int uid = Register(5150);
     FormFields fields = SignedEarn(0, 3, "resend-op", BackendProcess::kClientWord);
@@ -284,7 +374,8 @@ TEST_F(BackendHttpTest, SignInPagesHandBackASealedSingleUseToken) {
 TEST_F(BackendHttpTest, LogReportsAreStored) {
     FormFields fields = {{"uid", "-1"}, {"timestamp", "2024_05_17_08_03_09"}, {"type", "108"}, {"data", "{}"}};
     EXPECT_EQ(Post("log", fields).answer, "ok");
-    EXPECT_EQ(Post("log", {{"uid", "3"}, {"type", "104"}, {"data", "not json"}}).error, "bad data");
+    EXPECT_EQ(Post("log", {{"uid", "3"}, {"type", "104"}, {"data", "not json"}}).error,
+              "bad data: json: not valid JSON (at byte 2)");
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(backend.DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

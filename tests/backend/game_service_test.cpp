@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "backend/content_catalog.h"
 #include "backend/game_service.h"
@@ -33,10 +34,29 @@ protected:
     }
 
     ResponseData Call(const std::string& endpoint, FormFields fields) {
+        return CallAs(endpoint, std::move(fields), uid, 42, "");
+    }
+
+    ResponseData CallAs(const std::string& endpoint, FormFields fields, int64_t who, int password,
+                        const std::string& address) {
         fields.emplace_back("syncmess", "Word");
-        fields.emplace_back("uid", std::to_string(uid));
-        fields.emplace_back("password", "42");
-        return service->Handle(endpoint, fields);
+        fields.emplace_back("uid", std::to_string(who));
+        fields.emplace_back("password", std::to_string(password));
+        return service->Handle(endpoint, fields, address);
+    }
+
+    /// The error of a fetch of the server data with this password (empty: it went through).
+    std::string Login(int64_t who, int password, const std::string& address = "10.1.2.3") {
+        return CallAs("gameServerData", {}, who, password, address).error;
+    }
+
+    std::optional<LoginThrottle> Throttle(const std::string& key) {
+        std::optional<LoginThrottle> state;
+        storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
+            state = s.LoadLoginThrottle(key);
+            return true;
+        });
+        return state;
     }
 
     void Register() {
@@ -109,6 +129,105 @@ TEST_F(GameServiceTest, AFailedOperationLeavesNoTrace) {
     auto data = ParseJson(Call("gameServerData", {}).answer).value_or(Json());
     EXPECT_EQ(data["moneyOnAccount"], 0);
     EXPECT_EQ(data["passKeywords"], Json::array({"PASS"}));
+}
+
+TEST_F(GameServiceTest, WrongPasswordsMakeTheAccountWaitLongerThenLockIt) {
+    Register();
+    const std::string denied = "access denied";
+    const std::string waiting = "too many failed logins, try again later";
+    struct Step {
+        std::chrono::milliseconds advance;
+        int password;
+        std::string error;
+        int32_t failures;  // counted after the step
+    };
+    const Step steps[] = {
+        {0ms, 1, denied, 1},     {0ms, 2, denied, 2}, {0ms, 3, denied, 3},  // free
+        {0ms, 4, denied, 4},                                                // then 1 s
+        {999ms, 42, waiting, 4},                                            // not even the right one
+        {1ms, 5, denied, 5},                                                // then 2 s
+        {1999ms, 6, waiting, 5}, {1ms, 6, denied, 6}, {4s, 7, denied, 7},
+        {8s, 8, denied, 8},      {16s, 9, denied, 9}, {32s, 10, denied, 10},  // locked for 15 minutes
+        {899s, 42, waiting, 10}, {1s, 42, "", 0},                             // the right one after the window
+        {0ms, 11, denied, 1},                                                 // counting starts afresh
+    };
+    for (const Step& step : steps) {
+        now += step.advance;
+        EXPECT_EQ(Login(uid, step.password), step.error) << "password " << step.password;
+        auto state = Throttle(AccountThrottleKey(uid));
+        EXPECT_EQ(state ? state->failures : 0, step.failures) << "password " << step.password;
+    }
+    // Failures an hour old no longer count.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Login(uid, 100 + i), denied);
+    now += 3601s;
+    EXPECT_EQ(Login(uid, 200), denied);
+    EXPECT_EQ(Throttle(AccountThrottleKey(uid))->failures, 1);
+    EXPECT_EQ(Login(uid, 42), "");
+}
+
+TEST_F(GameServiceTest, AnAddressTryingManyAccountsIsSlowedDownOnItsOwn) {
+    std::vector<int64_t> accounts;
+    for (int i = 0; i < 22; ++i) {
+        Register();
+        accounts.push_back(uid);
+    }
+    // One wrong password on each of many accounts: no account reaches its own limit.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Login(accounts[size_t(i)], 7, "10.9.9.9"), "access denied");
+    EXPECT_EQ(Login(accounts[20], 7, "10.9.9.9"), "access denied");
+    EXPECT_EQ(Throttle(AddressThrottleKey("10.9.9.9"))->failures, 21);
+    // That address waits now, for every account; the same account from elsewhere does not.
+    EXPECT_EQ(Login(accounts[21], 42, "10.9.9.9"), "too many failed logins, try again later");
+    EXPECT_EQ(Login(accounts[21], 42, "10.7.7.7"), "");
+    now += 1s;
+    EXPECT_EQ(Login(accounts[21], 42, "10.9.9.9"), "");
+    // A success does not clear the address: one good account must not buy more guesses.
+    EXPECT_EQ(Throttle(AddressThrottleKey("10.9.9.9"))->failures, 21);
+    EXPECT_FALSE(Throttle(AccountThrottleKey(accounts[21])).has_value());
+}
+
+TEST(SqliteStorage, AVersionOneDatabaseKeepsItsDataAndGetsServerWideOperationIds) {
+    TempDir dir;
+    const std::string path = (dir.path() / "v1.sqlite").string();
+    {
+        // The tables of version 1 that the upgrade touches, with an op id applied on two accounts.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* v1 = R"sql(
+            CREATE TABLE accounts(uid INTEGER PRIMARY KEY AUTOINCREMENT, coins INTEGER NOT NULL DEFAULT 0,
+              tickets INTEGER NOT NULL DEFAULT 0, daily_day INTEGER NOT NULL DEFAULT 0,
+              daily_last_claimed TEXT NOT NULL DEFAULT '', shared_slots INTEGER NOT NULL DEFAULT 0,
+              sync_version INTEGER NOT NULL DEFAULT 0, profile_public TEXT NOT NULL DEFAULT '{}',
+              profile_private TEXT NOT NULL DEFAULT '{}', client_data TEXT NOT NULL DEFAULT '{}',
+              created_at TEXT NOT NULL DEFAULT '');
+            CREATE TABLE operations(uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+              op_id TEXT NOT NULL, answer TEXT NOT NULL, PRIMARY KEY(uid, op_id));
+            INSERT INTO accounts(uid, coins) VALUES(1, 140), (2, 140);
+            INSERT INTO operations VALUES(1, 'op-a', 'ok'), (2, 'op-a', 'ok'), (2, 'op-b', 'ok');
+            PRAGMA user_version = 1;)sql";
+        ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    auto storage = SqliteStorage::Open(path);
+    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
+        EXPECT_EQ(s.LoadServerData(2)->moneyOnAccount, 140);
+        auto a = s.FindOperation("op-a");
+        EXPECT_TRUE(a && a->uid == 1);  // the first to apply it keeps it
+        auto b = s.FindOperation("op-b");
+        EXPECT_TRUE(b && b->uid == 2);
+        EXPECT_THROW(s.RecordOperation(2, "op-a", "ok"), StorageError);
+        s.DeleteAccount(1);
+        a = s.FindOperation("op-a");
+        EXPECT_TRUE(a && a->uid == -1);  // kept without its account
+        return true;
+    });
+    // Opening again finds version 2 and changes nothing.
+    storage.reset();
+    storage = SqliteStorage::Open(path);
+    storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
+        EXPECT_TRUE(s.FindOperation("op-a").has_value());
+        EXPECT_TRUE(s.FindOperation("op-b").has_value());
+        return true;
+    });
 }
 
 TEST(SqliteStorage, WritersWaitForEachOtherAndLoseNothing) {

@@ -2,9 +2,11 @@
 // and a route with given options prints the frames, options, changes and the save.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +53,12 @@ TEST(PlayTool, EveryStoryTestScriptPlaysToAnEnd) {
     for (const auto& script : scripts) {
         SCOPED_TRACE(script.string());
         Output out = Play(script.string());
-        ASSERT_EQ(out.exitCode, 0);
         ASSERT_FALSE(out.lines.empty());
         const Json& last = out.lines.back();
         ASSERT_TRUE(last.contains("end"));
         EXPECT_NE(last["end"], "time limit");
+        // Only an end panel is the episode's end; a story that runs out of frames stops early.
+        EXPECT_EQ(out.exitCode, last["end"] == "end panel" ? 0 : 1) << last["end"];
         EXPECT_TRUE(last["save"].is_object());
     }
 }
@@ -96,6 +99,34 @@ TEST(PlayTool, ARouteWithGivenOptions) {
         EXPECT_TRUE(sawTimer);
         EXPECT_TRUE(sawTitle);
     }
+}
+
+TEST(PlayTool, StoppingEarlyExitsWithOneAndTheLogPointsAtSourceLines) {
+    // Two lines, then the story runs out: no end panel. The broken tag is line 5 of the file.
+    const auto path =
+        std::filesystem::temp_directory_path() / ("lumen_play_early_" + std::to_string(::getpid()) + ".ink");
+    {
+        std::ofstream out(path);
+        out << "// an unfinished draft\n\nAlex: One.\n\n#Fon, room\nBob: Two.\n";
+    }
+    Output out = Play(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(out.exitCode, 1);
+    ASSERT_GE(out.lines.size(), 3u);
+    EXPECT_EQ(out.lines.back()["end"], "end of graph");
+    EXPECT_EQ(out.lines[0]["sourceLine"], 3);
+    EXPECT_EQ(out.lines[1]["sourceLine"], 6);
+    bool sawTag = false;
+    for (const Json& line : out.lines) {
+        for (const Json& entry : line.value("log", Json::array())) {
+            const std::string text = entry.value("text", "");
+            if (text.find("несуществующий макрос") == std::string::npos) continue;
+            sawTag = true;
+            EXPECT_EQ(entry.value("line", 0), 5) << text;
+            EXPECT_EQ(entry.value("meaning", ""), "no tag of that name: the line does nothing");
+        }
+    }
+    EXPECT_TRUE(sawTag);
 }
 
 TEST(PlayTool, BadArgumentsExitWithTwo) {

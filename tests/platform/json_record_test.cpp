@@ -117,4 +117,48 @@ TEST(JsonRecord, RoundTripGivesTheSameRecord) {
     EXPECT_EQ(RecordToJsonText(*back), RecordToJsonText(o));
 }
 
+namespace {
+std::string Repeated(const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+}
+std::string Nested(int depth, const std::string& inner = "1") {
+    return std::string(size_t(depth), '[') + inner + std::string(size_t(depth), ']');
+}
+}  // namespace
+
+TEST(JsonRecord, ReadersRefuseNestingDeeperThanTheLimitWithAClearError) {
+    const std::string tooDeep = "json: nested deeper than 64 levels";
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"at the limit", Nested(kMaxJsonDepth), ""},
+        {"one past it", Nested(kMaxJsonDepth + 1), tooDeep},
+        {"objects count too", std::string("{\"a\":") + Nested(kMaxJsonDepth) + "}", tooDeep},
+        {"the remote crash", Nested(100000), tooDeep},
+        {"brackets in strings do not count", "[\"" + std::string(200, '[') + "\"]", ""},
+        {"an escaped quote does not end the string", "[\"\\\"" + std::string(200, '{') + "\"]", ""},
+        {"siblings are not depth", "[" + Repeated("{},", 500) + "[]]", ""},
+        {"not JSON", "{\"a\": tru}", "json: not valid JSON (at byte 10)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result<Json> json = ReadJson(c.text);
+        EXPECT_EQ(json.ok(), c.error.empty());
+        if (!json) {
+            EXPECT_EQ(json.error(), c.error);
+        }
+        EXPECT_EQ(ParseJson(c.text).has_value(), c.error.empty());
+    }
+    // Records are read through the same check.
+    Result<Outer> record = ReadRecord<Outer>(R"({"zeta": )" + Nested(kMaxJsonDepth) + "}");
+    ASSERT_FALSE(record);
+    EXPECT_EQ(record.error(), tooDeep);
+    EXPECT_EQ(ReadRecord<Outer>("[1]").error(), "json: not an object");
+}
+
 }  // namespace lumen::test

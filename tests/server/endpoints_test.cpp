@@ -266,13 +266,18 @@ TEST_F(EndpointsTest, FetchesReplaceTheOwnersRecords) {
     Resolve(NewRequest<FetchProfilePrivate>(true));
     EXPECT_EQ(owner.profilePrivate.gp_id, "g");
 
-    // Not the record: the owner keeps its copy and the request fails.
+    // Not the record: the owner keeps its copy, the request fails and the log says why.
     LogCapture log;
     Answer("not a record");
     auto outcome = Resolve(NewRequest<FetchGameServer>(true));
     EXPECT_EQ(outcome->fails, 1);
     EXPECT_EQ(owner.replacedServer, 1);
     EXPECT_EQ(owner.serverData.moneyOnAccount, 7);
+    Answer(R"({"achievements": )" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    EXPECT_EQ(Resolve(NewRequest<FetchGameServer>(true))->fails, 1);
+    EXPECT_EQ(owner.replacedServer, 1);
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "FetchGameServer: answer is not a record (json: nested deeper than 64 levels)"));
 }
 
 TEST_F(EndpointsTest, AnAccountSwitchStoresTheAccountAndRestarts) {

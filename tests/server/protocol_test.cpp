@@ -1,6 +1,8 @@
 // The client's endpoint classes against the real lumen-backend: registration and the four
 // fetches, earning and spending, replays, refused requests, paid choices and tickets,
 // achievements, the daily reward, promo codes, uploads, deletion and linked identities.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "backend_process.h"
@@ -67,6 +69,13 @@ protected:
         std::string link = response.body.substr(start, response.body.find('"', start) - start);
         for (size_t pos; (pos = link.find("&amp;")) != std::string::npos;) link.replace(pos, 5, "&");
         return link;
+    }
+
+    /// A client data copy the operator restores.
+    std::string WriteBackup() {
+        std::string path = (backend.Folder() / "backup.json").string();
+        std::ofstream(path) << R"({"likedStories": ["restored"]})";
+        return path;
     }
 
     BackendProcess backend;
@@ -177,9 +186,16 @@ TEST_F(ProtocolTest, AWrongSignatureOrPasswordChangesNothing) {
     EXPECT_EQ(owner.replacedServer, 0);
     EXPECT_EQ(owner.connectionErrorsCount, 1);
     EXPECT_EQ(owner.connectionProblem, MainWebServerPromise::kServerSideError);
-    EXPECT_EQ(Run<AskServerToEarn>(0, 5)->fail, "access denied");
+    // The earn's re-sends count as wrong passwords too: past the free ones the account waits,
+    // and while it does even the right password is turned away.
+    EXPECT_EQ(Run<AskServerToEarn>(0, 5)->fail, "too many failed logins, try again later");
     credentials->SetPassword(password);
-    EXPECT_EQ(Balances().moneyOnAccount, 100);
+    EXPECT_EQ(Run<FetchGameServer>(true)->fail, "too many failed logins, try again later");
+    CommandResult show = RunCommand(
+        {BackendProgram(), "show", "--db", backend.DbPath().string(), "--uid", std::to_string(credentials->Uid())});
+    Json shown = ParseJson(show.out).value_or(Json());
+    EXPECT_EQ(shown["moneyOnAccount"], 100) << show.out << show.err;
+    EXPECT_EQ(shown["loginThrottle"]["failures"], 4);
 }
 
 TEST_F(ProtocolTest, APaidChoiceIsChargedOnce) {
@@ -263,18 +279,39 @@ TEST_F(ProtocolTest, UploadsReplaceTheServersCopies) {
     owner.clientData.likedStories = {"story_a"};
     EXPECT_TRUE(Run<UpdateGameClientToServer>()->Done());
     EXPECT_FALSE(owner.clientData.lastSaveDate.empty());
-    EXPECT_EQ(Balances().syncVersion, 1);
+    // The player's own uploads keep the version, so the next one is not taken for an old copy.
+    EXPECT_EQ(Balances().syncVersion, 0);
+    owner.clientData.likedStories = {"story_a", "story_b"};
+    EXPECT_EQ(Run<UpdateGameClientToServer>()->successes, 1);
     owner.clientData = GameClientData{};
     EXPECT_EQ(Run<FetchGameClient>(true)->successes, 1);
-    EXPECT_EQ(owner.clientData.likedStories, std::vector<std::string>{"story_a"});
-    EXPECT_EQ(owner.clientData.syncVersion, 1);
+    EXPECT_EQ(owner.clientData.likedStories, (std::vector<std::string>{"story_a", "story_b"}));
+    EXPECT_EQ(owner.clientData.syncVersion, 0);
 
-    // A copy older than the server's is refused; the refusal is not a connection problem.
-    owner.clientData.syncVersion = 0;
+    // A copy older than the server's (after an operator's restore) is refused; the refusal is
+    // not a connection problem.
+    CommandResult restored = RunCommand({BackendProgram(), "restore", "--db", backend.DbPath().string(), "--uid",
+                                         std::to_string(credentials->Uid()), "--file", WriteBackup()});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
     owner.ResetCounters();
     EXPECT_EQ(Run<UpdateGameClientToServer>()->fails, 1);
     EXPECT_EQ(owner.connectionErrorsCount, 0);
     EXPECT_EQ(Balances().syncVersion, 1);
+    EXPECT_EQ(Run<FetchGameClient>(true)->successes, 1);
+    EXPECT_EQ(owner.clientData.likedStories, std::vector<std::string>{"restored"});
+
+    // A player with many saves: megabytes of client data go up and come back whole.
+    GameClientData large = owner.clientData;
+    large.likedStories.clear();
+    for (int i = 0; large.likedStories.size() * 64 < 2 * 1024 * 1024; ++i) {
+        large.likedStories.push_back("story-" + std::to_string(i) + "-" + std::string(50, 'x') + "-\"&=%+ ");
+    }
+    owner.clientData = large;
+    ASSERT_GE(RecordToJsonText(large).size(), 2u * 1024 * 1024);
+    EXPECT_EQ(Run<UpdateGameClientToServer>()->successes, 1);
+    owner.clientData = GameClientData{};
+    EXPECT_EQ(Run<FetchGameClient>(true)->successes, 1);
+    EXPECT_EQ(owner.clientData.likedStories, large.likedStories);
 
     ProfilePublicData profile = owner.profilePublic;
     profile.username = "Neo";

@@ -149,10 +149,24 @@ TEST(LocalizationCreatorTest, FuzzFindsBuildOnceAndStayTheSame) {
     }
 }
 
+TEST_F(StoryFolder, ToolShowsScriptErrorsAtTheirLinesAndStillWritesTheSheet) {
+    // Line 4 of the file; the engine's own count (blank and comment lines dropped) would say 1.
+    WriteFile(text / "S1E3.ink", "// a note\n\nAlex: fine\nbroken line without a colon\n");
+    std::string output;
+    EXPECT_EQ(RunTool("'" + text.string() + "'", &output), 1);
+    EXPECT_NE(output.find((text / "S1E3.ink").string() + ":4: error: Строчка 'broken line without a colon' ломает "
+                                                         "токенизацию"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("примерный номер"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(text / "S1E3.tsv"));
+}
+
 TEST_F(StoryFolder, ToolReportsBadFoldersAndHelps) {
     std::string output;
-    EXPECT_NE(RunTool("'" + (root / "missing").string() + "'", &output), 0);
-    EXPECT_NE(RunTool("", &output), 0);
+    EXPECT_EQ(RunTool("'" + (root / "missing").string() + "'", &output), 2);
+    EXPECT_NE(output.find("missing: not a folder"), std::string::npos) << output;
+    EXPECT_EQ(RunTool("", &output), 2);
     EXPECT_EQ(RunTool("--help", &output), 0);
     EXPECT_NE(output.find("STORY_TEXT_FOLDER"), std::string::npos);
     EXPECT_EQ(LocalizationCreator::SheetPathFor("/a/my.ink.stories/S1E1.ink"), fs::path("/a/my.ink.stories/S1E1.tsv"));

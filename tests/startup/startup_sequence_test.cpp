@@ -348,20 +348,66 @@ TEST_F(StartupSequenceTest, FirstRunRegistersAndRestoresThenLaterRunsReuseTheAcc
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Восстанавливаем игровые данные..."), 0);
     ASSERT_TRUE(PumpUntil([&] { return !ServerClientData(uid).likedStories.empty(); }, 10));
     EXPECT_EQ(ServerClientData(uid).likedStories, local.likedStories);
-    EXPECT_EQ(Query(backend->DbPath(), "SELECT sync_version FROM accounts")[0], "1");
+    // The player's own upload leaves the version where it was.
+    EXPECT_EQ(Query(backend->DbPath(), "SELECT sync_version FROM accounts")[0], "0");
+}
 
-    // Third start: the server's copy is newer now; the local file is used but not sent.
-    local = ClientDataService::LoadSaveData();
-    local.likedStories = std::vector<std::string>{"farshore", "threadfall"};
-    ASSERT_TRUE(ClientDataService::SaveDataNow(RecordToJsonText(local)));
-    NewStart();
-    InitializationManager& third = StartManager();
-    ASSERT_TRUE(RunToEnd());
-    ASSERT_EQ(third.outcome(), InitializationManager::Outcome::MenuOpened);
-    EXPECT_EQ(owner->gameClientData.likedStories, local.likedStories);
-    ASSERT_TRUE(PumpUntil([&] { return Query(backend->DbPath(), loginQuery).size() == 3; }, 10));
+TEST_F(StartupSequenceTest, EveryStartUploadsTheLocalCopyUntilAnOperatorRestoreWins) {
+    StartBackend();
+    auto start = [&] {
+        NewStart();
+        InitializationManager& started = StartManager();
+        EXPECT_TRUE(RunToEnd());
+        EXPECT_EQ(started.outcome(), InitializationManager::Outcome::MenuOpened);
+    };
+    auto play = [&](std::vector<std::string> liked) {
+        GameClientData local = ClientDataService::LoadSaveData();
+        local.likedStories = std::move(liked);
+        ASSERT_TRUE(ClientDataService::SaveDataNow(RecordToJsonText(local)));
+    };
+    start();  // the first run registers and takes the server's copy
+    const int32_t uid = AccountCredentials::Current().Uid();
+    const std::string loginQuery = "SELECT data FROM events WHERE type = 100 AND uid = " + std::to_string(uid);
+
+    // Start after start, the progress made since reaches the server.
+    for (const auto& liked : {std::vector<std::string>{"farshore"}, std::vector<std::string>{"farshore", "threadfall"},
+                              std::vector<std::string>{"threadfall"}}) {
+        play(liked);
+        start();
+        ASSERT_TRUE(PumpUntil([&] { return ServerClientData(uid).likedStories == liked; }, 10))
+            << ::testing::PrintToString(liked);
+    }
+
+    // The operator restores a copy: it is one version ahead of the device's.
+    const fs::path backup = data.path() / "backup.json";
+    WriteFile(backup, R"({"likedStories": ["restored"]})");
+    testing::CommandResult restored =
+        testing::RunCommand({testing::BackendProgram(), "restore", "--db", backend->DbPath().string(), "--uid",
+                             std::to_string(uid), "--file", backup.string()});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+
+    // The device's older copy is played on but no longer sent over it.
+    play({"stale"});
+    size_t logins = Query(backend->DbPath(), loginQuery).size();
+    start();
+    EXPECT_EQ(owner->gameClientData.likedStories, std::vector<std::string>{"stale"});
+    ASSERT_TRUE(PumpUntil([&] { return Query(backend->DbPath(), loginQuery).size() == logins + 1; }, 10));
     PumpUntil([] { return false; }, 0.3);
-    EXPECT_EQ(ServerClientData(uid).likedStories, (std::vector<std::string>{"farshore"}));
+    EXPECT_EQ(ServerClientData(uid).likedStories, std::vector<std::string>{"restored"});
+
+    // A fresh install takes the restored copy, and from then on uploads flow again.
+    ClientDataService::DeleteLocalSave();
+    start();
+    EXPECT_EQ(owner->gameClientData.likedStories, std::vector<std::string>{"restored"});
+    EXPECT_EQ(owner->gameClientData.syncVersion, 1);
+    play({"restored", "emberlight"});
+    start();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return ServerClientData(uid).likedStories == std::vector<std::string>{"restored", "emberlight"};
+        },
+        10));
+    EXPECT_EQ(Query(backend->DbPath(), "SELECT sync_version FROM accounts")[0], "1");
 }
 
 TEST_F(StartupSequenceTest, DamagedSettingsKeepTheAccountAndAWrongTypedLinkIsMeasuredAgain) {

@@ -4,6 +4,7 @@
 
 #include "platform/random.h"
 #include "reference_passes.h"
+#include "story/macros.h"
 #include "story/story_json.h"
 #include "story/tokenization_service.h"
 #include "story_test_util.h"
@@ -77,6 +78,24 @@ TEST(PassesEquivalence, TagRunsAndGathersReferencedOften) {
     }
     script += "Alex: end\n";
     ExpectSame(script);
+}
+
+TEST(PassesEquivalence, LongRunsOfTagLinesMergeInOrder) {
+    // Each line of a run goes into the next: the line after the run holds them all, nearest first.
+    std::string script = "Alex: start\n";
+    for (int i = 0; i < 1500; ++i) script += "#F, bg" + std::to_string(i) + "\n";
+    script += "Alex: after the tags\n{ x > 1:\n";
+    for (int i = 0; i < 300; ++i)
+        script += i % 3 ? "~ x = x + " + std::to_string(i) + "\n" : "#Z, s" + std::to_string(i) + "\n";
+    script += "}\n#M, song\n-> done\n=== done ===\nBob: end\n";
+    ExpectSame(script);
+    test::BuildScript(script);  // the graph stays in FrameFormerService
+    ASSERT_GE(FrameFormerService::frames.size(), 2u);
+    const StoryFrame& afterTags = *FrameFormerService::frames[1];
+    ASSERT_EQ(afterTags.line, "after the tags");
+    ASSERT_EQ(afterTags.macroses.size(), 1500u + 1u);  // and its default emotion
+    EXPECT_EQ(afterTags.macroses.front()->referencedParams.at(1), "bg1499");
+    EXPECT_EQ(afterTags.macroses[1499]->referencedParams.at(1), "bg0");
 }
 
 }  // namespace

@@ -7,37 +7,16 @@
 #include <fstream>
 
 #include "platform/json_record.h"
+#include "tool_run.h"
 
 namespace lumen {
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using test::RunTool;
+using test::ToolRun;
 
 std::string DataFile(const std::string& name) { return std::string(LUMEN_TEST_DATA_DIR) + "/" + name; }
 std::string SampleFile() { return std::string(LUMEN_SOURCE_DIR) + "/samples/story/sample.ink"; }
-
-ToolRun RunTool(const std::string& args) {
-    static int counter = 0;
-    auto errPath = std::filesystem::temp_directory_path() /
-                   ("lumen_story_tool_err_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::string cmd = std::string(LUMEN_BIN_DIR) + "/lumen-story " + args + " 2>" + errPath.string();
-    ToolRun run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    std::filesystem::remove(errPath);
-    return run;
-}
 
 std::vector<std::string> Keys(const Json& j) {
     std::vector<std::string> keys;
@@ -189,6 +168,13 @@ TEST(LumenStoryTool, ExitCodes) {
         {"check " + SampleFile(), 0},
         {"check " + DataFile("check_errors.ink"), 1},
         {"--help", 0},
+        {"assets " + SampleFile(), 2},  // --content is needed
+        {"assets " + SampleFile() + " --content " + missing, 2},
+        {"routes " + missing, 2},
+        {"routes " + SampleFile() + " --set x", 2},
+        {"saves " + SampleFile() + " " + missing, 2},
+        {"saves " + SampleFile() + " " + SampleFile(), 0},
+        {"check " + SampleFile() + " --heroes " + missing, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(RunTool(c.args).code, c.code) << c.args;
 }
@@ -200,26 +186,36 @@ TEST(LumenStoryTool, CheckPointsAtSourceLines) {
     std::vector<std::string> expected = {
         file +
             ":3: error: Внимание, вы пытаетесь создать несуществующий макрос Fon,room. (Возможно он написан русской "
-            "буквой)",
-        file + ":4: error: F - ошибка с количеством аргументов в этой строке",
-        file + ":4: error: Строчка '#F' ломает создание фреймов. По причине parameter 1 of 'F' is missing",
+            "буквой) (no tag of that name: the line does nothing)",
         file +
-            ":5: error: divert to a missing section 'nowhere': the story falls through to what follows (Unconnected "
-            "Frame 4)",
+            ":4: error: F - ошибка с количеством аргументов в этой строке (the tag has the wrong number of parameters)",
+        file +
+            ":4: error: Строчка '#F' ломает создание фреймов. По причине parameter 1 of 'F' is missing (the line is "
+            "skipped)",
+        file +
+            ":5: error: divert to a missing section 'nowhere': the story falls through to what follows (logged as "
+            "\"Unconnected Frame\")",
         file + ":6: error: unparsable condition 'a=1': Unexpected char at 1: '='",
         file + ":9: warning: '}' without an open conditional block is ignored",
         file +
             ":10: error: Строчка '- else:' ломает создание фреймов. По причине no open conditional block for the else "
-            "line",
-        file + ":11: error: Строчка 'Just words' ломает токенизацию. По причине no ':' between speaker and text",
+            "line (the line is skipped)",
         file +
-            ":14: error: jump loop: the diverts lead round in a circle with no line, option or condition between (Jump "
-            "loop at frame 10)",
+            ":11: error: Строчка 'Just words' ломает токенизацию. По причине no ':' between speaker and text (the "
+            "line cannot be read and is skipped)",
+        file +
+            ":14: error: jump loop: the diverts lead round in a circle with no line, option or condition between "
+            "(logged as \"Jump loop at frame\")",
         file + ":15: warning: unreachable: no line, option or divert leads here",
         file + ":17: error: the conditional block is never closed with '}'",
         file + ":17: warning: 'x' is not set in this episode: it counts as 0 unless an earlier episode set it",
+        file + ": 9 errors, 3 warnings",
+        SampleFile() + ": 0 errors, 0 warnings",  // a clean file says so
     };
-    EXPECT_EQ(Lines(run.out), expected);  // the sample adds nothing
+    EXPECT_EQ(Lines(run.out), expected);
+    // No frame numbers, which a writer cannot find in the file.
+    EXPECT_EQ(run.out.find("Frame 4"), std::string::npos);
+    EXPECT_EQ(run.out.find("frame 10"), std::string::npos);
 }
 
 TEST(LumenStoryTool, DotShowsBranchesAndOptions) {
@@ -234,7 +230,7 @@ TEST(LumenStoryTool, DotShowsBranchesAndOptions) {
 
 TEST(LumenStoryTool, HelpNamesEverySubcommand) {
     ToolRun run = RunTool("--help");
-    for (const char* sub : {"tokens", "graph", "eval", "check", "dot"})
+    for (const char* sub : {"tokens", "graph", "eval", "check", "dot", "play", "assets", "routes", "saves"})
         EXPECT_NE(run.out.find(sub), std::string::npos) << sub;
     ToolRun graphHelp = RunTool("graph --help");
     EXPECT_EQ(graphHelp.code, 0);

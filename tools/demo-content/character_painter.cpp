@@ -362,17 +362,22 @@ std::vector<PictureSpec> CharacterPainter::Pictures(const std::string& storyFold
     };
     const std::pair<const char*, Emotion> emotions[] = {
         {"normal", Emotion::Normal}, {"smile", Emotion::Smile}, {"angry", Emotion::Angry}, {"sad", Emotion::Sad}};
-    // Folder, palette and the face folder the body type gives (face/{bodyType}/{state}).
+    // Folder, palette, the face folder the body type gives (face/{bodyType}/{state}), and whether
+    // a script shows the character angry (no picture is drawn that nothing asks for).
     const struct {
         const char* folder;
         CharacterPalette palette;
         const char* body;
-    } people[] = {{"main", vera, "body/base"}, {"mark", mark, "body/base"}, {"sonya", sonya, "body/base/stand"}};
+        bool angry;
+    } people[] = {{"main", vera, "body/base", true},
+                  {"mark", mark, "body/base", false},
+                  {"sonya", sonya, "body/base/stand", true}};
     for (const auto& person : people) {
         CharacterPalette palette = person.palette;
         add(std::string(person.folder) + "/" + person.body, [palette](Canvas& c) { Body(c, palette); });
         for (const auto& [name, emotion] : emotions) {
             Emotion e = emotion;
+            if (e == Emotion::Angry && !person.angry) continue;
             add(std::string(person.folder) + "/face/base/" + name, [palette, e](Canvas& c) { Face(c, palette, e); });
         }
     }

@@ -1,14 +1,19 @@
 // lumen-backend: the game and asset server, and the operator's commands on its database.
 //   serve  answer the game's requests and serve the content folder
 //   grant  add coins or tickets to accounts, or set their daily-reward day
-//   show   print an account's server data as JSON
+//   show   print an account's server data (or an address's failed logins) as JSON
+//   restore  replace an account's client data on the server with a copy the operator holds
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +21,7 @@
 #include "backend/content_catalog.h"
 #include "backend/game_service.h"
 #include "backend/http_frontend.h"
+#include "backend/login_throttle.h"
 #include "platform/debug_log.h"
 #include "storage/sqlite_storage.h"
 
@@ -24,6 +30,44 @@ namespace {
 using namespace lumen;
 using namespace lumen::backend;
 namespace fs = std::filesystem;
+
+/// Every open connection is a descriptor: take all the system allows.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::string UtcStamp(int64_t milliseconds) {
+    std::time_t t = std::time_t(milliseconds / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+/// The failed logins of a key as show prints them; null when there are none.
+Json ThrottleJson(const std::optional<LoginThrottle>& state) {
+    if (!state) return nullptr;
+    Json json = Json::object();
+    json["failures"] = state->failures;
+    json["lastFailureAt"] = UtcStamp(state->lastFailureAt);
+    json["blockedUntil"] = state->blockedUntil > 0 ? Json(UtcStamp(state->blockedUntil)) : Json(nullptr);
+    return json;
+}
+
+ThrottlePolicy PolicyOf(const LoginThrottleConfig& config) {
+    ThrottlePolicy policy;
+    policy.freeFailures = std::max(0, config.freeFailures);
+    policy.firstDelay = std::chrono::seconds(std::max(0, config.firstDelaySeconds));
+    policy.lockoutFailures = std::max(1, config.lockoutFailures);
+    policy.lockout = std::chrono::seconds(std::max(0, config.lockoutSeconds));
+    policy.forgetAfter = std::chrono::seconds(std::max(1, config.forgetAfterSeconds));
+    return policy;
+}
 
 int Serve(BackendConfig config) {
     if (config.clientWord.empty()) {
@@ -61,12 +105,21 @@ int Serve(BackendConfig config) {
     settings.clientWord = config.clientWord;
     settings.serverSecret = config.serverSecret;
     settings.signInTokenLifetime = std::chrono::seconds(std::max(1, config.signInTokenLifetimeSeconds));
+    settings.throttle.account = PolicyOf(config.accountLogins);
+    settings.throttle.address = PolicyOf(config.addressLogins);
     GameService service(*storage, catalog, settings);
 
     FrontendSettings frontendSettings;
     frontendSettings.contentDir = config.content;
     frontendSettings.deepLinkScheme = config.deepLinkScheme;
     frontendSettings.threads = size_t(std::max(1, config.threads));
+    frontendSettings.requestDeadline = std::chrono::milliseconds(std::max(1, config.requestDeadlineMs));
+    frontendSettings.idleTimeout = std::chrono::milliseconds(std::max(1, config.idleTimeoutMs));
+    frontendSettings.maxConnectionsPerAddress = size_t(std::max(1, config.maxConnectionsPerAddress));
+    frontendSettings.maxBodyBytes = size_t(std::max(1, config.maxBodyBytes));
+    frontendSettings.maxLogBodyBytes = size_t(std::max(1, config.maxLogBodyBytes));
+    frontendSettings.trustedProxies = config.trustedProxies;
+    RaiseDescriptorLimit();
     HttpFrontend frontend(service, frontendSettings);
     auto port = frontend.Bind(config.host, config.port);
     if (!port) {
@@ -131,24 +184,73 @@ int Grant(const std::string& db, const std::vector<int64_t>& uids, int32_t coins
     return failures == 0 ? 0 : 1;
 }
 
-int Show(const std::string& db, int64_t uid) {
+int Show(const std::string& db, std::optional<int64_t> uid, const std::string& address) {
     auto storage = OpenExisting(db);
     if (!storage) return 1;
     std::optional<AccountServerData> data;
+    std::optional<LoginThrottle> throttle;
     try {
         storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
-            data = s.LoadServerData(uid);
+            if (uid) data = s.LoadServerData(*uid);
+            throttle = s.LoadLoginThrottle(uid ? AccountThrottleKey(*uid) : AddressThrottleKey(address));
             return true;
         });
     } catch (const StorageError& e) {
         std::cerr << "lumen-backend: " << e.what() << "\n";
         return 1;
     }
-    if (!data) {
+    Json out;
+    if (uid) {
+        if (!data) {
+            std::cerr << "lumen-backend: no account " << *uid << "\n";
+            return 1;
+        }
+        out = Json(*data);
+    } else {
+        out = Json::object();
+        out["address"] = address;
+    }
+    out["loginThrottle"] = ThrottleJson(throttle);
+    std::cout << DumpJson(out, 2) << "\n";
+    return 0;
+}
+
+int Restore(const std::string& db, int64_t uid, const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "lumen-backend: cannot read " << file << "\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Result<Json> json = ReadJson(text.str());
+    if (!json || !json->is_object()) {
+        std::cerr << "lumen-backend: " << file << ": " << (json ? "not a JSON object" : json.error()) << "\n";
+        return 1;
+    }
+    auto storage = OpenExisting(db);
+    if (!storage) return 1;
+    int32_t version = 0;
+    bool found = false;
+    try {
+        storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
+            found = s.AccountExists(uid);
+            if (!found) return false;
+            // A new version, so the copy on the player's device (older now) does not replace it.
+            version = s.IncrementSyncVersion(uid);
+            (*json)["syncVersion"] = version;
+            s.StoreDocument(uid, Document::ClientData, DumpJson(*json));
+            return true;
+        });
+    } catch (const StorageError& e) {
+        std::cerr << "lumen-backend: " << e.what() << "\n";
+        return 1;
+    }
+    if (!found) {
         std::cerr << "lumen-backend: no account " << uid << "\n";
         return 1;
     }
-    std::cout << RecordToJsonText(*data, 2) << "\n";
+    std::cout << "uid " << uid << ": client data restored, syncVersion " << version << "\n";
     return 0;
 }
 
@@ -170,7 +272,13 @@ int main(int argc, char** argv) {
                                      "or SIGTERM.");
     serve->add_option("--config", configFile,
                       "JSON file with any of: host, port, db, content, clientWord, serverSecret, assetRoot, "
-                      "threads, signInTokenLifetimeSeconds, deepLinkScheme. Command-line options win; relative "
+                      "threads, signInTokenLifetimeSeconds, deepLinkScheme, requestDeadlineMs, idleTimeoutMs, "
+                      "maxConnectionsPerAddress, maxBodyBytes, maxLogBodyBytes, accountLogins and addressLogins "
+                      "(the failed-login throttles: {\"freeFailures\": 3, \"firstDelaySeconds\": 1, "
+                      "\"lockoutFailures\": 10, \"lockoutSeconds\": 900, \"forgetAfterSeconds\": 3600} for "
+                      "accounts; 20 free and 100 to lock for addresses; past the free failures each wait "
+                      "doubles), trustedProxies (addresses of load balancers whose X-Forwarded-For names the "
+                      "client for those throttles). Command-line options win; relative "
                       "db and content paths are taken from the file's folder. serverSecret keys the stored "
                       "credential digests and the sign-in tokens; without it the server keeps one in "
                       "\"{db}.secret\" (made on first start, readable by its owner only). It is not a "
@@ -199,8 +307,26 @@ int main(int argc, char** argv) {
                                      "Global asset root inside the content folder, where profile/profile.json "
                                      "(achievement rewards) and promo/daily_reward.json (daily tiers) are read.")
                         ->capture_default_str();
-    auto* threadsOpt =
-        serve->add_option("--threads", cli.threads, "Worker threads (one per open connection).")->capture_default_str();
+    auto* threadsOpt = serve
+                           ->add_option("--threads", cli.threads,
+                                        "Worker threads that run the game requests (connections are served "
+                                        "apart from them, so open connections need no thread).")
+                           ->capture_default_str();
+    auto* deadlineOpt = serve
+                            ->add_option("--request-deadline-ms", cli.requestDeadlineMs,
+                                         "A whole request, headers and body, must arrive within this many "
+                                         "milliseconds of its first byte, or the connection is closed.")
+                            ->capture_default_str();
+    auto* idleOpt = serve
+                        ->add_option("--idle-timeout-ms", cli.idleTimeoutMs,
+                                     "A kept-alive connection is closed after this many milliseconds without a "
+                                     "request.")
+                        ->capture_default_str();
+    auto* perAddressOpt = serve
+                              ->add_option("--max-connections-per-address", cli.maxConnectionsPerAddress,
+                                           "Connections one client address may hold open; more are closed as "
+                                           "they come. Behind a proxy every client has the proxy's address.")
+                              ->capture_default_str();
     auto* lifetimeOpt = serve
                             ->add_option("--sign-in-lifetime", cli.signInTokenLifetimeSeconds,
                                          "Seconds a sign-in token from the sign-in pages stays valid.")
@@ -216,18 +342,38 @@ int main(int argc, char** argv) {
     int32_t tickets = 0;
     int32_t dailyDay = 0;
     auto* grant = app.add_subcommand("grant",
-                                     "Add coins and tickets to accounts (negative amounts take away, never "
-                                     "below zero) or set their daily-reward day.");
+                                     "Add coins and tickets to accounts (negative amounts take away) or set "
+                                     "their daily-reward day. A grant that would take a balance below zero is "
+                                     "refused for that account, which then keeps its balances and day as they "
+                                     "were; the exit code is 1 if any account was refused.");
     grant->add_option("--db", db, "SQLite database file.")->required();
     grant->add_option("--uid", uids, "Account numbers, separated by commas.")->required()->delimiter(',');
-    grant->add_option("--coins", coins, "Coins to add.");
-    grant->add_option("--tickets", tickets, "Tickets to add.");
+    grant->add_option("--coins", coins, "Coins to add (negative: to take away).");
+    grant->add_option("--tickets", tickets, "Tickets to add (negative: to take away).");
     auto* dailyOpt = grant->add_option("--daily-day", dailyDay, "New daily-reward day counter.");
 
     int64_t showUid = -1;
-    auto* show = app.add_subcommand("show", "Print an account's server data as JSON.");
+    std::string showAddress;
+    auto* show = app.add_subcommand("show",
+                                    "Print an account's server data as JSON, with its failed logins "
+                                    "(\"loginThrottle\": the failures in a row, the last one, and until when "
+                                    "no password is checked), or the failed logins of a client address.");
     show->add_option("--db", db, "SQLite database file.")->required();
-    show->add_option("--uid", showUid, "Account number.")->required();
+    auto* showUidOpt = show->add_option("--uid", showUid, "Account number.");
+    auto* showAddressOpt = show->add_option("--address", showAddress, "Client address, as the server log names it.");
+    showUidOpt->excludes(showAddressOpt);
+
+    int64_t restoreUid = -1;
+    std::string restoreFile;
+    auto* restore = app.add_subcommand(
+        "restore",
+        "Replace an account's client data (save slots and the like) on the server with a JSON copy, and raise "
+        "its syncVersion: the player's device then keeps its older copy to itself instead of uploading it "
+        "over the restored one, and a fresh install (or a device without its local file) gets the restored "
+        "copy.");
+    restore->add_option("--db", db, "SQLite database file.")->required();
+    restore->add_option("--uid", restoreUid, "Account number.")->required();
+    restore->add_option("--file", restoreFile, "The client data to restore, a JSON object.")->required();
 
     CLI11_PARSE(app, argc, argv);
 
@@ -250,11 +396,19 @@ int main(int argc, char** argv) {
         if (threadsOpt->count()) config.threads = cli.threads;
         if (lifetimeOpt->count()) config.signInTokenLifetimeSeconds = cli.signInTokenLifetimeSeconds;
         if (schemeOpt->count()) config.deepLinkScheme = cli.deepLinkScheme;
+        if (deadlineOpt->count()) config.requestDeadlineMs = cli.requestDeadlineMs;
+        if (idleOpt->count()) config.idleTimeoutMs = cli.idleTimeoutMs;
+        if (perAddressOpt->count()) config.maxConnectionsPerAddress = cli.maxConnectionsPerAddress;
         return Serve(config);
     }
     if (*grant) {
         return Grant(db, uids, coins, tickets, dailyOpt->count() ? std::optional<int32_t>(dailyDay) : std::nullopt);
     }
-    if (*show) return Show(db, showUid);
+    if (*show && !showUidOpt->count() && !showAddressOpt->count()) {
+        std::cerr << "lumen-backend: show needs --uid or --address\n";
+        return 2;
+    }
+    if (*show) return Show(db, showUidOpt->count() ? std::optional<int64_t>(showUid) : std::nullopt, showAddress);
+    if (*restore) return Restore(db, restoreUid, restoreFile);
     return 2;
 }

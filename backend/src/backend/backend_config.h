@@ -5,11 +5,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/json_record.h"
 #include "platform/result.h"
 
 namespace lumen::backend {
+
+/// The failed-login throttle of accounts or of client addresses (see ThrottlePolicy).
+struct LoginThrottleConfig {
+    int32_t freeFailures = 3;
+    int32_t firstDelaySeconds = 1;
+    int32_t lockoutFailures = 10;
+    int32_t lockoutSeconds = 900;
+    int32_t forgetAfterSeconds = 3600;
+};
+LUMEN_RECORD(LoginThrottleConfig, freeFailures, firstDelaySeconds, lockoutFailures, lockoutSeconds, forgetAfterSeconds)
 
 struct BackendConfig {
     std::string host = "127.0.0.1";
@@ -20,12 +31,21 @@ struct BackendConfig {
     /// Empty: kept in "{db}.secret" beside the database, made on first start.
     std::string serverSecret;
     std::string assetRoot = "release/lumenhall";
-    int32_t threads = 128;
+    int32_t threads = 32;
     int32_t signInTokenLifetimeSeconds = 600;
     std::string deepLinkScheme = "lumen";
+    int32_t requestDeadlineMs = 10000;
+    int32_t idleTimeoutMs = 5000;
+    int32_t maxConnectionsPerAddress = 256;
+    int32_t maxBodyBytes = 16 * 1024 * 1024;
+    int32_t maxLogBodyBytes = 256 * 1024;
+    LoginThrottleConfig accountLogins;
+    LoginThrottleConfig addressLogins{20, 1, 100, 900, 3600};
+    std::vector<std::string> trustedProxies;
 };
 LUMEN_RECORD(BackendConfig, host, port, db, content, clientWord, serverSecret, assetRoot, threads,
-             signInTokenLifetimeSeconds, deepLinkScheme)
+             signInTokenLifetimeSeconds, deepLinkScheme, requestDeadlineMs, idleTimeoutMs, maxConnectionsPerAddress,
+             maxBodyBytes, maxLogBodyBytes, accountLogins, addressLogins, trustedProxies)
 
 /// Reads a config file; "db" and "content" given there are taken relative to its folder.
 Result<BackendConfig> LoadBackendConfig(const std::filesystem::path& path, BackendConfig defaults = {});

@@ -1,7 +1,9 @@
 #include "backend/game_service.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "backend/form_fields.h"
 #include "platform/debug_log.h"
@@ -41,11 +43,22 @@ int64_t EpochSeconds(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-/// A record sent as a field: it must be a JSON object. Absent: an empty object.
-std::optional<Json> ObjectField(const std::string* text) {
+int64_t EpochMilliseconds(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+// Client data and profiles: a player with many save slots reaches a few hundred KB.
+constexpr size_t kMaxRecordBytes = 4 * 1024 * 1024;
+
+/// A record sent as a field: it must be a JSON object. Absent: an empty object. The failure
+/// names the field and why ("bad record profilepublic: json: nested deeper than 64 levels").
+Result<Json> ObjectField(const FormFields& form, std::string_view name) {
+    const std::string* text = FindField(form, name);
     if (!text) return Json::object();
-    auto json = ParseJson(*text);
-    if (!json || !json->is_object()) return std::nullopt;
+    if (text->size() > kMaxRecordBytes) return Failure{"bad record " + std::string(name) + ": larger than 4 MB"};
+    Result<Json> json = ReadJson(*text);
+    if (!json) return Failure{"bad record " + std::string(name) + ": " + json.error()};
+    if (!json->is_object()) return Failure{"bad record " + std::string(name) + ": not an object"};
     return json;
 }
 
@@ -55,6 +68,17 @@ int32_t IntMemberOr(const Json& object, const char* key, int32_t fallback) {
     int64_t value = it->get<int64_t>();
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return fallback;
     return int32_t(value);
+}
+
+/// "900 s", "1.5 s" of a span in milliseconds.
+std::string Seconds(int64_t milliseconds) {
+    std::string text = std::to_string(milliseconds / 1000);
+    if (milliseconds % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + milliseconds % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
 }
 
 constexpr size_t kMaxOpIdLength = 64;
@@ -109,12 +133,12 @@ bool GameService::ClientWordMatches(const FormFields& form) const {
     return word && !settings_.clientWord.empty() && Keyring::SameText(*word, settings_.clientWord);
 }
 
-ResponseData GameService::Handle(std::string_view endpoint, const FormFields& form) {
+ResponseData GameService::Handle(std::string_view endpoint, const FormFields& form, std::string_view clientAddress) {
     try {
         if (endpoint == "register") return Register(form);
         auto it = endpoints_.find(endpoint);
         if (it == endpoints_.end()) return Error("unknown endpoint " + std::string(endpoint));
-        return Authenticated(it->second, form);
+        return Authenticated(it->second, form, clientAddress);
     } catch (const StorageError& e) {
         DebugLog::Error(std::string("backend: ") + e.what());
         return Error(kServerBusy);
@@ -124,7 +148,8 @@ ResponseData GameService::Handle(std::string_view endpoint, const FormFields& fo
     }
 }
 
-ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFields& form) {
+ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFields& form,
+                                        std::string_view clientAddress) {
     // An outdated client carries an outdated word: tell it to update.
     if (!ClientWordMatches(form)) return Error(kUpdateApp);
     Request request{form};
@@ -136,18 +161,78 @@ ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFiel
     request.uid = *uid;
     request.password = *password;
     std::string digest = keyring_.CredentialDigest(*uid, *password);
+    const int64_t now = EpochMilliseconds(Now());
+    const std::string accountKey = AccountThrottleKey(request.uid);
 
     ResponseData result;
+    bool failed = false;
+    bool hadFailures = false;
     storage_.Transact(endpoint.mode, [&](StorageSession& s) {
-        if (!s.HasCredential(request.uid, digest)) {
-            result = Error(kAccessDenied);
+        // While a key waits, no password is checked, so guessing gains nothing from speed.
+        auto accountState = s.LoadLoginThrottle(accountKey);
+        if (ThrottleBlocks(accountState, now) ||
+            (!clientAddress.empty() && ThrottleBlocks(s.LoadLoginThrottle(AddressThrottleKey(clientAddress)), now))) {
+            result = Error(kTooManyFailedLogins);
             return false;
         }
+        if (!s.HasCredential(request.uid, digest)) {
+            result = Error(kAccessDenied);
+            failed = true;
+            return false;
+        }
+        hadFailures = accountState && accountState->failures > 0;
         result = (this->*endpoint.handler)(s, request);
         if (result.error.empty() && result.answer.empty()) result.answer = "ok";
         return result.error.empty();
     });
+    // Own write transactions: the request's own may be a read.
+    if (failed) RecordLoginFailure(request.uid, clientAddress, now);
+    if (hadFailures) {
+        storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
+            s.ClearLoginThrottle(accountKey);
+            return true;
+        });
+    }
     return result;
+}
+
+void GameService::RecordLoginFailure(int64_t uid, std::string_view clientAddress, int64_t now) {
+    struct Counted {
+        std::string key;
+        std::string name;
+        const ThrottlePolicy* policy;
+        LoginThrottle state;
+    };
+    std::vector<Counted> counted = {
+        {AccountThrottleKey(uid), "account " + std::to_string(uid), &settings_.throttle.account, {}}};
+    if (!clientAddress.empty()) {
+        counted.push_back({AddressThrottleKey(clientAddress),
+                           "address " + std::string(clientAddress),
+                           &settings_.throttle.address,
+                           {}});
+    }
+    int64_t forgetAfter = std::chrono::milliseconds(
+                              std::max(settings_.throttle.account.forgetAfter, settings_.throttle.address.forgetAfter))
+                              .count();
+    storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
+        s.ForgetLoginThrottles(now - forgetAfter);
+        for (Counted& c : counted) {
+            c.state = ThrottleAfterFailure(*c.policy, s.LoadLoginThrottle(c.key), now);
+            s.StoreLoginThrottle(c.key, c.state);
+        }
+        return true;
+    });
+    for (const Counted& c : counted) {
+        std::string failures = std::to_string(c.state.failures) + " failed logins in a row for " + c.name;
+        if (c.state.failures >= c.policy->lockoutFailures) {
+            DebugLog::Warning("backend: " + failures + "; locked for " + Seconds(c.state.blockedUntil - now));
+        } else if (c.state.blockedUntil > now) {
+            DebugLog::Warning("backend: " + failures + "; its next login is checked after " +
+                              Seconds(c.state.blockedUntil - now));
+        }
+    }
+    DebugLog::Info("backend: wrong password for account " + std::to_string(uid) +
+                   (clientAddress.empty() ? std::string() : " from " + std::string(clientAddress)));
 }
 
 // [SECTION] Accounts
@@ -159,10 +244,12 @@ ResponseData GameService::Register(const FormFields& form) {
     if (!password || *password < 0 || *password > std::numeric_limits<int32_t>::max()) {
         return Error("bad password");
     }
-    auto profilePublic = ObjectField(FindField(form, "profilepublic"));
-    auto clientData = ObjectField(FindField(form, "gameclient"));
-    auto profilePrivate = ObjectField(FindField(form, "profileprivate"));
-    if (!profilePublic || !clientData || !profilePrivate) return Error("bad record");
+    Result<Json> profilePublic = ObjectField(form, "profilepublic");
+    if (!profilePublic) return Error(profilePublic.error());
+    Result<Json> clientData = ObjectField(form, "gameclient");
+    if (!clientData) return Error(clientData.error());
+    Result<Json> profilePrivate = ObjectField(form, "profileprivate");
+    if (!profilePrivate) return Error(profilePrivate.error());
     // "gameserver" is not read: balances and purchases are the server's own.
     (*clientData)["syncVersion"] = 0;
     for (const char* key : kIdentityKeys) {
@@ -210,25 +297,25 @@ ResponseData GameService::ClientData(StorageSession& s, const Request& r) {
     if (*action == "fetch") return Answer(s.LoadDocument(r.uid, Document::ClientData));
     if (*action != "update") return Error("unknown action " + *action);
 
-    const std::string* text = r.Field("gameclientdata");
-    if (!text) return Missing("gameclientdata");
-    auto json = ParseJson(*text);
-    if (!json || !json->is_object()) return Error("bad record");
+    if (!r.Field("gameclientdata")) return Missing("gameclientdata");
+    Result<Json> json = ObjectField(r.form, "gameclientdata");
+    if (!json) return Error(json.error());
     auto data = s.LoadServerData(r.uid);
     if (!data) return Error(kAccessDenied);
-    // A device holding an older copy than the server's would throw away newer progress.
+    // A device holding an older copy than the server's would throw away newer progress: the
+    // version only moves when an operator restores a copy, so that copy wins over the devices.
+    // The player's own uploads keep it, or the device (which never changes its own) would
+    // find itself behind after its first upload and never upload again.
     if (IntMemberOr(*json, "syncVersion", 0) < data->syncVersion) return Error("client data is out of date");
-    int32_t version = s.IncrementSyncVersion(r.uid);
-    (*json)["syncVersion"] = version;
+    (*json)["syncVersion"] = data->syncVersion;
     s.StoreDocument(r.uid, Document::ClientData, json->dump());
-    return Answer(std::to_string(version));
+    return Answer(std::to_string(data->syncVersion));
 }
 
 ResponseData GameService::UpdatePublicProfile(StorageSession& s, const Request& r) {
-    const std::string* text = r.Field("profilepublic");
-    if (!text) return Missing("profilepublic");
-    auto json = ParseJson(*text);
-    if (!json || !json->is_object()) return Error("bad record");
+    if (!r.Field("profilepublic")) return Missing("profilepublic");
+    Result<Json> json = ObjectField(r.form, "profilepublic");
+    if (!json) return Error(json.error());
     s.StoreDocument(r.uid, Document::ProfilePublic, json->dump());
     return Answer("ok");
 }
@@ -261,8 +348,16 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
         return Error(kBadSignature);
     }
 
-    // A re-send of an applied operation gets the first answer and changes nothing.
-    if (auto previous = s.FindOperation(r.uid, *opId)) return Answer(*previous);
+    // A re-send of an applied operation gets the first answer and changes nothing. The signature
+    // does not cover the account, so the same form sent on another account is refused there.
+    if (auto previous = s.FindOperation(*opId)) {
+        if (previous->uid == r.uid) return Answer(previous->answer);
+        DebugLog::Warning(
+            "backend: account " + std::to_string(r.uid) + " sent an operation applied by " +
+            (previous->uid < 0 ? std::string("a deleted account") : "account " + std::to_string(previous->uid)) +
+            "; refused");
+        return Error(kOperationUsed);
+    }
 
     for (const std::string* item : {storyTag, etude, element}) {
         if (item && item->size() > kMaxItemLength) return Error("bad item");
@@ -275,11 +370,14 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
         return Error("already owned");
     }
 
-    auto data = s.LoadServerData(r.uid);
-    if (!data) return Error(kAccessDenied);
-    if (int64_t(data->moneyOnAccount) + *gold < 0) return Error(kNotEnoughCoins);
-    if (int64_t(data->ticketsOnAccount) + *ticket < 0) return Error(kNotEnoughTickets);
-    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) return Error("balance out of range");
+    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) {
+        // Refused: only now is it worth reading which balance stood in the way.
+        auto data = s.LoadServerData(r.uid);
+        if (!data) return Error(kAccessDenied);
+        if (int64_t(data->moneyOnAccount) + *gold < 0) return Error(kNotEnoughCoins);
+        if (int64_t(data->ticketsOnAccount) + *ticket < 0) return Error(kNotEnoughTickets);
+        return Error("balance out of range");
+    }
 
     if (storyTag && !storyTag->empty()) s.AddStorySlots(r.uid, *storyTag, 1);
     if (etude && !etude->empty()) s.AddItem(r.uid, ItemList::PassKeywords, *etude);
@@ -442,7 +540,8 @@ ResponseData GameService::HandleLog(const FormFields& form) {
         event.uid = uid ? ParseInt64(*uid).value_or(-1) : -1;
         event.timestamp = timestamp ? timestamp->substr(0, 32) : "";
         event.data = data ? *data : "{}";
-        if (event.data.size() > kMaxLogDataLength || !ParseJson(event.data)) return Error("bad data");
+        if (event.data.size() > kMaxLogDataLength) return Error("bad data: longer than 64 KB");
+        if (Result<Json> json = ReadJson(event.data); !json) return Error("bad data: " + json.error());
         event.receivedAt = UtcStamp(Now());
         storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
             s.AppendEvent(event);

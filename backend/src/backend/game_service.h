@@ -13,6 +13,7 @@
 #include "backend/content_catalog.h"
 #include "backend/form_fields.h"
 #include "backend/keyring.h"
+#include "backend/login_throttle.h"
 #include "backend/sign_in_tokens.h"
 #include "platform/http_client.h"
 #include "storage/storage.h"
@@ -35,6 +36,7 @@ struct ServiceSettings {
     /// The server's own starting balances; what a client sends at registration is ignored.
     int32_t startingCoins = 100;
     int32_t startingTickets = 3;
+    ThrottleSettings throttle;
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -44,7 +46,9 @@ public:
     GameService(Storage& storage, ContentCatalog& catalog, ServiceSettings settings, Clock clock = {});
 
     /// endpoint: the file name without ".php" ("earnData"). Unknown endpoints answer an error.
-    ResponseData Handle(std::string_view endpoint, const FormFields& form);
+    /// clientAddress: where the request came from, for the failed-login throttle of addresses;
+    /// empty: only accounts are throttled.
+    ResponseData Handle(std::string_view endpoint, const FormFields& form, std::string_view clientAddress = {});
     /// log.php: stores the event; the answer is never read by the client.
     ResponseData HandleLog(const FormFields& form);
 
@@ -61,6 +65,8 @@ public:
     static constexpr const char* kNotEnoughTickets = "not enough tickets";
     static constexpr const char* kBadSignature = "bad signature";
     static constexpr const char* kServerBusy = "server busy, try again";
+    static constexpr const char* kTooManyFailedLogins = "too many failed logins, try again later";
+    static constexpr const char* kOperationUsed = "operation already applied by another account";
 
 private:
     struct Request {
@@ -78,7 +84,9 @@ private:
     ResponseData Register(const FormFields& form);
     /// Checks the client word and credentials, then runs the handler in one transaction that
     /// is committed only when it answers without an error.
-    ResponseData Authenticated(const Endpoint& endpoint, const FormFields& form);
+    ResponseData Authenticated(const Endpoint& endpoint, const FormFields& form, std::string_view clientAddress);
+    /// Counts a wrong password against the account and the address; logs the waits it starts.
+    void RecordLoginFailure(int64_t uid, std::string_view clientAddress, int64_t now);
 
     ResponseData PrivateProfile(StorageSession& s, const Request& r);
     ResponseData PublicProfile(StorageSession& s, const Request& r);

@@ -10,7 +10,8 @@ namespace lumen::backend {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 1;
+// 2: operation ids unique on the server and kept when their account goes; login throttles.
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
@@ -40,10 +41,15 @@ CREATE TABLE IF NOT EXISTS story_slots(
   slots_count INTEGER NOT NULL,
   UNIQUE(uid, story_tag));
 CREATE TABLE IF NOT EXISTS operations(
-  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
-  op_id TEXT NOT NULL,
-  answer TEXT NOT NULL,
-  PRIMARY KEY(uid, op_id));
+  op_id TEXT PRIMARY KEY,
+  uid INTEGER REFERENCES accounts(uid) ON DELETE SET NULL,
+  answer TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS login_throttles(
+  key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_failure_at INTEGER NOT NULL,
+  blocked_until INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_throttles_by_last_failure ON login_throttles(last_failure_at);
 CREATE TABLE IF NOT EXISTS ledger(
   id INTEGER PRIMARY KEY,
   uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
@@ -72,6 +78,18 @@ CREATE TABLE IF NOT EXISTS used_nonces(
 CREATE TABLE IF NOT EXISTS meta(
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL);
+)sql";
+
+// Version 1 kept operation ids per account: the same id could be applied once on every account.
+// The first account to apply an id keeps it.
+constexpr const char* kMigrateFrom1 = R"sql(
+ALTER TABLE operations RENAME TO operations_v1;
+CREATE TABLE operations(
+  op_id TEXT PRIMARY KEY,
+  uid INTEGER REFERENCES accounts(uid) ON DELETE SET NULL,
+  answer TEXT NOT NULL);
+INSERT OR IGNORE INTO operations(op_id, uid, answer) SELECT op_id, uid, answer FROM operations_v1 ORDER BY rowid;
+DROP TABLE operations_v1;
 )sql";
 
 const char* DocumentColumn(Document document) {
@@ -132,6 +150,13 @@ public:
     }
 
     sqlite3* Handle() { return db_; }
+
+    int UserVersion() {
+        sqlite3_stmt* statement = Prepare("PRAGMA user_version");
+        int version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+        sqlite3_reset(statement);
+        return version;
+    }
 
 private:
     sqlite3* db_ = nullptr;
@@ -351,11 +376,11 @@ public:
         q.Run();
     }
 
-    std::optional<std::string> FindOperation(int64_t uid, std::string_view opId) override {
-        auto q = Make("SELECT answer FROM operations WHERE uid = ? AND op_id = ?");
-        q.Bind(uid).Bind(opId);
+    std::optional<AppliedOperation> FindOperation(std::string_view opId) override {
+        auto q = Make("SELECT ifnull(uid, -1), answer FROM operations WHERE op_id = ?");
+        q.Bind(opId);
         if (!q.Step()) return std::nullopt;
-        return q.Text(0);
+        return AppliedOperation{q.Int(0), q.Text(1)};
     }
 
     void RecordOperation(int64_t uid, std::string_view opId, std::string_view answer) override {
@@ -394,6 +419,33 @@ public:
         return q.Changes() == 1;
     }
 
+    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) override {
+        auto q = Make("SELECT failures, last_failure_at, blocked_until FROM login_throttles WHERE key = ?");
+        q.Bind(key);
+        if (!q.Step()) return std::nullopt;
+        return LoginThrottle{ClampToInt32(q.Int(0)), q.Int(1), q.Int(2)};
+    }
+
+    void StoreLoginThrottle(std::string_view key, const LoginThrottle& state) override {
+        auto q = Make(
+            "INSERT INTO login_throttles(key, failures, last_failure_at, blocked_until) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(key) DO UPDATE SET failures = ?2, last_failure_at = ?3, blocked_until = ?4");
+        q.Bind(key).Bind(int64_t(state.failures)).Bind(state.lastFailureAt).Bind(state.blockedUntil);
+        q.Run();
+    }
+
+    void ClearLoginThrottle(std::string_view key) override {
+        auto q = Make("DELETE FROM login_throttles WHERE key = ?");
+        q.Bind(key);
+        q.Run();
+    }
+
+    void ForgetLoginThrottles(int64_t before) override {
+        auto q = Make("DELETE FROM login_throttles WHERE last_failure_at < ?1 AND blocked_until <= ?1");
+        q.Bind(before);
+        q.Run();
+    }
+
     void AppendEvent(const EventRecord& event) override {
         auto q = Make("INSERT INTO events(uid, timestamp, type, data, received_at) VALUES(?, ?, ?, ?, ?)");
         q.Bind(event.uid).Bind(event.timestamp).Bind(int64_t(event.type)).Bind(event.data).Bind(event.receivedAt);
@@ -426,9 +478,33 @@ private:
 
 // [SECTION] Storage
 
+namespace {
+
+// Writes taken into one transaction at most; a bigger group would make its first caller wait.
+constexpr size_t kMaxBatch = 256;
+// Commits after which the log is checkpointed (SQLite's own default is every 1,000 pages).
+constexpr int kCommitsPerCheckpoint = 200;
+
+}  // namespace
+
+struct SqliteStorage::PendingWrite {
+    const std::function<bool(StorageSession&)>* work = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+    // Each waiter is woken on its own: when its write is done, or when it is to lead.
+    std::condition_variable wake;
+};
+
 SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {}
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
 
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
     std::unique_ptr<SqliteStorage> storage(new SqliteStorage(path));
@@ -436,6 +512,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
     connection->Exec("PRAGMA journal_mode = WAL");
     connection->Exec("BEGIN IMMEDIATE");
     try {
+        if (connection->UserVersion() == 1) connection->Exec(kMigrateFrom1);
         connection->Exec(kSchema);
         connection->Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         connection->Exec("COMMIT");
@@ -444,6 +521,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path) {
         throw;
     }
     storage->Release(std::move(connection));
+    storage->writer_ = std::make_unique<Connection>(path);
+    // The checkpoint thread does this work, away from the writers.
+    storage->writer_->Exec("PRAGMA wal_autocheckpoint = 0");
+    storage->checkpointer_ = std::thread([raw = storage.get()] { raw->CheckpointLoop(); });
     return storage;
 }
 
@@ -465,11 +546,17 @@ void SqliteStorage::Release(std::unique_ptr<Connection> connection) {
 }
 
 void SqliteStorage::Transact(TransactionMode mode, const std::function<bool(StorageSession&)>& work) {
+    if (mode == TransactionMode::Write) {
+        TransactWrite(work);
+    } else {
+        TransactRead(work);
+    }
+}
+
+void SqliteStorage::TransactRead(const std::function<bool(StorageSession&)>& work) {
     auto connection = Acquire();
-    std::unique_lock writeLock(writeMutex_, std::defer_lock);
-    if (mode == TransactionMode::Write) writeLock.lock();
     try {
-        connection->Exec(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        connection->Exec("BEGIN");
     } catch (...) {
         Release(std::move(connection));
         throw;
@@ -484,6 +571,107 @@ void SqliteStorage::Transact(TransactionMode mode, const std::function<bool(Stor
         throw;
     }
     Release(std::move(connection));
+}
+
+void SqliteStorage::TransactWrite(const std::function<bool(StorageSession&)>& work) {
+    PendingWrite mine;
+    mine.work = &work;
+    std::unique_lock lock(writeMutex_);
+    pendingWrites_.push_back(&mine);
+    while (!mine.done) {
+        if (batchRunning_) {
+            mine.wake.wait(lock);
+            continue;
+        }
+        // No group at work: this caller runs the writes queued so far, its own among them
+        // unless too many came before it (then it leads again).
+        batchRunning_ = true;
+        std::vector<PendingWrite*> batch;
+        while (!pendingWrites_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(pendingWrites_.front());
+            pendingWrites_.pop_front();
+        }
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        batchRunning_ = false;
+        for (PendingWrite* write : batch) {
+            write->done = true;
+            write->wake.notify_one();
+        }
+        // The first of those who came meanwhile leads the next group.
+        if (!pendingWrites_.empty()) pendingWrites_.front()->wake.notify_one();
+    }
+    lock.unlock();
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStorage::RunBatch(const std::vector<PendingWrite*>& batch) {
+    Connection& c = *writer_;
+    auto failAll = [&](std::exception_ptr error) {
+        for (PendingWrite* write : batch) {
+            if (!write->error) write->error = error;
+        }
+    };
+    try {
+        c.Exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        failAll(std::current_exception());
+        return;
+    }
+    for (PendingWrite* write : batch) {
+        try {
+            c.Exec("SAVEPOINT write");
+            Session session(c);
+            bool commit = (*write->work)(session);
+            if (!commit) c.Exec("ROLLBACK TO write");
+            c.Exec("RELEASE write");
+        } catch (...) {
+            write->error = std::current_exception();
+            if (sqlite3_get_autocommit(c.Handle())) {
+                // SQLite gave up the whole transaction (disk full, I/O error): none of the
+                // group is written.
+                failAll(std::make_exception_ptr(StorageError("storage: the transaction was rolled back")));
+                return;
+            }
+            c.ExecQuietly("ROLLBACK TO write");
+            c.ExecQuietly("RELEASE write");
+        }
+    }
+    try {
+        c.Exec("COMMIT");
+    } catch (...) {
+        c.ExecQuietly("ROLLBACK");
+        failAll(std::current_exception());
+        return;
+    }
+    bool checkpoint = false;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpoint = ++commitsSinceCheckpoint_ >= kCommitsPerCheckpoint;
+    }
+    if (checkpoint) checkpointWake_.notify_one();
+}
+
+void SqliteStorage::CheckpointLoop() {
+    std::unique_ptr<Connection> connection;
+    try {
+        connection = std::make_unique<Connection>(path_);
+    } catch (const StorageError&) {
+        return;  // the writers' log then grows until the next start checkpoints it
+    }
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWake_.wait_for(lock, std::chrono::seconds(1),
+                                 [this] { return stopping_ || commitsSinceCheckpoint_ >= kCommitsPerCheckpoint; });
+        if (stopping_) return;
+        if (commitsSinceCheckpoint_ == 0) continue;
+        commitsSinceCheckpoint_ = 0;
+        lock.unlock();
+        // Passive: copies what no reader still needs and never blocks a writer.
+        sqlite3_wal_checkpoint_v2(connection->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
 }
 
 }  // namespace lumen::backend

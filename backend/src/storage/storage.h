@@ -44,6 +44,21 @@ struct NewAccount {
     std::string createdAt;  // UTC, ISO 8601
 };
 
+/// An operation applied earlier: the account that applied it (-1 when that account is gone)
+/// and the answer it was given.
+struct AppliedOperation {
+    int64_t uid = -1;
+    std::string answer;
+};
+
+/// Failed sign-ins counted against one key: an account ("uid:12") or a client address
+/// ("address:10.0.0.7"). Times are milliseconds since the epoch.
+struct LoginThrottle {
+    int32_t failures = 0;  // in a row: since the last success, or since older ones were forgotten
+    int64_t lastFailureAt = 0;
+    int64_t blockedUntil = 0;  // before this no password is checked for the key
+};
+
 struct EventRecord {
     int64_t uid = -1;
     std::string timestamp;  // as the client sent it
@@ -66,7 +81,8 @@ public:
     /// Makes an account with zero balances; returns its new uid (never reused).
     virtual int64_t CreateAccount(const NewAccount& account) = 0;
     virtual bool AccountExists(int64_t uid) = 0;
-    /// Removes the account with everything it owns (credentials, lists, operations, identities).
+    /// Removes the account with everything it owns (credentials, lists, identities). Its
+    /// operations stay recorded, without their account, so their ids are never applied again.
     virtual void DeleteAccount(int64_t uid) = 0;
 
     /// Credentials are digests of (uid, password); an account may hold several (one per device).
@@ -87,14 +103,18 @@ public:
 
     virtual void AddStorySlots(int64_t uid, std::string_view storyTag, int32_t count) = 0;
     virtual void SetDailyReward(int64_t uid, int32_t day, std::string_view lastClaimedDay) = 0;
-    /// Returns the new version.
+    /// Raised only when something other than the player's own upload replaces the server's copy
+    /// of the client data (an operator's restore). Returns the new version.
     virtual int32_t IncrementSyncVersion(int64_t uid) = 0;
 
     virtual std::string LoadDocument(int64_t uid, Document document) = 0;
     virtual void StoreDocument(int64_t uid, Document document, std::string_view json) = 0;
 
-    /// The answer given when the operation was applied, if it was.
-    virtual std::optional<std::string> FindOperation(int64_t uid, std::string_view opId) = 0;
+    /// The operation with this id, whichever account applied it. Op ids are unique on the
+    /// server and outlive the account that applied them.
+    virtual std::optional<AppliedOperation> FindOperation(std::string_view opId) = 0;
+    /// Throws StorageError when the id is recorded already (another transaction got there
+    /// first), which rolls the caller's transaction back.
     virtual void RecordOperation(int64_t uid, std::string_view opId, std::string_view answer) = 0;
 
     virtual std::optional<int64_t> FindIdentity(std::string_view kind, std::string_view externalId) = 0;
@@ -104,6 +124,14 @@ public:
     /// Marks a single-use value (a sign-in token's nonce) as used until it expires; false when
     /// it was used already. Forgets values whose expiry has passed.
     virtual bool ConsumeNonce(std::string_view nonce, int64_t expiresAt, int64_t now) = 0;
+
+    /// In a write transaction the state stays as loaded until the transaction ends (a back end
+    /// with concurrent writers locks the row).
+    virtual std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) = 0;
+    virtual void StoreLoginThrottle(std::string_view key, const LoginThrottle& state) = 0;
+    virtual void ClearLoginThrottle(std::string_view key) = 0;
+    /// Forgets the states whose last failure is before `before` and whose block has passed by then.
+    virtual void ForgetLoginThrottles(int64_t before) = 0;
 
     virtual void AppendEvent(const EventRecord& event) = 0;
 
