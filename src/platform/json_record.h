@@ -90,8 +90,8 @@ void ReadField(const Json& j, const char* key, T& field) {
 /// none of our records comes near it.
 inline constexpr int kMaxJsonDepth = 64;
 
-/// Parses text. The failure says why: "json: nested deeper than 64 levels" or
-/// "json: not valid JSON (at byte N)".
+/// Parses text. The failure says why: "json: nested deeper than 64 levels",
+/// "json: not valid JSON (at byte N)" or "json: a number too large to read".
 Result<Json> ReadJson(std::string_view text);
 
 /// ReadJson without the reason; nullopt when the text is not JSON or is nested too deep.

@@ -144,6 +144,8 @@ TEST(JsonRecord, ReadersRefuseNestingDeeperThanTheLimitWithAClearError) {
         {"an escaped quote does not end the string", "[\"\\\"" + std::string(200, '{') + "\"]", ""},
         {"siblings are not depth", "[" + Repeated("{},", 500) + "[]]", ""},
         {"not JSON", "{\"a\": tru}", "json: not valid JSON (at byte 10)"},
+        // Found by fuzzing the user records: the parser threw on it instead of failing.
+        {"a number no double holds", "{\"moneyOnAccount\": 4e710}", "json: a number too large to read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
