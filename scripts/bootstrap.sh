@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev libcurl4-openssl-dev curl libcpp-httplib-dev libssl-dev
   libturbojpeg0-dev libpng-dev libsqlite3-dev libboost-dev
+  libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   xvfb xauth imagemagick
   clang libclang-rt-14-dev

@@ -10,7 +10,7 @@
 #
 # Arguments are passed on to lumen (e.g. --renderer software, --frame-stats, --input-script F).
 # LUMEN_QUIT_AFTER (seconds, default 90) and LUMEN_SHOT_EVERY (default 5) shape the run
-# without a display.
+# without a display; LUMEN_CONTENT names another content folder than the demo's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,7 +20,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target lumen lumen-backend lumen-demo-content-folder
 bin="$root/build/default/bin"
-content="$root/build/default/content/demo"
+# LUMEN_CONTENT: another content folder to serve (a story of one's own, see README.md).
+content="${LUMEN_CONTENT:-$root/build/default/content/demo}"
 
 out="$root/out"
 data="$out/data"

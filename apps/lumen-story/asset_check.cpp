@@ -11,6 +11,8 @@
 #include "content/asset_request_builder.h"
 #include "content/mjpeg_holder.h"
 #include "content/wav_reader.h"
+#include "gameplay/wardrobe_scene.h"
+#include "gameplay/wardrobe_view_model.h"
 #include "platform/codec/image_decoder.h"
 #include "platform/codec/jpeg_codec.h"
 #include "state/game_state_model.h"
@@ -416,6 +418,7 @@ AssetCheckResult CheckAssets(const AssetCheckOptions& options) {
                 result.findings.push_back({line > 0 ? script : heroesPath, line, true, problem});
             }
         }
+        const Character* mainCharacter = state.GetCharacterByPath("Main");
         for (const auto& f : episode.frames) {
             for (const auto& m : f->macroses) {
                 if (auto* open = dynamic_cast<OpenClothesMacros*>(m.get())) {
@@ -423,6 +426,12 @@ AssetCheckResult CheckAssets(const AssetCheckOptions& options) {
                     item.showName = open->showName;
                     item.path = open->clothing;
                     unlocked.AddDataToLayer(open->layer, item);
+                } else if (auto* change = dynamic_cast<ClothesChangeMacros*>(m.get());
+                           change && mainCharacter && ToLowerText(change->layer) == "facestate" &&
+                           mainCharacter->IsCalled(change->hero)) {
+                    // After the wardrobe, every face of the main character comes in the body
+                    // and make-up the player chose there.
+                    unlocked.FaceState.itemList.push_back({"", change->newData});
                 }
             }
         }
@@ -431,13 +440,18 @@ AssetCheckResult CheckAssets(const AssetCheckOptions& options) {
         result.filesChecked = checker.checked;
         return result;
     }
-    // The wardrobe shows the main character in every look the scripts unlock.
+    // The wardrobe shows the main character in every look the scripts unlock, on its own
+    // background and music when the story has them.
     if (Character* main = state.GetCharacterByPath("Main")) {
+        WardrobeViewModel::AddWardrobeLooks(unlocked);
         for (const AssetRequest& request : AssetRequestBuilder::BuildRequestsFromMainClothes(*main, unlocked)) {
             for (const std::string& problem : checker.Check(request))
                 result.findings.push_back({heroesPath, 0, true, "wardrobe: " + problem});
         }
         checker.requested.insert("text/wardrobe.tsv");
+        const WardrobeSceneEnvironment wardrobe;
+        checker.Check(AssetRequest("Background/" + wardrobe.background + ".png", AssetType::Texture), true);
+        checker.Check(AssetRequest("Music/" + wardrobe.music + ".wav", AssetType::Audio), true);
     }
     // Files nothing asks for: the text sheets of every episode and the stat icons are the program's.
     for (fs::recursive_directory_iterator it(*story, fs::directory_options::skip_permission_denied, error), end;

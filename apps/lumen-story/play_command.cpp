@@ -20,6 +20,7 @@
 #include "gameplay/story_scene.h"
 #include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/choice_view.h"
+#include "gameplay/views/cutscene_view.h"
 #include "gameplay/views/dialog_panel_view.h"
 #include "gameplay/views/end_panel_view.h"
 #include "gameplay/views/title_view.h"
@@ -330,6 +331,10 @@ int PlayCommand::Run() {
         }
         TitleView& title = *scene->titleView;
         if (title.allowClick && !title.ended) title.Skip();
+        if (CutsceneView* cutscene = scene->cutsceneView.get();
+            cutscene && cutscene->allowClick && !cutscene->ended()) {
+            cutscene->SkipCutScene();
+        }
         if (endPanel && scene->endPanelView->episodeEndWindow->Visible() && !scene->blackFadeView->isFading) {
             end = "end panel";
             break;

@@ -12,9 +12,13 @@
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/choice_view.h"
+#include "gameplay/views/cutscene_view.h"
 #include "gameplay/views/dialog_panel_view.h"
 #include "gameplay/views/end_panel_view.h"
 #include "gameplay/views/title_view.h"
+#include "gameplay/views/video_view.h"
+#include "gameplay/views/wardrobe_view.h"
+#include "gameplay/wardrobe_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
 #include "story/story_frame.h"
@@ -28,6 +32,11 @@ using Kind = InputScript::Step::Kind;
 /// Seconds given to buttons that slide or fade in before they are pressed, and to the
 /// one-at-a-time panel after each arrow.
 constexpr double kSettleSeconds = 0.4;
+/// A fast player's taps: one every so many seconds, and how many more once options are up.
+constexpr double kFastTapSeconds = 0.05;
+constexpr int32_t kFastTapsOnOptions = 2;
+/// Time a press takes to reach the program after the step asks for it (the next frame).
+constexpr double kFastTapMargin = 0.1;
 
 std::string Number(double value) {
     char text[32];
@@ -41,10 +50,17 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Wait: return "wait " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
+        case Kind::Key: return "key " + step.text;
+        case Kind::TapAt: return "tap-at " + step.text;
+        case Kind::Drag: return "drag " + step.text + " to " + step.target;
+        case Kind::Rub: return "rub " + step.text + " " + Number(step.number);
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
             if (!step.what.empty()) return "next until " + step.what + (step.text.empty() ? "" : " " + step.text);
             return "next " + std::to_string(int(step.number));
+        case Kind::FastTaps:
+            return "taps until choice" +
+                   (step.hasPoint ? " " + Number(step.point.x) + " " + Number(step.point.y) : std::string());
         case Kind::Choose: return "choose " + std::to_string(int(step.number));
         case Kind::Shot: return "shot " + step.text;
         case Kind::Quit: return "quit";
@@ -62,9 +78,8 @@ Element* FindNamed(const Element& root, const std::string& name) {
     return nullptr;
 }
 
-// A button by its name, or by a path of names ("episodeEndWindow/menuButton") where the same
-// name is used in several places.
-Button* FindButton(const Element& root, const std::string& path) {
+// An element by its name, or by a path of names.
+Element* FindPath(const Element& root, const std::string& path) {
     const Element* at = &root;
     Element* found = nullptr;
     for (const std::string& name : SplitText(path, '/')) {
@@ -72,8 +87,7 @@ Button* FindButton(const Element& root, const std::string& path) {
         if (!found) return nullptr;
         at = found;
     }
-    auto* button = dynamic_cast<Button*>(found);
-    return button && button->VisibleInHierarchy() ? button : nullptr;
+    return found && found->VisibleInHierarchy() ? found : nullptr;
 }
 
 }  // namespace
@@ -145,18 +159,41 @@ Scene* InputScript::ActiveScene() const { return host_.GetEngine().Scenes().Acti
 
 double InputScript::Now() const { return host_.GetEngine().Clock().unscaledTime(); }
 
-void InputScript::AfterFrame() {
-    if (failed_ || Done()) return;
-    // A tap is a press in one frame and a release in the next, as a hand makes it.
-    if (tap_ == TapPhase::Press) {
-        host_.PushMouseButton(tapPoint_, true);
-        tap_ = TapPhase::Release;
+void InputScript::FollowVideo() {
+    StoryScene* story = Story();
+    VideoView* video = story ? story->videoView.get() : nullptr;
+    const double now = host_.GetEngine().Clock().time();
+    if (!videoPlaying_) {
+        if (video && !video->ended() && video->root->Visible()) {
+            videoPlaying_ = true;
+            videoStarted_ = now;
+            videoName_ = video->currentPath;
+        }
         return;
     }
-    if (tap_ == TapPhase::Release) {
-        host_.PushMouseButton(tapPoint_, false);
-        tap_ = TapPhase::None;
-        return;
+    if (video && !video->ended()) return;
+    videoPlaying_ = false;
+    std::printf("input: video %s: %d stream frames in %.3f s of game time\n", videoName_.c_str(),
+                video ? video->framesTaken : -1, now - videoStarted_);
+    std::fflush(stdout);
+}
+
+void InputScript::AfterFrame() {
+    FollowVideo();
+    if (failed_ || Done()) return;
+    // A tap (or a key) is a press in one frame and a release in the next, as a hand makes it.
+    switch (tap_) {
+        case TapPhase::None: break;
+        case TapPhase::Press:
+        case TapPhase::Release:
+            host_.PushMouseButton(tapPoint_, tap_ == TapPhase::Press);
+            tap_ = tap_ == TapPhase::Press ? TapPhase::Release : TapPhase::None;
+            return;
+        case TapPhase::KeyPress:
+        case TapPhase::KeyRelease:
+            host_.PushKey(key_, tap_ == TapPhase::KeyPress);
+            tap_ = tap_ == TapPhase::KeyPress ? TapPhase::KeyRelease : TapPhase::None;
+            return;
     }
     if (Now() < settleUntil_) return;
 
@@ -223,16 +260,26 @@ bool InputScript::RunStep(const Step& step) {
             return true;
         case Kind::TapButton: {
             if (subStep_ == 1) return true;
-            Button* button = nullptr;
-            if (Scene* scene = ActiveScene()) button = FindButton(scene->Root(), step.text);
-            if (!button) button = FindButton(host_.GetEngine().Persistent().Root(), step.text);
+            // The scenes on top (a mini-game over the story) first: they are what the player sees.
+            Button* button = dynamic_cast<Button*>(FindElement(step.text));
             if (!button || !button->IsInteractive()) return false;
             BeginTap(ToScreen(*button));
             subStep_ = 1;
             return false;
         }
+        case Kind::Key:
+            if (subStep_++ == 0) {
+                key_ = step.key;
+                tap_ = TapPhase::KeyPress;
+                return false;
+            }
+            return true;
+        case Kind::TapAt:
+        case Kind::Drag:
+        case Kind::Rub: return RunPointer(step);
         case Kind::Next:
         case Kind::Play: return RunNext(step);
+        case Kind::FastTaps: return RunFastTaps(step);
         case Kind::Choose: return RunChoose(step);
         case Kind::Shot:
             if (subStep_++ == 0) {
@@ -247,6 +294,53 @@ bool InputScript::RunStep(const Step& step) {
     return true;
 }
 
+Element* InputScript::FindElement(const std::string& path) const {
+    const std::vector<Scene*> scenes = host_.GetEngine().Scenes().LoadedScenes();
+    for (auto it = scenes.rbegin(); it != scenes.rend(); ++it) {
+        if (Element* found = FindPath((*it)->Root(), path)) return found;
+    }
+    return FindPath(host_.GetEngine().Persistent().Root(), path);
+}
+
+bool InputScript::RunPointer(const Step& step) {
+    constexpr double kDragSeconds = 0.25;
+    if (subStep_ == 0) {
+        // Waits until the element is on screen.
+        Element* from = FindElement(step.text);
+        Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
+        if (!from || !to) return false;
+        const Rect a = from->WorldBounds(), b = to->WorldBounds();
+        dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
+        dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        host_.PushMouseButton(CanvasToScreen(dragFrom_), true);
+        pointerStarted_ = Now();
+        subStep_ = 1;
+        return false;
+    }
+    if (subStep_ == 3) return true;
+    if (subStep_ == 2) {
+        // The release comes a frame after the last move, so the game has seen the pointer there.
+        host_.PushMouseButton(CanvasToScreen(dragTo_), false);
+        subStep_ = 3;
+        return false;
+    }
+    const double elapsed = Now() - pointerStarted_;
+    const double length = step.kind == Kind::Drag ? kDragSeconds : step.kind == Kind::Rub ? step.number : 0.0;
+    if (elapsed < length) {
+        Vec2 at = dragTo_;
+        if (step.kind == Kind::Drag) {
+            at = Vec2::Lerp(dragFrom_, dragTo_, float(elapsed / length));
+        } else {
+            at.x += (repeat_++ % 2 ? 1.0f : -1.0f) * step.point.x;
+        }
+        host_.PushMouseMove(CanvasToScreen(at));
+        return false;
+    }
+    host_.PushMouseMove(CanvasToScreen(dragTo_));
+    subStep_ = 2;
+    return false;
+}
+
 bool InputScript::RunNext(const Step& step) {
     // 0: a line shown; 1: its typing tapped away, waiting for the whole line; 2: the tap on.
     if (repeat_ >= int32_t(std::min(step.number, 1e9))) return true;
@@ -257,6 +351,11 @@ bool InputScript::RunNext(const Step& step) {
         if (WaitHolds(until)) return true;
     }
     StoryScene* story = Story();
+    if (subStep_ == 0 && CutsceneOpen()) {
+        BeginTap({host_.GetEngine().ScreenWidth() * 0.5f, host_.GetEngine().ScreenHeight() * 0.5f});
+        settleUntil_ = Now() + 0.2;
+        return false;
+    }
     if (step.kind == Kind::Play && subStep_ == 0 && story && PlayOtherScreen()) return false;
     const bool textReady = story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
                            !story->gameStateViewModel->isClickBlocked && !host_.LoadingScreenShown();
@@ -284,6 +383,42 @@ bool InputScript::RunNext(const Step& step) {
             stepStarted_ = Now();  // each line gets the whole time limit
             return false;
     }
+}
+
+bool InputScript::RunFastTaps(const Step& step) {
+    // repeat_: taps on the lines; subStep_: taps on the options while they settle.
+    StoryScene* story = Story();
+    int viewIndex = -1;
+    const bool options = OptionsShown(viewIndex) || subStep_ > 0;
+    if (options) {
+        // Taps go on while the options settle, as long as the press (made in the next frame)
+        // is sure to begin before they count: those are the taps meant for the lines.
+        ChoiceView* views[] = {story->leftChoices.get(), story->middleChoices.get(), story->rightChoices.get()};
+        if (viewIndex >= 0) fastTapView_ = views[viewIndex];
+        const bool early = fastTapView_ && Now() + kFastTapMargin < fastTapView_->SettledAt();
+        if (subStep_ >= kFastTapsOnOptions || !early) {
+            std::printf("input: taps: %d on the lines, %d on the options\n", repeat_, subStep_);
+            std::fflush(stdout);
+            // The options are still up (they took none of these presses): open to the next step.
+            if (watch_ && watch_->frameType == FrameType::CHOICE) watch_->ready = true;
+            lastTapAt_ = -1.0;
+            fastTapView_ = nullptr;
+            return true;
+        }
+    } else if (!story || Now() - lastTapAt_ < kFastTapSeconds) {
+        return false;
+    }
+    const Engine& engine = host_.GetEngine();
+    BeginTap(step.hasPoint ? CanvasToScreen(step.point)
+                           : Vec2{engine.ScreenWidth() * 0.5f, engine.ScreenHeight() * 0.5f});
+    lastTapAt_ = Now();
+    if (options) {
+        ++subStep_;
+    } else {
+        ++repeat_;
+        stepStarted_ = Now();
+    }
+    return false;
 }
 
 bool InputScript::PlayOtherScreen() {
@@ -415,6 +550,13 @@ bool InputScript::Typing() const {
     return false;
 }
 
+bool InputScript::CutsceneOpen() const {
+    StoryScene* story = Story();
+    const CutsceneView* cutscene = story ? story->cutsceneView.get() : nullptr;
+    return cutscene && cutscene->root->VisibleInHierarchy() && cutscene->allowClick && !cutscene->ended() &&
+           !(story->blackFadeView && story->blackFadeView->isFading);
+}
+
 bool InputScript::LineReady() const {
     StoryScene* story = Story();
     return story && watch_->ready && watch_->frameType != FrameType::CHOICE &&
@@ -451,6 +593,9 @@ bool InputScript::WaitHolds(const Step& step) {
         return scene && scene->Name() == "Menu" && !host_.LoadingScreenShown();
     }
     if (step.what == "dialogue") return LineReady();
+    if (step.what == "connection") {
+        return FindNamed(host_.GetEngine().Persistent().Root(), "connectionScreen") != nullptr;
+    }
     if (step.what == "line") return LineReady() && watch_->line.find(step.text) != std::string::npos;
     if (step.what == "choice") {
         int viewIndex = -1;
@@ -469,6 +614,32 @@ bool InputScript::WaitHolds(const Step& step) {
         StoryScene* story = Story();
         return story && story->titleView && story->titleView->root->VisibleInHierarchy() &&
                story->titleView->allowClick;
+    }
+    if (step.what == "video") {
+        StoryScene* story = Story();
+        return story && story->videoView && story->videoView->root->Visible() && !story->videoView->ended();
+    }
+    if (step.what == "cutscene") return CutsceneOpen();
+    if (step.what == "wardrobe" || step.what == "look") {
+        Scene* scene = ActiveScene();
+        WardrobeScene* wardrobe = scene ? scene->Find<WardrobeScene>() : nullptr;
+        if (step.what == "wardrobe") {
+            return wardrobe && !host_.LoadingScreenShown() && wardrobe->wardrobeView->wardrobeUiView->Visible() &&
+                   !wardrobe->wardrobeView->blackFadeView->isFading;
+        }
+        const std::vector<std::string> words = SplitText(step.text, ' ');
+        auto wears = [&](const Character* character) {
+            const std::string* layer = character ? character->LayerByName(words[1]) : nullptr;
+            return layer && *layer == words[2];
+        };
+        if (wardrobe) return wears(&wardrobe->viewModel->mainCharacter);
+        StoryScene* story = Story();
+        if (!story || !watch_->ready || host_.LoadingScreenShown()) return false;
+        const Character* character = story->gameState->GetCharacterByName(words[0]);
+        HeroViewModel& place = story->gameStateViewModel->PlaceOf(words[0]);
+        const bool onStage = place.heroView && place.heroView->Body && place.heroView->Body->VisibleInHierarchy() &&
+                             !place.heroView->isMoving;
+        return onStage && wears(character);
     }
     if (step.what == "end-panel") {
         StoryScene* story = Story();

@@ -10,15 +10,35 @@
 //   wait choice          a choice frame's options are on screen
 //   wait end-panel       the end-of-episode panel is up
 //   wait title           a title card is up and open to taps
+//   wait video           a story video is playing
+//   wait cutscene        a cut-scene is up and open to taps
+//   wait wardrobe        the wardrobe is open, loaded and its controls shown
+//   wait look NAME LAYER VALUE   the character NAME stands on stage (or in the wardrobe) with
+//                        that layer ("clothes") at VALUE
 //   wait settled         the frame on screen is typed out and no black fade runs
 //   wait calm            settled, and no notice slides in or out
+//   wait connection      the connection screen is up
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
 //                        units, y up); the middle of the screen without a point
 //   tap-button NAME      press and release on the visible button named NAME, or found by a
-//                        path of names ("episodeEndWindow/menuButton")
-//   next [N]             N times (1): wait for a line, tap away its typing, tap on
-//   next until COND      the same until COND holds (choice, end-panel, title, menu, line TEXT)
+//                        path of names ("episodeEndWindow/menuButton"), once it takes
+//                        presses; scenes on top (mini-games) are searched first
+//   key NAME             press and release a key: left, right, up, down, space, escape
+//   tap-at NAME          press and release in the middle of the visible element NAME (or a
+//                        path of names), scenes on top first
+//   drag NAME to NAME    press on the first element, move to the second over a quarter of a
+//                        second, release there
+//   rub NAME S [REACH]   press on the element, move to and fro REACH canvas units (20) either
+//                        side of it every frame for S seconds, release
+//   next [N]             N times (1): wait for a line, tap away its typing, tap on; a
+//                        cut-scene on the way is tapped away
+//   next until COND      the same until COND holds (choice, end-panel, title, menu, cutscene,
+//                        line TEXT)
+//   taps until choice [X Y]
+//                        a player tapping fast through the lines: a tap every 0.05 s at the
+//                        point (the middle without one) until options are up, then up to two
+//                        more at once while they settle, which the options must not take
 //   play until COND      as next until, also tapping titles away and taking the first open
 //                        option of every choice
 //   choose N             take option N (from 1) of the choice on screen: its list slot, or the
@@ -26,7 +46,8 @@
 //   shot NAME            save the next frame as NAME.png in the screenshot folder
 //   quit                 end the program
 //
-// Each step and each choice offered is reported on standard output ("input: ...").
+// Each step and each choice offered is reported on standard output ("input: ..."), and every
+// story video played: "input: video NAME: F stream frames in S s of game time".
 #pragma once
 
 #include <cstdint>
@@ -36,6 +57,7 @@
 
 #include "platform/event.h"
 #include "platform/result.h"
+#include "platform/ui/input_system.h"
 #include "platform/ui/vec2.h"
 
 namespace lumen {
@@ -44,6 +66,7 @@ class Engine;
 class Scene;
 class StoryScene;
 class StoryFrame;
+class ChoiceView;
 class Element;
 
 /// What the script acts through.
@@ -53,6 +76,10 @@ public:
     virtual Engine& GetEngine() = 0;
     /// A left mouse button press or release at screen pixels (y down).
     virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
+    /// A key press or release.
+    virtual void PushKey(Key key, bool down) = 0;
+    /// The mouse moved to screen pixels (y down), the left button as it is.
+    virtual void PushMouseMove(Vec2 screenPixels) = 0;
     /// The next frame drawn is saved as {name}.png.
     virtual void RequestScreenshot(const std::string& name) = 0;
     virtual bool ScreenshotPending() const = 0;
@@ -64,13 +91,31 @@ public:
 class InputScript {
 public:
     struct Step {
-        enum class Kind { Timeout, Wait, Tap, TapButton, Next, Play, Choose, Shot, Quit };
+        enum class Kind {
+            Timeout,
+            Wait,
+            Tap,
+            TapButton,
+            Key,
+            TapAt,
+            Drag,
+            Rub,
+            Next,
+            Play,
+            FastTaps,
+            Choose,
+            Shot,
+            Quit
+        };
         Kind kind = Kind::Wait;
         /// For waits: scene, menu, dialogue, line, choice, end-panel, seconds.
         std::string what;
         std::string text;
+        /// For drags: the element the pointer is taken to.
+        std::string target;
         double number = 0.0;
         bool hasPoint = false;
+        Key key = Key::Other;
         Vec2 point;
         int32_t line = 0;
     };
@@ -88,7 +133,7 @@ public:
     bool Done() const { return next_ >= steps_.size(); }
 
 private:
-    enum class TapPhase { None, Press, Release };
+    enum class TapPhase { None, Press, Release, KeyPress, KeyRelease };
     struct StoryWatch;
 
     bool WaitHolds(const Step& step);
@@ -105,13 +150,22 @@ private:
     /// True when this frame's part of the step is over and the next step may begin.
     bool RunStep(const Step& step);
     bool RunChoose(const Step& step);
+    /// tap-at, drag and rub: a press, moves frame by frame, a release.
+    bool RunPointer(const Step& step);
+    /// The visible element of that name or path, in the scenes on top first.
+    Element* FindElement(const std::string& path) const;
     /// For "play": taps a title away or takes the first open option; false when neither is up.
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
+    bool RunFastTaps(const Step& step);
     void ReportChoice();
     void Fail(const std::string& why);
     double Now() const;
     void OnSceneLoaded(Scene& scene);
+    /// Reports a story video once it has ended.
+    void FollowVideo();
+    /// The cut-scene on screen takes taps.
+    bool CutsceneOpen() const;
 
     std::vector<Step> steps_;
     InputScriptHost& host_;
@@ -121,14 +175,23 @@ private:
     double stepStarted_ = 0.0;
     double timeout_ = 60.0;
     Vec2 tapPoint_;
+    Key key_ = Key::Other;
+    Vec2 dragFrom_;
+    Vec2 dragTo_;
+    double pointerStarted_ = 0.0;
     int32_t repeat_ = 0;
     int32_t subStep_ = 0;
     double settleUntil_ = 0.0;
     double choiceSettledAt_ = 0.0;
+    double lastTapAt_ = -1.0;
+    ChoiceView* fastTapView_ = nullptr;
     std::unique_ptr<StoryWatch> watch_;
     SubscriptionId sceneSubscription_ = 0;
     SubscriptionId unloadSubscription_ = 0;
     bool failed_ = false;
+    bool videoPlaying_ = false;
+    double videoStarted_ = 0.0;
+    std::string videoName_;
 };
 
 }  // namespace lumen

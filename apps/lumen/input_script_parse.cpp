@@ -61,9 +61,12 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 step.number = *n;
             } else if (step.what == "scene" || step.what == "line") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
+            } else if (step.what == "look") {
+                if (SplitText(step.text, ' ').size() != 3) return Failure{where + "wait look wants NAME LAYER VALUE"};
             } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
                        step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
-                       step.what != "settled") {
+                       step.what != "settled" && step.what != "video" && step.what != "cutscene" &&
+                       step.what != "wardrobe" && step.what != "connection") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -82,6 +85,43 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             if (rest.empty()) return Failure{where + "tap-button wants a button name"};
             step.kind = Kind::TapButton;
             step.text = rest;
+        } else if (word == "tap-at") {
+            if (rest.empty()) return Failure{where + "tap-at wants an element name"};
+            step.kind = Kind::TapAt;
+            step.text = rest;
+        } else if (word == "drag") {
+            std::istringstream parts(rest);
+            std::string to;
+            if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
+                return Failure{where + "drag wants NAME to NAME"};
+            }
+            step.kind = Kind::Drag;
+        } else if (word == "rub") {
+            std::istringstream parts(rest);
+            std::string seconds, reach, extra;
+            parts >> step.text >> seconds >> reach >> extra;
+            auto s = ParseNumber(seconds);
+            auto r = reach.empty() ? std::optional<double>(20.0) : ParseNumber(reach);
+            if (step.text.empty() || !s || *s <= 0 || !r || *r <= 0 || !extra.empty()) {
+                return Failure{where + "rub wants NAME SECONDS [REACH]"};
+            }
+            step.kind = Kind::Rub;
+            step.number = *s;
+            step.point = {float(*r), 0.0f};
+        } else if (word == "key") {
+            static const std::pair<const char*, Key> kKeys[] = {{"left", Key::Left},   {"right", Key::Right},
+                                                                {"up", Key::Up},       {"down", Key::Down},
+                                                                {"space", Key::Space}, {"escape", Key::Escape}};
+            step.kind = Kind::Key;
+            step.text = rest;
+            bool known = false;
+            for (const auto& [name, key] : kKeys) {
+                if (rest == name) {
+                    step.key = key;
+                    known = true;
+                }
+            }
+            if (!known) return Failure{where + "key wants left, right, up, down, space or escape"};
         } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
             // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
             // also taps titles away and takes the first open option of every choice.
@@ -90,14 +130,27 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             std::getline(until, step.text);
             step.text = TrimText(step.text);
             if (step.what != "choice" && step.what != "end-panel" && step.what != "line" && step.what != "title" &&
-                step.what != "menu") {
-                return Failure{where + word + " until wants choice, end-panel, title, menu or line TEXT"};
+                step.what != "menu" && step.what != "cutscene") {
+                return Failure{where + word + " until wants choice, end-panel, title, menu, cutscene or line TEXT"};
             }
             if (step.what == "line" && step.text.empty()) return Failure{where + word + " until line wants a text"};
             step.kind = word == "next" ? Kind::Next : Kind::Play;
             step.number = 1e9;
         } else if (word == "play") {
             return Failure{where + "play wants until COND"};
+        } else if (word == "taps") {
+            std::istringstream in2(rest);
+            std::string until, what, extra;
+            double x = 0, y = 0;
+            if (!(in2 >> until >> what) || until != "until" || what != "choice") {
+                return Failure{where + "taps wants until choice [X Y]"};
+            }
+            if (in2 >> x) {
+                if (!(in2 >> y) || (in2 >> extra)) return Failure{where + "taps until choice wants X Y or nothing"};
+                step.hasPoint = true;
+                step.point = {float(x), float(y)};
+            }
+            step.kind = Kind::FastTaps;
         } else if (word == "next" || word == "choose") {
             auto n = number(word == "next" ? 1 : -1);
             // The range first: a number beyond it has no 32-bit value to compare with.

@@ -5,28 +5,24 @@
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
 #include "menu_stand_in.h"
+#include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
 #include "platform/ui/engine.h"
+#include "platform/ui/resource_paths.h"
 #include "platform/ui/scene_registry.h"
 #include "program_screens.h"
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
+#include "server/request_outbox.h"
 #include "server/server_environment.h"
 #include "start_scene.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
-namespace {
-
-// Light-hearted lines the loading screen rotates through while an episode loads.
-const std::vector<std::string> kLoadingMessages = {
-    "Расставляем декорации...",     "Герои учат свои реплики...",         "Завариваем чай для персонажей...",
-    "Зажигаем фонари на улицах...", "Перелистываем страницы сценария...", "Настраиваем музыку...",
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // [SECTION] life
 
@@ -38,7 +34,8 @@ LumenProgram::LumenProgram(AppConfiguration configuration) : configuration_(std:
     playerData_ = std::make_unique<OwnerPlayerData>([this] { return Menu(); },
                                                     [this](int32_t id) { return FindAchievement(id); });
     sceneSettings_ = std::make_unique<StoreSceneSettings>(*settings_);
-    loadingView_.loadingFunnyText = kLoadingMessages;
+    // Light-hearted lines the loading screen rotates through while an episode loads.
+    for (const char* message : ProgramTexts::LoadingMessages()) loadingView_.loadingFunnyText.emplace_back(message);
 }
 
 LumenProgram::~LumenProgram() { Shutdown(); }
@@ -46,6 +43,12 @@ LumenProgram::~LumenProgram() { Shutdown(); }
 void LumenProgram::RegisterScenes() {
     RegisterStartScene(*this);
     RegisterMenuStandIn(*this);
+    MiniGameSceneOptions miniGames;
+    if (miniGameSeed_) {
+        const uint64_t seed = *miniGameSeed_;
+        miniGames.makeRandom = [seed] { return SeededMiniGameRandom(seed); };
+    }
+    RegisterMiniGameScenes(miniGames);
 }
 
 void LumenProgram::Attach(Engine& engine) {
@@ -60,6 +63,10 @@ void LumenProgram::Attach(Engine& engine) {
     services.credentials = credentials_.get();
     services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
     ServerEnvironment::InstallForProgram(services);
+    // Grants kept from an earlier run go out once start-up has reached the server.
+    auto outbox = std::make_shared<RequestOutbox>();
+    outbox->Load();
+    RequestOutbox::Install(std::move(outbox));
 
     ContentSettings& content = ContentSettings::Current();
     SettingsStore* store = settings_.get();
@@ -68,6 +75,14 @@ void LumenProgram::Attach(Engine& engine) {
     content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
     content.localPath = settings_->GetString("LocalPath");
 
+    // What start-up shows before the server's sheet has come, in the player's language; the
+    // downloaded global sheet takes this one's place.
+    const std::string builtIn = ResourcePaths::Path("Texts/menu_loc_sheet.tsv");
+    if (auto sheet = Files::ReadText(builtIn)) {
+        LocalizationService::ReplaceSheet(std::move(*sheet), "menu");
+    } else {
+        DebugLog::Warning("texts: " + sheet.error());
+    }
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
@@ -87,9 +102,11 @@ void LumenProgram::Shutdown() {
     loadingView_.StopLoading();
     loadingView_.Detach();
     LogsManager::Uninstall();
+    RequestOutbox::Install(nullptr);
     LinkManager::InstallSettings(nullptr);
     ServerEnvironment::Reset();
     storyEnvironments_.clear();
+    wardrobeEnvironments_.clear();
     http_.reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
 }
@@ -169,23 +186,56 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->settings = sceneSettings_.get();
     env->loadingView = &loadingView_;
     env->defaultStoryTag = storyTag;
+    env->miniGameScenes = DefaultMiniGameScenes();
+    env->isMiniGameActive = [] { return MiniGameBase::gameActive; };
+    env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
+    env->settingsStore = settings_.get();
+    env->makeLoader = MakeLoader();
+    return env;
+}
+
+std::function<std::unique_ptr<LoadingService>(Engine&)> LumenProgram::MakeLoader() const {
     const std::string assetPathRoot = configuration_.assetPathRoot;
     std::shared_ptr<CurlHttpClient> http = http_;
-    env->makeLoader = [http, assetPathRoot](Engine& engine) {
+    return [http, assetPathRoot](Engine& engine) {
         LoadingServiceOptions options;
         options.persistentDataPath = Files::DataFolder();
         options.serverLink = [] { return LinkManager::serverLink; };
         options.assetPathRoot = assetPathRoot;
         return std::make_unique<LoadingService>(http, engine.Queue(), options);
     };
-    return env;
 }
 
 std::string LumenProgram::EnsureStoryScene(const StoryData& story) {
     // The scene is named after the story's folder, as the menu expects when the player comes
     // back (it reopens the story whose path name is the scene last left).
     const std::string name = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
-    if (!IsSceneRegistered(name)) RegisterStoryScene(StoryEnvironment(story.storyTAG), name);
+    if (!IsSceneRegistered(name)) {
+        std::shared_ptr<StorySceneEnvironment> env = StoryEnvironment(story.storyTAG);
+        env->wardrobeScene = EnsureWardrobeScene(story);
+        RegisterStoryScene(env, name);
+    }
+    return name;
+}
+
+std::string LumenProgram::EnsureWardrobeScene(const StoryData& story) {
+    const std::string storyScene = story.storyPathName.empty() ? story.storyTAG : story.storyPathName;
+    // "_wardrobe" after the story scene's name: the menu reopens the story panel of the scene
+    // last left with that part removed.
+    const std::string name = storyScene + "_wardrobe";
+    if (IsSceneRegistered(name)) return name;
+    auto& env = wardrobeEnvironments_[story.storyTAG];
+    if (!env) {
+        env = std::make_shared<WardrobeSceneEnvironment>();
+        env->playerData = playerData_.get();
+        env->texts = &texts_;
+        env->settings = sceneSettings_.get();
+        env->loadingView = &loadingView_;
+        env->defaultStoryTag = story.storyTAG;
+        env->storyScene = storyScene;
+        env->makeLoader = MakeLoader();
+    }
+    RegisterWardrobeScene(env, name);
     return name;
 }
 

@@ -17,6 +17,7 @@
 #include "gameplay/owner_player_data.h"
 #include "gameplay/store_scene_settings.h"
 #include "gameplay/story_scene.h"
+#include "gameplay/wardrobe_scene.h"
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
@@ -39,9 +40,11 @@ public:
     LumenProgram(const LumenProgram&) = delete;
     LumenProgram& operator=(const LumenProgram&) = delete;
 
-    /// Adds "LMH_Start" and the menu's stand-in "Menu" to the scene registry. Their factories
-    /// run only after Attach.
+    /// Adds "LMH_Start", the menu's stand-in "Menu" and the mini-games to the scene registry.
+    /// Their factories run only after Attach.
     void RegisterScenes();
+    /// Every mini-game draws the same numbers from this seed (repeatable runs); before RegisterScenes.
+    void SetMiniGameSeed(uint64_t seed) { miniGameSeed_ = seed; }
     /// Makes what needs the engine (the HTTP client on its main-thread queue, the screens on its
     /// persistent canvas) and installs the game-server client.
     void Attach(Engine& engine);
@@ -68,6 +71,10 @@ public:
     std::string EnsureStoryScene(const StoryData& story);
     /// The environment shared by the story scenes of one story.
     std::shared_ptr<StorySceneEnvironment> StoryEnvironment(const std::string& storyTag);
+    /// The wardrobe scene of `story` ("{path name}_wardrobe"), registered with its story scene
+    /// on first use; returns its name. Open it with the scene parameter "story" (the story
+    /// tag) and, from the menu, "return" = "Menu".
+    std::string EnsureWardrobeScene(const StoryData& story);
 
     /// The first achievement with that id in the profile catalogue start-up downloaded.
     std::optional<AchievementCard> FindAchievement(int32_t achievementId) const;
@@ -76,6 +83,8 @@ public:
 
 private:
     void InitializeSettings();
+    /// A loader of the asset server through the program's HTTP client.
+    std::function<std::unique_ptr<LoadingService>(Engine&)> MakeLoader() const;
 
     AppConfiguration configuration_;
     std::unique_ptr<FileSettingsStore> settings_;
@@ -92,7 +101,9 @@ private:
     LocalizationTexts texts_;
     std::unique_ptr<StoreSceneSettings> sceneSettings_;
     std::map<std::string, std::shared_ptr<StorySceneEnvironment>> storyEnvironments_;
+    std::map<std::string, std::shared_ptr<WardrobeSceneEnvironment>> wardrobeEnvironments_;
     std::map<int32_t, AchievementCard> achievements_;
+    std::optional<uint64_t> miniGameSeed_;
     bool attached_ = false;
 };
 

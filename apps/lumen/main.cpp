@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
            "quit; see "
            "apps/lumen/input_script.h")
         ->check(CLI::ExistingFile);
-    auto* seedOption = cli.add_option("--seed", seed, "Seed of the story's random numbers (repeatable runs)");
+    auto* seedOption =
+        cli.add_option("--seed", seed, "Seed of the story's and the mini-games' random numbers (repeatable runs)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!screenshot.empty() && frames <= 0) {
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     // The stores are read from the data folder, so the program comes after it is chosen.
     lumen::LumenProgram program(config);
     for (const std::string& problem : config.Problems()) lumen::DebugLog::Warning(problem);
+    if (seedOption->count()) program.SetMiniGameSeed(seed);
     program.RegisterScenes();
     lumen::RegisterUiDemoScene();
     if (!lumen::IsSceneRegistered(scene)) {

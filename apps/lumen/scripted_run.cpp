@@ -21,6 +21,10 @@ Engine& ScriptedRun::GetEngine() { return app_.GetEngine(); }
 
 void ScriptedRun::PushMouseButton(Vec2 screenPixels, bool down) { app_.PushMouseButton(screenPixels, down); }
 
+void ScriptedRun::PushKey(Key key, bool down) { app_.PushKey(key, down); }
+
+void ScriptedRun::PushMouseMove(Vec2 screenPixels) { app_.PushMouseMove(screenPixels); }
+
 bool ScriptedRun::LoadingScreenShown() const { return loadingView_.shown; }
 
 void ScriptedRun::RequestScreenshot(const std::string& name) {

@@ -36,6 +36,8 @@ public:
     // InputScriptHost
     Engine& GetEngine() override;
     void PushMouseButton(Vec2 screenPixels, bool down) override;
+    void PushKey(Key key, bool down) override;
+    void PushMouseMove(Vec2 screenPixels) override;
     void RequestScreenshot(const std::string& name) override;
     bool ScreenshotPending() const override { return !pendingShots_.empty(); }
     bool LoadingScreenShown() const override;

@@ -1,8 +1,9 @@
 // How long the game server takes per operation: an earn (signature check, op-id lookup,
 // balance change, ledger entry, all in one transaction), a fetch of the server data, a
 // registration; earns over loopback HTTP from 1 to 16 clients at once; the earn latency
-// (p50/p99) of 200 concurrent keep-alive clients; and the latency of normal requests while
-// 1,000 slow connections hold their requests open.
+// (p50/p99) of 200 concurrent keep-alive clients, on SQLite and on PostgreSQL with one and with
+// two server instances; and the latency of normal requests while 1,000 slow connections hold
+// their requests open.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,8 @@
 #include "backend/http_frontend.h"
 #include "platform/crypto.h"
 #include "platform/debug_log.h"
+#include "postgres_server.h"
+#include "storage/postgres_storage.h"
 #include "storage/sqlite_storage.h"
 
 namespace {
@@ -37,12 +40,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWord = "Word";
 
-/// A server with its database in a temporary folder, and some registered accounts.
+/// A server with its database (SQLite in a temporary folder unless given), and some registered
+/// accounts.
 struct Fixture {
-    Fixture() {
+    explicit Fixture(std::unique_ptr<Storage> own = nullptr) {
         std::string pattern = (fs::temp_directory_path() / "lumen-bench-XXXXXX").string();
         dir = mkdtemp(pattern.data());
-        storage = SqliteStorage::Open((dir / "db.sqlite").string());
+        storage = own ? std::move(own) : SqliteStorage::Open((dir / "db.sqlite").string());
         catalog = std::make_unique<ContentCatalog>(dir / "content", "release/lumenhall");
         ServiceSettings settings;
         settings.clientWord = kWord;
@@ -70,7 +74,7 @@ struct Fixture {
     }
 
     fs::path dir;
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<ContentCatalog> catalog;
     std::unique_ptr<GameService> service;
 };
@@ -86,6 +90,24 @@ void BM_EarnInProcess(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EarnInProcess);
+
+/// The same on a PostgreSQL server of the benchmark's own, every commit flushed: the cost of the
+/// round trips of one earn.
+void BM_EarnInProcessPostgres(benchmark::State& state) {
+    lumen::testing::PostgresServer postgres(lumen::testing::PostgresDurability::Full);
+    if (!postgres.Running()) {
+        state.SkipWithError(("no PostgreSQL server: " + postgres.Error()).c_str());
+        return;
+    }
+    Fixture f(PostgresStorage::Open(postgres.CreateDatabase(), 4));
+    int64_t uid = f.Register();
+    for (auto _ : state) {
+        ResponseData r = f.service->Handle("earnData", Fixture::Earn(uid, 1, Crypto::NewGuid()));
+        if (r.answer != "ok") state.SkipWithError(r.error.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EarnInProcessPostgres)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplayedEarnInProcess(benchmark::State& state) {
     Fixture f;
@@ -159,7 +181,7 @@ BENCHMARK(BM_EarnOverHttp)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
 /// A server on a free loopback port, serving until the object goes.
 struct LoopbackServer {
-    LoopbackServer() {
+    explicit LoopbackServer(std::unique_ptr<Storage> storage = nullptr) : f(std::move(storage)) {
         FrontendSettings settings;
         settings.contentDir = f.dir / "content";
         frontend = std::make_unique<HttpFrontend>(*f.service, settings);
@@ -200,24 +222,22 @@ void RaiseDescriptorLimit() {
 }
 
 /// Clients at once, each on its own keep-alive connection and account, each sending earns
-/// one after another; the latency of every earn.
-void BM_EarnLatencyConcurrentClients(benchmark::State& state) {
-    RaiseDescriptorLimit();
-    const int clients = int(state.range(0));
+/// one after another; the latency of every earn. The clients are spread over the servers. The
+/// first round only warms up (the servers open their database connections then).
+void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<LoopbackServer*>& servers) {
     constexpr int kEarnsPerClient = 50;
-    LoopbackServer server;
     std::vector<int64_t> uids;
-    for (int i = 0; i < clients; ++i) uids.push_back(server.f.Register());
-    std::atomic<int64_t> opCounter{0};
+    for (int i = 0; i < clients; ++i) uids.push_back(servers[0]->f.Register());
     std::vector<double> latencies;
     std::mutex latenciesMutex;
     std::atomic<int> failures{0};
+    bool warmUp = true;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         std::atomic<int> ready{0};
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
-                httplib::Client client("127.0.0.1", server.port);
+                httplib::Client client("127.0.0.1", servers[size_t(c) % servers.size()]->port);
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
                 client.Get("/api/health.php");  // connected before the clock starts
@@ -225,7 +245,8 @@ void BM_EarnLatencyConcurrentClients(benchmark::State& state) {
                 while (ready < clients) std::this_thread::yield();
                 std::vector<double> own;
                 for (int i = 0; i < kEarnsPerClient; ++i) {
-                    FormFields form = Fixture::Earn(uids[size_t(c)], 1, "op-" + std::to_string(opCounter++));
+                    // Random op ids, as the game's client makes them.
+                    FormFields form = Fixture::Earn(uids[size_t(c)], 1, Crypto::NewGuid());
                     auto start = std::chrono::steady_clock::now();
                     auto res = client.Post("/api/earnData.php", EncodeForm(form), "application/x-www-form-urlencoded");
                     own.push_back(MillisecondsSince(start));
@@ -233,15 +254,54 @@ void BM_EarnLatencyConcurrentClients(benchmark::State& state) {
                         ++failures;
                 }
                 std::lock_guard lock(latenciesMutex);
-                latencies.insert(latencies.end(), own.begin(), own.end());
+                if (!warmUp) latencies.insert(latencies.end(), own.begin(), own.end());
             });
         }
         for (auto& thread : threads) thread.join();
+        warmUp = false;
     }
     if (failures > 0) state.SkipWithError("earns failed");
     ReportLatencies(state, std::move(latencies));
 }
-BENCHMARK(BM_EarnLatencyConcurrentClients)->Arg(200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EarnLatencyConcurrentClients(benchmark::State& state) {
+    RaiseDescriptorLimit();
+    LoopbackServer server;
+    MeasureEarnLatency(state, int(state.range(0)), {&server});
+}
+BENCHMARK(BM_EarnLatencyConcurrentClients)->Arg(200)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The same on a PostgreSQL server of the benchmark's own (every commit flushed to disk), with
+/// one or two server instances on the database, each with its own connections.
+void BM_EarnLatencyConcurrentClientsPostgres(benchmark::State& state) {
+    RaiseDescriptorLimit();
+    lumen::testing::PostgresServer postgres(lumen::testing::PostgresDurability::Full);
+    if (!postgres.Running()) {
+        state.SkipWithError(("no PostgreSQL server: " + postgres.Error()).c_str());
+        return;
+    }
+    std::string db = postgres.CreateDatabase();
+    std::vector<std::unique_ptr<LoopbackServer>> servers;
+    std::vector<LoopbackServer*> spread;
+    std::vector<PostgresStorage*> storages;
+    for (int64_t i = 0; i < state.range(1); ++i) {
+        auto storage = PostgresStorage::Open(db, 32);
+        storages.push_back(storage.get());
+        servers.push_back(std::make_unique<LoopbackServer>(std::move(storage)));
+        spread.push_back(servers.back().get());
+    }
+    MeasureEarnLatency(state, int(state.range(0)), spread);
+    uint64_t retries = 0;
+    for (PostgresStorage* storage : storages) retries += storage->Retries();
+    state.counters["retries"] = double(retries);
+}
+BENCHMARK(BM_EarnLatencyConcurrentClientsPostgres)
+    ->ArgNames({"clients", "instances"})
+    ->Args({200, 1})
+    ->Args({200, 2})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// Normal requests (earns and health checks, one client) while 1,000 connections from ten other
 /// addresses sit in the middle of their headers.

@@ -29,12 +29,26 @@ ChoiceViewModel::ChoiceViewModel(Dependencies deps) : deps_(std::move(deps)) {
     }
     if (deps_.choiceView) {
         ChoiceView& view = *deps_.choiceView;
+        // Presses that began before the options settled are taps meant for the line: they take
+        // no option and switch nothing.
         for (size_t i = 0; i < view.singleChoicesObjects.size(); ++i) {
-            view.singleChoicesObjects[i].instance->AddListener([this, i] { MakeChoice(int32_t(i)); });
+            const Button* slot = view.singleChoicesObjects[i].instance;
+            view.singleChoicesObjects[i].instance->AddListener([this, i, slot] {
+                if (deps_.choiceView->PressCounts(*slot)) MakeChoice(int32_t(i));
+            });
         }
-        view.multipleChoiceButton->instance->AddListener([this] { MakeChoice(-1); });
-        view.multipleArrowLeft->AddListener([this] { SwitchChoice(false); });
-        view.multipleArrowRight->AddListener([this] { SwitchChoice(true); });
+        const Button* card = view.multipleChoiceButton->instance;
+        view.multipleChoiceButton->instance->AddListener([this, card] {
+            if (deps_.choiceView->PressCounts(*card)) MakeChoice(-1);
+        });
+        const Button* left = view.multipleArrowLeft;
+        const Button* right = view.multipleArrowRight;
+        view.multipleArrowLeft->AddListener([this, left] {
+            if (deps_.choiceView->PressCounts(*left)) SwitchChoice(false);
+        });
+        view.multipleArrowRight->AddListener([this, right] {
+            if (deps_.choiceView->PressCounts(*right)) SwitchChoice(true);
+        });
     }
 }
 
@@ -84,6 +98,13 @@ bool ChoiceViewModel::UsesMultipleView(const StoryFrame& frame) {
 }
 
 void ChoiceViewModel::ShowChoices() {
+    std::shared_ptr<StoryFrame> frame = CurrentFrame();
+    if (!frame || frame->choices.empty()) return;
+    if (deps_.choiceView) deps_.choiceView->OptionsAppeared();
+    OfferChoices();
+}
+
+void ChoiceViewModel::OfferChoices() {
     std::shared_ptr<StoryFrame> frame = CurrentFrame();
     if (!frame || frame->choices.empty()) return;
     const auto count = int32_t(frame->choices.size());
@@ -165,7 +186,7 @@ void ChoiceViewModel::SwitchChoice(bool right) {
         deps_.choiceView->SetPanel(false);
         deps_.choiceView->TriggerShowHideMultiChoice();
     }
-    ShowChoices();
+    OfferChoices();
 }
 
 void ChoiceViewModel::TakeOption(const StoryFrame& frame, const StoryFrameChoice& option, int32_t index,

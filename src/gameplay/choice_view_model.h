@@ -67,6 +67,8 @@ public:
     bool purchasePending() const { return purchasePending_; }
 
 private:
+    /// The options of the current frame in their view (ShowChoices without the appearance).
+    void OfferChoices();
     std::shared_ptr<StoryFrame> CurrentFrame() const;
     void ShowMultipleChoices(const StoryFrame& frame);
     void PreviewHero(const StoryFrameChoice& option, bool alwaysResetFace);

@@ -6,6 +6,7 @@
 #include "gameplay/game_state_view_model.h"
 #include "platform/debug_log.h"
 #include "startup/loading_view.h"
+#include "startup/program_texts.h"
 #include "state/game_state_model.h"
 #include "state/save_manager.h"
 #include "story/frame_former_service.h"
@@ -51,7 +52,7 @@ float GameBuilder::loadingProgress() {
 }
 
 std::string GameBuilder::loadingStatus() {
-    const std::string key = isLoadingScript ? "Подготавливаем сценарий..." : "Подготавливаем персонажей...";
+    const std::string key = isLoadingScript ? ProgramTexts::kStatusScript : ProgramTexts::kStatusCharacters;
     return deps_.texts ? deps_.texts->GetText(key) : key;
 }
 

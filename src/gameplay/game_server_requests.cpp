@@ -30,6 +30,10 @@ void GameServerRequests::MakeTicket(RequestCallbacks callbacks) {
     Attach(*NewRequest<lumen::MakeTicket>(), std::move(callbacks));
 }
 
+void GameServerRequests::UpdateProfilePublicData(const ProfilePublicData& profile, RequestCallbacks callbacks) {
+    Attach(*NewRequest<lumen::UpdateProfilePublicData>(profile), std::move(callbacks));
+}
+
 void GameServerRequests::FetchGameServer(std::function<void()> onDone) {
     auto request = NewRequest<lumen::FetchGameServer>(true);
     if (onDone) request->OnResolved([onDone](const std::string&) { onDone(); });

@@ -10,6 +10,7 @@ public:
     void MakeChoice(int32_t pricedID, RequestCallbacks callbacks) override;
     void MakeTicket(RequestCallbacks callbacks) override;
     void FetchGameServer(std::function<void()> onDone = {}) override;
+    void UpdateProfilePublicData(const ProfilePublicData& profile, RequestCallbacks callbacks = {}) override;
 };
 
 }  // namespace lumen

@@ -193,6 +193,10 @@ Routine GameStateViewModel::ShowFrame(std::shared_ptr<StoryFrame> frame) {
     }
 
     currentHero().UpdateSaying(*frame);
+    // The scene opened dark; a first frame that went through no fade is revealed here.
+    if (views.blackFadeView && views.blackFadeView->LeftDark() && services_.scheduler) {
+        services_.scheduler->Start(views.blackFadeView->Reveal());
+    }
     if (frame->type != FrameType::CHOICE) SetTapsEnabled(true);
     FrameReady.Raise(*frame);
 }

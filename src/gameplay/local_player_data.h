@@ -21,6 +21,8 @@ public:
     bool hasMenuData = true;
     int32_t connectionErrorsCount = 0;
     std::string lastVisitedScene = "Menu";
+    ProfilePublicData profilePublic;
+    bool hasProfilePublic = true;
     std::map<int32_t, AchievementCard> achievements;
     /// Called after every write of the client data (a tool may store it); counts the writes.
     std::function<void(const GameClientData&)> onWrite;
@@ -36,6 +38,8 @@ public:
     const MenuData* Menu() const override { return hasMenuData ? &menuData : nullptr; }
     int32_t ConnectionErrorsCount() const override { return connectionErrorsCount; }
     void SetLastVisitedScene(std::string sceneName) override { lastVisitedScene = std::move(sceneName); }
+    std::string LastVisitedScene() const override { return lastVisitedScene; }
+    ProfilePublicData* ProfilePublic() override { return hasProfilePublic ? &profilePublic : nullptr; }
     SaveFile* GetCurrentEpisodeSaveFile(const std::string& storyTag) override;
     SaveFile* GetPreviousEpisodeSaveFile(const std::string& storyTag) override;
     void EnterSave(const std::string& storyTag) override;

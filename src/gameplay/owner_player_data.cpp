@@ -31,6 +31,16 @@ void OwnerPlayerData::SetLastVisitedScene(std::string sceneName) {
     if (UserDataManager* owner = Owner()) owner->lastVisitedScene = std::move(sceneName);
 }
 
+std::string OwnerPlayerData::LastVisitedScene() const {
+    UserDataManager* owner = Owner();
+    return owner ? owner->lastVisitedScene : std::string("Menu");
+}
+
+ProfilePublicData* OwnerPlayerData::ProfilePublic() {
+    UserDataManager* owner = Owner();
+    return owner ? &owner->profilePublicData : nullptr;
+}
+
 SaveFile* OwnerPlayerData::GetCurrentEpisodeSaveFile(const std::string& storyTag) {
     UserDataManager* owner = Owner();
     return owner ? owner->GetCurrentEpisodeSaveFile(storyTag) : nullptr;

@@ -23,6 +23,8 @@ public:
     const MenuData* Menu() const override;
     int32_t ConnectionErrorsCount() const override;
     void SetLastVisitedScene(std::string sceneName) override;
+    std::string LastVisitedScene() const override;
+    ProfilePublicData* ProfilePublic() override;
     SaveFile* GetCurrentEpisodeSaveFile(const std::string& storyTag) override;
     SaveFile* GetPreviousEpisodeSaveFile(const std::string& storyTag) override;
     void EnterSave(const std::string& storyTag) override;

@@ -9,6 +9,7 @@
 #include "state/game_client_data.h"
 #include "state/game_server_data.h"
 #include "state/menu_data.h"
+#include "state/profile_public_data.h"
 #include "state/save_file.h"
 
 namespace lumen {
@@ -33,6 +34,10 @@ public:
     virtual const MenuData* Menu() const = 0;
     virtual int32_t ConnectionErrorsCount() const = 0;
     virtual void SetLastVisitedScene(std::string sceneName) = 0;
+    /// The scene last left ("Menu" when the menu was the last to open).
+    virtual std::string LastVisitedScene() const { return "Menu"; }
+    /// The public profile, changed in place (saved cut-scenes); none without player data.
+    virtual ProfilePublicData* ProfilePublic() { return nullptr; }
 
     /// The last snapshot of the story's current slot, or none.
     virtual SaveFile* GetCurrentEpisodeSaveFile(const std::string& storyTag) = 0;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "state/profile_public_data.h"
+
 namespace lumen {
 
 struct RequestCallbacks {
@@ -23,6 +25,11 @@ public:
     virtual void MakeTicket(RequestCallbacks callbacks) = 0;
     /// Reloads the player's server data; onDone runs when the request ends either way.
     virtual void FetchGameServer(std::function<void()> onDone = {}) = 0;
+    /// Uploads the whole public profile; failures are not reported.
+    virtual void UpdateProfilePublicData(const ProfilePublicData& profile, RequestCallbacks callbacks = {}) {
+        (void)profile;
+        if (callbacks.onResolved) callbacks.onResolved();
+    }
 };
 
 }  // namespace lumen

@@ -1,13 +1,15 @@
 // [SECTION] registration  [SECTION] building  [SECTION] scene hooks  [SECTION] navigation
 #include "gameplay/story_scene.h"
 
-#include "gameplay/offline_http_client.h"
+#include "gameplay/story_loader.h"
 #include "gameplay/views/achievement_notification_view.h"
 #include "gameplay/views/add_info_view.h"
 #include "gameplay/views/audio_view.h"
 #include "gameplay/views/background_view.h"
 #include "gameplay/views/black_fade_view.h"
 #include "gameplay/views/choice_view.h"
+#include "gameplay/views/cutscene_save_controller.h"
+#include "gameplay/views/cutscene_view.h"
 #include "gameplay/views/dialog_panel_view.h"
 #include "gameplay/views/end_panel_view.h"
 #include "gameplay/views/hero_view.h"
@@ -15,10 +17,12 @@
 #include "gameplay/views/particle_view.h"
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/pp_view.h"
+#include "gameplay/views/save_message_popup_view.h"
 #include "gameplay/views/screen_safe_area_controls.h"
 #include "gameplay/views/stats_info_view.h"
 #include "gameplay/views/timer_view.h"
 #include "gameplay/views/title_view.h"
+#include "gameplay/views/video_view.h"
 #include "platform/debug_log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/engine.h"
@@ -28,6 +32,7 @@
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/text_element.h"
 #include "startup/loading_view.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 namespace {
@@ -85,19 +90,9 @@ void StoryScene::Build(Scene& scene) {
     Engine& engine = scene.GetEngine();
     StorySceneEnvironment& env = *env_;
 
-    if (env.makeLoader) loader = env.makeLoader(engine);
-    if (!loader) {
-        LoadingServiceOptions options;
-        options.persistentDataPath = std::filesystem::temp_directory_path() / "lumen-offline";
-        loader = std::make_unique<LoadingService>(std::make_shared<OfflineHttpClient>(), engine.Queue(), options);
-    }
     IScenePlayerData* playerData = env.playerData;
     const std::string tag = storyTag_;
-    loader->storyPathSource = [playerData, tag] {
-        const MenuData* menu = playerData ? playerData->Menu() : nullptr;
-        const StoryData* story = menu ? menu->GetStoryData(tag) : nullptr;
-        return story ? story->storyPathName : tag;
-    };
+    loader = MakeStoryLoader(env.makeLoader, engine, playerData, tag);
     assets = std::make_unique<AssetService>(loader.get());
     spriteSheet = std::make_unique<StorySpriteSheet>(*loader);
     tokenizer = std::make_unique<TokenizationService>();
@@ -138,7 +133,19 @@ void StoryScene::Build(Scene& scene) {
         // A background named like an effect carries it.
         backgroundView->backgroundData.push_back({name, name});
     }
-    backgroundView->bgVideo = env.backgroundVideoPlayer;
+    if (env.backgroundVideoPlayer) {
+        backgroundView->bgVideo = env.backgroundVideoPlayer;
+    } else {
+        // Its own sound output: a background switched under a story video must not stop
+        // the story video's sound.
+        backgroundVideoView =
+            std::make_unique<VideoView>(viewContext, *backgroundView->backgroundParent,
+                                        &engine.Audio().Output("backgroundVideo"), VideoView::Backdrop::None);
+        backgroundVideoView->root->SetSiblingIndex(backgroundView->backGround->SiblingIndex() + 1);
+        BackgroundView* background = backgroundView.get();
+        backgroundVideoView->onPictureShown = [background](ImageElement& picture) { background->FitToStage(picture); };
+        backgroundView->bgVideo = backgroundVideoView.get();
+    }
 
     auto& heroes = stage.Add<Element>("Heroes");
     heroes.Stretch();
@@ -181,16 +188,35 @@ void StoryScene::Build(Scene& scene) {
     rightChoices = std::make_unique<ChoiceView>(viewContext, *ui);
     for (ChoiceView* view : {leftChoices.get(), middleChoices.get(), rightChoices.get()}) view->SetPanel(false);
     timerView = std::make_unique<TimerView>(viewContext, *ui);
-    menuButton = &CornerButton(*ui, "menuButton", viewContext.Text("Меню"), {0.0f, 1.0f}, {30.0f, -30.0f});
-    statsButton = &CornerButton(*ui, "statsButton", viewContext.Text("Стат."), {1.0f, 1.0f}, {-30.0f, -30.0f});
+    menuButton =
+        &CornerButton(*ui, "menuButton", viewContext.Text(ProgramTexts::kMenuButton), {0.0f, 1.0f}, {30.0f, -30.0f});
+    statsButton =
+        &CornerButton(*ui, "statsButton", viewContext.Text(ProgramTexts::kStatsButton), {1.0f, 1.0f}, {-30.0f, -30.0f});
+    dressButton = &CornerButton(*ui, "dressButton", viewContext.Text("Гардероб"), {0.0f, 1.0f}, {30.0f, -160.0f});
+    dressButton->SetVisible(false);
 
+    if (!env.videoPlayer) {
+        videoView =
+            std::make_unique<VideoView>(viewContext, root, &engine.Audio().VideoSound(), VideoView::Backdrop::Black);
+    }
     titleView = std::make_unique<TitleView>(viewContext, root);
+    if (!env.cutscenePlayer) {
+        cutsceneView = std::make_unique<CutsceneView>(viewContext, root, env.cutsceneConfigFolder);
+        if (!env.cutsceneSaveController) {
+            LoadingService* storyLoader = loader.get();
+            cutsceneSaveController = std::make_unique<CutsceneSaveController>(
+                viewContext, *cutsceneView, CutsceneProfileAccess{playerData, env.server, env.texts}, env.settingsStore,
+                [storyLoader] { return storyLoader->storyPath(); });
+        }
+        saveMessagePopup = std::make_unique<SaveMessagePopupView>(viewContext, root);
+    }
     addInfoView = std::make_unique<AddInfoView>(viewContext, *ui);
     achievementView = std::make_unique<AchievementNotificationView>(viewContext, root);
     endPanelView = std::make_unique<EndPanelView>(viewContext, root);
-    noTicketPopup =
-        std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel", "Недостаточно билетов", "Хорошо");
-    noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", "Недостаточно монет", "Хорошо");
+    noTicketPopup = std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel",
+                                                     ProgramTexts::kNotEnoughTickets, ProgramTexts::kOk);
+    noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", ProgramTexts::kNotEnoughCoins,
+                                                    ProgramTexts::kOk);
     statsInfoViewModel =
         std::make_unique<StatsInfoViewModel>([playerData] { return playerData ? playerData->Menu() : nullptr; },
                                              [playerData, tag]() -> const StoryData* {
@@ -200,9 +226,9 @@ void StoryScene::Build(Scene& scene) {
                                              env.texts);
     statsInfoView = std::make_unique<StatsInfoView>(viewContext, root, *statsInfoViewModel, statsButton);
     blackFadeView = std::make_unique<BlackFadeView>(viewContext, root);
-    fatalErrorView =
-        std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
-                                         "Не удалось загрузить историю. Проверьте подключение к сети.", "Повторить");
+    blackFadeView->StartDark();
+    fatalErrorView = std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
+                                                      ProgramTexts::kStoryLoadFailed, ProgramTexts::kRetry);
 
     IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : noMoneyPopup.get();
     auto makePlace = [&](HeroViewModel::Place place, HeroView& hero, DialogPanelView& dialog, ChoiceView& choices) {
@@ -253,12 +279,13 @@ void StoryScene::Build(Scene& scene) {
     views.rightHero = rightHero.get();
     views.addInfoView = addInfoView.get();
     views.achievementNotificationView = achievementView.get();
-    views.cutsceneView = env.cutscenePlayer;
-    views.cutsceneSaveController = env.cutsceneSaveController;
+    views.cutsceneView = env.cutscenePlayer ? env.cutscenePlayer : cutsceneView.get();
+    views.cutsceneSaveController =
+        env.cutsceneSaveController ? env.cutsceneSaveController : cutsceneSaveController.get();
     views.titleView = titleView.get();
     views.endPanel = endPanel.get();
     views.PPView = ppView.get();
-    views.videoView = env.videoPlayer;
+    views.videoView = env.videoPlayer ? env.videoPlayer : videoView.get();
     views.noTicketPanelView = e.noTicketPanel;
     views.episodeReset = env.episodeReset;
     views.particleView = particleView.get();
@@ -282,9 +309,11 @@ void StoryScene::Build(Scene& scene) {
     gameStateViewModel->wardrobeSceneAddress = env.wardrobeScene;
     tap.AddListener([this] { gameStateViewModel->ProceedClick(); });
     menuButton->AddListener([this] { gameStateViewModel->ExitToMenu(""); });
+    dressButton->AddListener([this] { gameStateViewModel->GoToWardrobe(); });
+    gameStateViewModel->FrameReady.Subscribe([this](const StoryFrame&) { dressButton->SetVisible(CanDress()); });
 
     fatalErrorView->onOk = [this] { LoadScene(scene_->Name()); };
-    fatalErrorView->SetSecondButton("В меню", [this] { LoadScene("Menu"); });
+    fatalErrorView->SetSecondButton(ProgramTexts::kToTheMenu, [this] { LoadScene("Menu"); });
 
     GameBuilder::Dependencies b;
     b.scheduler = &scene.Routines();
@@ -305,6 +334,13 @@ void StoryScene::Build(Scene& scene) {
     MakeDecorative(root);
     // The tap area must keep its raycast: it is the story's own button.
     tap.SetInputTarget(true);
+}
+
+bool StoryScene::CanDress() const {
+    if (!gameState || !IsSceneRegistered(env_->wardrobeScene)) return false;
+    const clothingCharData& unlocked = gameState->mainSavedClothes;
+    return !unlocked.BodyType.itemList.empty() && !unlocked.HairState.itemList.empty() &&
+           !unlocked.Clothes.itemList.empty();
 }
 
 void StoryScene::ShowFatalNetworkError() {
@@ -341,6 +377,8 @@ void StoryScene::LoadScene(const std::string& nameOrAddress) {
     SceneManager& scenes = scene_->GetEngine().Scenes();
     if (nameOrAddress == scene_->Name()) {
         scenes.LoadScene(nameOrAddress, scene_->Parameters());
+    } else if (nameOrAddress == env_->wardrobeScene) {
+        scenes.LoadScene(nameOrAddress, {{"story", storyTag_}});
     } else {
         scenes.LoadScene(nameOrAddress);
     }

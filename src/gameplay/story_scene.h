@@ -41,6 +41,8 @@ class BackgroundView;
 class BlackFadeView;
 class Button;
 class ChoiceView;
+class CutsceneSaveController;
+class CutsceneView;
 class DialogPanelView;
 class EndPanelView;
 class Engine;
@@ -49,10 +51,13 @@ class ParticleView;
 class PopupPanelView;
 class PostProcessVolume;
 class PPView;
+class SaveMessagePopupView;
 class Scene;
+class SettingsStore;
 class StatsInfoView;
 class TimerView;
 class TitleView;
+class VideoView;
 
 // [SECTION] environment
 
@@ -70,11 +75,16 @@ struct StorySceneEnvironment {
     IEpisodeResetPanel* episodeReset = nullptr;
     IScenePopup* noTicketPanel = nullptr;
     IScenePopup* noMoneyPanel = nullptr;
-    /// The story's videos, and a second player of its own for animated backgrounds.
+    /// The story's videos, and a second player of its own for animated backgrounds; the
+    /// cut-scene screen and its save button. The scene makes its own when none is given.
     IVideoPlayer* videoPlayer = nullptr;
     IVideoPlayer* backgroundVideoPlayer = nullptr;
     ICutscenePlayer* cutscenePlayer = nullptr;
     ICutsceneSaveController* cutsceneSaveController = nullptr;
+    /// Where the one-time hints are remembered (the cut-scene save hint); none: shown each time.
+    SettingsStore* settingsStore = nullptr;
+    /// The cut-scene moves' folder; empty: the resource folder's "Configs/Cutscenes".
+    std::string cutsceneConfigFolder;
     std::vector<MiniGameScene> miniGameScenes;
     /// The mini-games' shared in-play flag; the scene's own when none is given.
     std::function<bool()> isMiniGameActive;
@@ -82,6 +92,8 @@ struct StorySceneEnvironment {
     /// The story played when the scene is loaded without a "story" parameter.
     std::string defaultStoryTag;
     bool forceOnlineHeroes = true;
+    /// The wardrobe scene of this story (loaded with the parameter "story"); the dress button
+    /// shows only while it is registered.
     std::string wardrobeScene = "Wardrobe";
     /// The device's safe area in screen pixels; the engine's when none is given.
     std::function<Rect()> safeArea;
@@ -140,7 +152,12 @@ public:
     std::unique_ptr<ParticleView> particleView;
     std::unique_ptr<PPView> ppView;
     std::unique_ptr<AudioView> audioView;
+    std::unique_ptr<VideoView> videoView;
+    std::unique_ptr<VideoView> backgroundVideoView;
     std::unique_ptr<TitleView> titleView;
+    std::unique_ptr<CutsceneView> cutsceneView;
+    std::unique_ptr<CutsceneSaveController> cutsceneSaveController;
+    std::unique_ptr<SaveMessagePopupView> saveMessagePopup;
     std::unique_ptr<AddInfoView> addInfoView;
     std::unique_ptr<AchievementNotificationView> achievementView;
     std::unique_ptr<EndPanelView> endPanelView;
@@ -154,6 +171,12 @@ public:
     Button* tapArea = nullptr;
     Button* menuButton = nullptr;
     Button* statsButton = nullptr;
+    /// Opens the wardrobe; shown when the look allows it (a body, a hair style and clothes
+    /// unlocked) and a wardrobe scene is registered.
+    Button* dressButton = nullptr;
+
+    /// Whether the dress button is offered now.
+    bool CanDress() const;
 
     /// Shows the fatal network error screen (the load cannot go on).
     void ShowFatalNetworkError();

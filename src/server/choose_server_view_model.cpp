@@ -64,7 +64,7 @@ void ChooseServerViewModel::Update(int64_t frameCount) {
 
 void ChooseServerViewModel::RefreshView() {
     const auto& links = LinkManager::possibleServerLinks;
-    std::string text = Text("Текущий сервер:") + " " + Text(CurrentServerName()) + "\n\n" + Text("Статус:") + "\n";
+    std::string text = Text(kCurrentServer) + " " + Text(CurrentServerName()) + "\n\n" + Text(kStatus) + "\n";
     chooseServerView.serverButtons.resize(links.size());
     for (size_t i = 0; i < links.size(); ++i) {
         std::string name = i < serverNames.size() ? serverNames[i] : links[i];
@@ -72,10 +72,10 @@ void ChooseServerViewModel::RefreshView() {
         // Not measured yet: shown as the log shows an infinite sample.
         std::string pingText = std::isinf(ping) ? "∞" : std::to_string(int64_t(ping));
         text += Text(name) + " - " + pingText + " ms\n";
-        chooseServerView.serverButtons[i].label = Text("Подключится к") + " " + Text(name);
+        chooseServerView.serverButtons[i].label = Text(kConnectTo) + " " + Text(name);
         chooseServerView.serverButtons[i].active = links[i] != LinkManager::serverLink;
     }
-    text += "\n" + Text("Внимание. Смена сервера может привести к потере прогресса.");
+    text += "\n" + Text(kSwitchWarning);
     chooseServerView.descriptionText = std::move(text);
 }
 

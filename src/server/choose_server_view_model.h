@@ -30,6 +30,12 @@ public:
     /// The panel's own measurements are bounded: one that runs out counts as failed.
     static constexpr std::chrono::seconds kPingTimeout{5};
 
+    // The panel's texts (localization keys).
+    static constexpr const char* kCurrentServer = "Текущий сервер:";
+    static constexpr const char* kStatus = "Статус:";
+    static constexpr const char* kConnectTo = "Подключится к";
+    static constexpr const char* kSwitchWarning = "Внимание. Смена сервера может привести к потере прогресса.";
+
     /// serverNames: one display-name key per candidate (LinkManager::possibleServerLinks).
     ChooseServerViewModel(std::vector<std::string> serverNames, TextLookup getText = {});
     ~ChooseServerViewModel();

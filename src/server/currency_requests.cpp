@@ -24,8 +24,8 @@ std::string AskServerToEarn::Signature(const std::string& canonical, const std::
 }
 
 AskServerToEarn::AskServerToEarn(int32_t ticket, int32_t gold, std::optional<std::string> slotsStoryTAG,
-                                 std::optional<std::string> etude_definition,
-                                 std::optional<std::string> profileElement) {
+                                 std::optional<std::string> etude_definition, std::optional<std::string> profileElement)
+    : earnsOnly_(ticket >= 0 && gold >= 0) {
     form.emplace_back("ticket", std::to_string(ticket));
     form.emplace_back("gold", std::to_string(gold));
     if (slotsStoryTAG) form.emplace_back("slotsStoryTAG", *slotsStoryTAG);

@@ -23,6 +23,8 @@ public:
     bool retryOnFail() const override { return true; }
     void ParseFail(const std::string& answer) override;
     const char* ClassName() const override { return "AskServerToEarn"; }
+    /// Kept when it only earns (the coins of a watched ad); a spend never is.
+    bool KeptUntilDelivered() const override { return earnsOnly_; }
 
     /// The signed text: "ticket=..&gold=.." then each present optional field, then "&op_id=..";
     /// values raw, not URL-encoded.
@@ -31,6 +33,9 @@ public:
                                      const std::optional<std::string>& profileElement, const std::string& opId);
     /// Base64 of HMAC-SHA256 over the canonical text, keyed with the client word.
     static std::string Signature(const std::string& canonical, const std::string& clientWord);
+
+private:
+    bool earnsOnly_ = false;
 };
 
 /// "priceData.php", "action"="fetch", "choiceid"; answer: the price.

@@ -3,10 +3,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/debug_log.h"
 #include "server/account_credentials.h"
 #include "server/link_manager.h"
+#include "server/request_outbox.h"
 #include "server/server_data_owner.h"
 #include "server/server_environment.h"
 #include "state/game_state_model.h"
@@ -82,7 +84,25 @@ void MainWebServerPromise::PerfromWebRequest() {
         DebugLog::Error(std::string("No monobeh to send web request for ") + ClassName());
         return;
     }
+    // Written down before it leaves, so that no lost answer and no crash loses the grant.
+    if (outboxId_.empty() && KeptUntilDelivered()) {
+        if (RequestOutbox* outbox = RequestOutbox::Installed()) {
+            outboxId_ = outbox->Keep(apiLink, ClassName(), credentials_->Uid(), LinkManager::serverLink, form);
+        }
+    }
     SendPOSTCoroutine(std::move(host));
+}
+
+void MainWebServerPromise::TellOutbox(bool answered) {
+    if (outboxId_.empty()) return;
+    RequestOutbox* outbox = RequestOutbox::Installed();
+    if (!outbox) return;
+    const std::string id = std::exchange(outboxId_, std::string());
+    if (answered) {
+        outbox->Delivered(id);
+    } else {
+        outbox->Undelivered(id);
+    }
 }
 
 void MainWebServerPromise::SendPOSTCoroutine(std::shared_ptr<Host> host) {
@@ -99,7 +119,12 @@ void MainWebServerPromise::SendPOSTCoroutine(std::shared_ptr<Host> host) {
     request.form = form;
     request.timeout = kCallbackTimeout;
     http->Send(std::move(request), [self, host](HttpResponse response) {
-        if (!host->Alive()) return;
+        if (!host->Alive()) {
+            // No one left to hear the outcome; a kept grant stays kept (the server applies
+            // it once, should it have arrived).
+            self->TellOutbox(false);
+            return;
+        }
         self->HandleTransfer(host, response);
     });
 }
@@ -114,14 +139,24 @@ bool MainWebServerPromise::RetryIfAllowed(const std::shared_ptr<Host>& host) {
 void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, const HttpResponse& response) {
     ServerDataOwner* owner = ServerDataOwner::Installed();
     bool counts = owner != nullptr && !ignoreIfFailed;
+    // The server answered: the grants kept while it was away go out again (after this one).
+    auto serverAnswered = [] {
+        if (RequestOutbox* outbox = RequestOutbox::Installed()) outbox->ServerAnswered();
+    };
 
     if (!response.IsSuccess()) {
         if (counts) owner->AddConnectionProblem(kNoConnection);
-        if (!RetryIfAllowed(host)) ParseFail(TransportErrorText(response));
+        if (!RetryIfAllowed(host)) {
+            TellOutbox(false);
+            ParseFail(TransportErrorText(response));
+        }
         return;
     }
     if (response.body.empty()) {
-        if (!RetryIfAllowed(host)) ParseFail("");
+        if (!RetryIfAllowed(host)) {
+            TellOutbox(false);
+            ParseFail("");
+        }
         return;
     }
     // A body that is not the envelope resolves nothing.
@@ -129,23 +164,36 @@ void MainWebServerPromise::HandleTransfer(const std::shared_ptr<Host>& host, con
     if (!envelope) {
         DebugLog::Warning(std::string("[SERVER] ") + ClassName() + ": the answer is not the envelope (" +
                           envelope.error() + ")");
+        TellOutbox(false);
         return;
     }
     if (!envelope->answer.empty()) {
         DebugLog::Info("[SERVER] Received server asnwer: " + AnswerForLog(envelope->answer));
         if (counts) owner->ClearConnectionProblem();
+        TellOutbox(true);
         ParseSuccess(envelope->answer);
+        serverAnswered();
         return;
     }
-    if (envelope->error.empty()) return;
-    if (envelope->error == kUpdateApp) {
+    if (envelope->error.empty()) {
+        TellOutbox(false);
+        return;
+    }
+    const bool updateApp = envelope->error == kUpdateApp;
+    if (updateApp) {
         if (owner) owner->ShowUpdateScreen();
     } else {
         DebugLog::Error("Server error: " + envelope->error);
         if (counts) owner->AddConnectionProblem(kServerSideError);
     }
     // The transfer itself went well, so the server's own text is the most useful failure text.
-    if (!RetryIfAllowed(host)) ParseFail(envelope->error);
+    if (!RetryIfAllowed(host)) {
+        // A grant the server refused is not sent again; one refused because this client is too
+        // old waits for the updated one.
+        TellOutbox(!updateApp);
+        ParseFail(envelope->error);
+        if (!updateApp) serverAnswered();
+    }
 }
 
 // [SECTION] Awaited path
@@ -164,7 +212,8 @@ HttpRequest MainWebServerPromise::AwaitedRequest() {
     return request;
 }
 
-std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, std::stop_token stop) const {
+std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, std::stop_token stop,
+                                                  std::atomic<int32_t>* failedAttempts) const {
     try {
         std::shared_ptr<HttpClient> http = ServerEnvironment::Http();
         if (!http) throw std::runtime_error("no HTTP client installed");
@@ -175,6 +224,7 @@ std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, st
             if (stop.stop_requested()) return "Cancelled";
             HttpResponse response = http->SendBlocking(request);
             if (response.status == 0) {
+                if (failedAttempts) failedAttempts->fetch_add(1);
                 std::unique_lock lock(mutex);
                 wake.wait_for(lock, stop, kAwaitedRetryDelay, [] { return false; });
                 continue;
@@ -204,8 +254,12 @@ std::string MainWebServerPromise::AwaitedExchange(const HttpRequest& request, st
 AwaitedAnswer MainWebServerPromise::AwaitAnswer() {
     HttpRequest request = AwaitedRequest();
     auto self = std::static_pointer_cast<MainWebServerPromise>(shared_from_this());
-    return AwaitedAnswer(BackgroundTask<std::string>::Run(
-        [self, request = std::move(request)](std::stop_token stop) { return self->AwaitedExchange(request, stop); }));
+    auto failures = std::make_shared<std::atomic<int32_t>>(0);
+    return AwaitedAnswer(
+        BackgroundTask<std::string>::Run([self, request = std::move(request), failures](std::stop_token stop) {
+            return self->AwaitedExchange(request, stop, failures.get());
+        }),
+        failures);
 }
 
 // [SECTION] Status texts

@@ -8,6 +8,7 @@
 // Requests are made with NewRequest<T>(...), which sends those that ask for it at once.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,11 @@ public:
     std::string apiLink;
     bool ignoreIfFailed = false;
     int32_t retryCount = 0;
+
+    /// A grant the game has already shown as given (an achievement earned or proposed, coins
+    /// earned): kept in the outbox (RequestOutbox) from its first send until the server has
+    /// answered it, and sent again, as it was, when it found no server.
+    virtual bool KeptUntilDelivered() const { return false; }
 
     /// serverLink + "/api/".
     static std::string url();
@@ -86,6 +92,8 @@ protected:
     bool sendOnCreation = false;
     /// The answer as written to the debug log (the account-switch answers hide their password).
     virtual std::string AnswerForLog(const std::string& answer) const { return answer; }
+    /// This request delivers that outbox entry (a kept grant sent again).
+    void DeliverOutboxEntry(std::string id) { outboxId_ = std::move(id); }
 
 private:
     template <class T, class... Args>
@@ -94,15 +102,21 @@ private:
     // The store the common fields are read from at each send: the one in use when the request
     // was made, so a request keeps speaking for its account.
     std::shared_ptr<AccountCredentials> credentials_;
+    // The outbox entry of this request (a kept grant), empty for the others.
+    std::string outboxId_;
 
     struct Host;
     void SendPOSTCoroutine(std::shared_ptr<Host> host);
     void HandleTransfer(const std::shared_ptr<Host>& host, const HttpResponse& response);
+    /// The outbox learns the fate of a kept grant: answered, or not reached (kept).
+    void TellOutbox(bool answered);
     bool RetryIfAllowed(const std::shared_ptr<Host>& host);
     void AppendCommonFields();
     /// Built on the calling thread: the URL and the credentials are read there.
     HttpRequest AwaitedRequest();
-    std::string AwaitedExchange(const HttpRequest& request, std::stop_token stop) const;
+    /// Counts the attempts that failed at the network level into `failedAttempts` when given.
+    std::string AwaitedExchange(const HttpRequest& request, std::stop_token stop,
+                                std::atomic<int32_t>* failedAttempts = nullptr) const;
 };
 
 LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
@@ -110,9 +124,15 @@ LUMEN_RECORD(MainWebServerPromise::ResponseData, answer, error)
 /// The text of an awaited-path request, once it is there.
 class AwaitedAnswer : public BackgroundTask<std::string> {
 public:
-    explicit AwaitedAnswer(BackgroundTask<std::string>&& task) : BackgroundTask<std::string>(std::move(task)) {}
+    AwaitedAnswer(BackgroundTask<std::string>&& task, std::shared_ptr<std::atomic<int32_t>> failedAttempts)
+        : BackgroundTask<std::string>(std::move(task)), failedAttempts_(std::move(failedAttempts)) {}
     /// Empty until Ready.
     std::string Text() const { return Result(); }
+    /// Attempts so far that reached no server (each is followed by another, without limit).
+    int32_t FailedAttempts() const { return failedAttempts_ ? failedAttempts_->load() : 0; }
+
+private:
+    std::shared_ptr<std::atomic<int32_t>> failedAttempts_;
 };
 
 /// Makes a request; one whose constructor asked for it is sent at once on the callback path.

@@ -13,6 +13,8 @@ class GetAchievement : public MainWebServerPromise {
 public:
     GetAchievement(int32_t _AchivID, bool _EarnProposition, bool directEarn);
     void ParseSuccess(const std::string& answer) override;
+    /// The story or a mini-game has shown it as earned (or proposed).
+    bool KeptUntilDelivered() const override { return true; }
     const char* ClassName() const override { return "GetAchievement"; }
 
     int32_t achivID = 0;

@@ -2,7 +2,11 @@
 
 // [SECTION] creation  [SECTION] status  [SECTION] the sequence  [SECTION] helpers
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "account/client_data_service.h"
@@ -18,8 +22,10 @@
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
 #include "server/record_requests.h"
+#include "server/request_outbox.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 #include "story/text_utils.h"
 
 namespace lumen {
@@ -29,6 +35,35 @@ namespace {
 struct StartupError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// One that reached no server: the connection screen explains it.
+struct StartupNetworkError : StartupError {
+    using StartupError::StartupError;
+};
+
+std::string ReplaceAll(std::string text, std::string_view from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    if (std::abs(seconds - std::round(seconds)) < 1e-6) {
+        std::snprintf(text, sizeof text, "%d", int(std::lround(seconds)));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f", seconds);
+    }
+    return text;
+}
+
+std::string Candidates() {
+    std::vector<std::string> distinct;
+    for (const std::string& link : LinkManager::possibleServerLinks) {
+        if (std::find(distinct.begin(), distinct.end(), link) == distinct.end()) distinct.push_back(link);
+    }
+    return JoinText(distinct, ", ");
+}
 
 std::unique_ptr<InitializationManager>& ManagerInCharge() {
     static std::unique_ptr<InitializationManager> manager;
@@ -50,7 +85,7 @@ struct InitializationManager::DownloadState {
 
     /// The text, or none for a file missing (or too short); throws on an unreachable server.
     std::optional<std::string> Text() const {
-        if (!result) throw StartupError(result.error());
+        if (!result) throw StartupNetworkError(result.error());
         if (TextAssetPtr text = result->Text()) return text->text;
         return std::nullopt;
     }
@@ -110,6 +145,19 @@ std::string InitializationManager::loadingStatus() {
         status += "\nUID - " + std::to_string(uid) + ":" + LinkManager::GetServerID();
     }
     return status;
+}
+
+std::string InitializationManager::ConnectionTroubleText() const {
+    std::string text = LocalizationService::GetText(ProgramTexts::kNoServerExplanation);
+    text = ReplaceAll(text, "{0}", connectionTrouble.address);
+    return ReplaceAll(text, "{1}", SecondsText(connectionTrouble.retrySeconds));
+}
+
+void InitializationManager::ShowTrouble(std::string address, double retrySeconds) {
+    if (!connectionTrouble.shown) DebugLog::Warning("start-up: no game server answers at " + address);
+    connectionTrouble.shown = true;
+    connectionTrouble.address = std::move(address);
+    connectionTrouble.retrySeconds = retrySeconds;
 }
 
 std::string InitializationManager::AssetsUrl() const { return LinkManager::assetsLink() + env_.assetPathRoot; }
@@ -177,7 +225,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
         co_await FindServer();
 
         // 4. The first request races a 15-second timer.
-        SetStatus("...");
+        SetStatus(ProgramTexts::kStatusFirstRequest);
         connectionStage = 1;
         loadingPercent = 0.1f;
         {
@@ -189,6 +237,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
                 timedOut = true;
             } else {
                 UseSheet(*first, "menu");
+                connectionTrouble.shown = false;  // the server answered
             }
         }
         if (!timedOut) {
@@ -200,7 +249,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 6. The menu.
-            SetStatus("Получаем информацию о меню...");
+            SetStatus(ProgramTexts::kStatusMenu);
             loadingPercent = 0.2f;
             {
                 auto state = StartDownload("menu.json", true);
@@ -210,7 +259,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
 
             // 7. Content versions: the cached copy (downloaded only when there is none), then
             // the server's; cached folders whose version changed are deleted.
-            SetStatus("Получаем информацию о версиях...");
+            SetStatus(ProgramTexts::kStatusVersions);
             loadingPercent = 0.3f;
             {
                 auto localState = StartDownload("version.json", false);
@@ -230,9 +279,9 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
                 std::function<void(const std::string&)>* sink;
             };
             const Catalogue catalogues[] = {
-                {"Получаем информацию о бонусах...", 0.34f, "promo/newcomer.json", &env_.onNewComerPromo},
-                {"Получаем информацию об акциях...", 0.35f, "promo/daily_reward.json", &env_.onDailyReward},
-                {"Получаем информацию о профиле...", 0.37f, "profile/profile.json", &env_.onProfileCatalogue},
+                {ProgramTexts::kStatusNewComer, 0.34f, "promo/newcomer.json", &env_.onNewComerPromo},
+                {ProgramTexts::kStatusDailyReward, 0.35f, "promo/daily_reward.json", &env_.onDailyReward},
+                {ProgramTexts::kStatusProfileCatalogue, 0.37f, "profile/profile.json", &env_.onProfileCatalogue},
             };
             for (const Catalogue& catalogue : catalogues) {
                 SetStatus(catalogue.status);
@@ -243,7 +292,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 11. The login data.
-            SetStatus("Получаем информацию об игроке...");
+            SetStatus(ProgramTexts::kStatusPlayer);
             loadingPercent = 0.4f;
             Json loginData = CollectLoginData();
 
@@ -264,7 +313,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             owner.LastUid = uid;
 
             // 13. The private profile; "UPDATE_APP" ends the sequence at the update screen.
-            SetStatus("Получаем привязки игрока...");
+            SetStatus(ProgramTexts::kStatusSignIns);
             connectionStage = 2;
             loadingPercent = 0.42f;
             {
@@ -280,7 +329,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 14. The server data.
-            SetStatus("Получаем данные игрока...");
+            SetStatus(ProgramTexts::kStatusServerData);
             loadingPercent = 0.44f;
             {
                 std::string answer;
@@ -289,7 +338,7 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             }
 
             // 15. The public profile.
-            SetStatus("Получаем профиль игрока...");
+            SetStatus(ProgramTexts::kStatusPublicProfile);
             loadingPercent = 0.46f;
             {
                 std::string answer;
@@ -301,13 +350,13 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
             // up when its copy is not older than the server's.
             loadingPercent = 0.48f;
             if (!ClientDataService::HasClientData()) {
-                SetStatus("Восстанавливаем игровые данные...");
+                SetStatus(ProgramTexts::kStatusRestoringClientData);
                 std::string answer;
                 co_await Await(NewRequest<FetchGameClient>(false), answer);
                 owner.gameClientData = ParseRecord<GameClientData>(answer, "client data");
                 ClientDataService::SaveDataAsync(answer);
             } else {
-                SetStatus("Получаем игровые данные...");
+                SetStatus(ProgramTexts::kStatusClientData);
                 owner.gameClientData = ClientDataService::LoadSaveData();
                 if (owner.gameClientData.syncVersion >= owner.gameServerData.syncVersion) {
                     NewRequest<UpdateGameClientToServer>();
@@ -316,7 +365,13 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
 
             // 17. LOGIN.
             LogsManager::SendLog(LogType::LOGIN, loginData);
+            // The server has answered: grants kept while it was away (this run or an earlier
+            // one) go out now.
+            if (RequestOutbox* outbox = RequestOutbox::Installed()) outbox->ServerAnswered();
         }
+    } catch (const StartupNetworkError& e) {
+        error = e.what();
+        ShowTrouble(LinkManager::serverLink, kRestartDelaySeconds);
     } catch (const std::exception& e) {
         error = e.what();
         if (error.empty()) error = "unknown error";
@@ -324,19 +379,21 @@ Routine InitializationManager::RunOnce(RunEnd& end) {
 
     if (timedOut) {
         DebugLog::Error("Timeout with server on first request");
-        SetStatus("Timeout with server on first request...");
-        co_await WaitRealSeconds(kRestartDelaySeconds);
+        SetStatus(ProgramTexts::kStatusFirstRequestTimeout);
+        ShowTrouble(LinkManager::serverLink, kRestartDelaySeconds);
+        co_await PauseBeforeRetry(kRestartDelaySeconds);
         end = RunEnd::Restart;
         co_return;
     }
     // 18. Any error: a fresh run after 3 seconds.
     if (!error.empty()) {
         DebugLog::Error("start-up: " + error);
-        SetStatus("Error while loading...");
-        co_await WaitRealSeconds(kRestartDelaySeconds);
+        SetStatus(ProgramTexts::kStatusLoadingError);
+        co_await PauseBeforeRetry(kRestartDelaySeconds);
         end = RunEnd::Restart;
         co_return;
     }
+    connectionTrouble.shown = false;
 
     co_await OpenMenu();
     end = RunEnd::MenuOpened;
@@ -350,9 +407,14 @@ Routine InitializationManager::FindServer() {
         if (measuring_.joinable()) measuring_.join();
         measuring_ = std::thread([verdict] { verdict->store(LinkManager::InitializeLinks() ? 1 : 0); });
         co_await Decided(verdict);
-        if (verdict->load() == 1) co_return;
-        SetStatus("Bad server. Finding new server...");
-        co_await WaitRealSeconds(kLinkSearchPauseSeconds);
+        if (verdict->load() == 1) {
+            connectionTrouble.shown = false;
+            co_return;
+        }
+        SetStatus(ProgramTexts::kStatusBadServer);
+        // A whole search found no candidate: the player is told, the search goes on.
+        ShowTrouble(Candidates(), kLinkSearchPauseSeconds);
+        co_await PauseBeforeRetry(kLinkSearchPauseSeconds);
     }
 }
 
@@ -368,7 +430,7 @@ Routine InitializationManager::OpenMenu() {
     if (env_.enrichProfile) env_.enrichProfile();
 
     // 21. The menu scene.
-    SetStatus("Загружаем меню...");
+    SetStatus(ProgramTexts::kStatusLoadingMenu);
     loadingPercent = 0.5f;
     if (env_.loadScene) {
         auto loaded = std::make_shared<bool>(false);
@@ -377,7 +439,7 @@ Routine InitializationManager::OpenMenu() {
     }
 
     // 22. The last stretch of the bar, the link remembered, the screen hidden.
-    SetStatus("Запускаем меню...");
+    SetStatus(ProgramTexts::kStatusStartingMenu);
     for (int i = 0; i < 4; ++i) {
         loadingPercent += 0.11f;
         co_await WaitRealSeconds(0.3);
@@ -409,6 +471,12 @@ routine_detail::PredicateAwaiter InitializationManager::Decided(std::shared_ptr<
 
 routine_detail::PredicateAwaiter InitializationManager::Flagged(std::shared_ptr<bool> flag) {
     return WaitUntil([flag] { return *flag; });
+}
+
+routine_detail::PredicateAwaiter InitializationManager::PauseBeforeRetry(double seconds) {
+    retryRequested_ = false;
+    const double until = Now() + seconds;
+    return WaitUntil([this, until] { return retryRequested_ || Now() >= until; });
 }
 
 // What the steps do with a downloaded file; kept out of the routine so its body stays plain.
@@ -453,7 +521,16 @@ std::shared_ptr<InitializationManager::DownloadState> InitializationManager::Sta
 template <class Request>
 Routine InitializationManager::Await(std::shared_ptr<Request> request, std::string& answer) {
     AwaitedAnswer awaited = request->AwaitAnswer();
-    co_await awaited.Wait();
+    // The awaited path tries again every half second for as long as it takes; once an attempt
+    // has found no server, the player is told so.
+    while (!awaited.Ready()) {
+        if (awaited.FailedAttempts() > 0 && !connectionTrouble.shown) {
+            ShowTrouble(LinkManager::serverLink,
+                        std::chrono::duration<double>(MainWebServerPromise::kAwaitedRetryDelay).count());
+        }
+        co_await WaitNextFrame();
+    }
+    if (awaited.FailedAttempts() > 0) connectionTrouble.shown = false;
     answer = awaited.Text();
 }
 

@@ -89,6 +89,22 @@ public:
     /// 0 before a server is known, 1 with the asset server, 2 once the account is known.
     int32_t connectionStage = 0;
 
+    /// A whole round of attempts reached no game server (a search of every candidate, a run
+    /// whose downloads failed, a request that found no server): what the connection screen
+    /// explains until the server answers. The attempts go on by themselves meanwhile.
+    struct ConnectionTrouble {
+        bool shown = false;
+        /// The address tried (the candidates, when none is chosen yet).
+        std::string address;
+        /// Seconds between attempts.
+        double retrySeconds = 0.0;
+    };
+    ConnectionTrouble connectionTrouble;
+    /// The explanation, in the player's language: no connection, which address, how often.
+    std::string ConnectionTroubleText() const;
+    /// The connection screen's reconnect button: a pause before the next attempt ends now.
+    void RetryNow() { retryRequested_ = true; }
+
     /// The start-up scene's creation of the manager: the manager in charge stays (nothing else
     /// happens) unless a full reload was asked for, which replaces it (and clears the flag).
     /// A new manager starts Initialize once.
@@ -134,6 +150,9 @@ private:
     routine_detail::PredicateAwaiter FinishedOrLate(std::shared_ptr<DownloadState> state, double deadline);
     static routine_detail::PredicateAwaiter Decided(std::shared_ptr<std::atomic<int>> verdict);
     static routine_detail::PredicateAwaiter Flagged(std::shared_ptr<bool> flag);
+    /// `seconds` of real time, or less when the player asks for the next attempt.
+    routine_detail::PredicateAwaiter PauseBeforeRetry(double seconds);
+    void ShowTrouble(std::string address, double retrySeconds);
     static void UseSheet(const DownloadState& state, const char* sheetId);
     void UseMenu(const DownloadState& state);
     static std::optional<VersionData> Versions(const DownloadState& state);
@@ -155,6 +174,7 @@ private:
     std::thread measuring_;
     Outcome outcome_ = Outcome::Running;
     int32_t restartCount_ = 0;
+    bool retryRequested_ = false;
 };
 
 }  // namespace lumen

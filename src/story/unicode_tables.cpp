@@ -253,6 +253,18 @@ uint32_t UnicodeLower(uint32_t cp) {
     return uint32_t(int64_t(cp) + it->delta);
 }
 
+uint32_t UnicodeUpper(uint32_t cp) {
+    if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
+    // The lower-case table read backwards; the first letter that maps to cp wins.
+    for (const LowerRun& run : kLowerRuns) {
+        const int64_t upper = int64_t(cp) - run.delta;
+        if (upper < int64_t(run.first) || upper > int64_t(run.last)) continue;
+        if ((uint32_t(upper) - run.first) % run.stride != 0) continue;
+        return uint32_t(upper);
+    }
+    return cp;
+}
+
 bool IsUnicodeWordChar(uint32_t cp) {
     const auto* end = std::end(kWordRanges);
     const auto* it =

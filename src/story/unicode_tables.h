@@ -8,6 +8,8 @@ namespace lumen {
 
 /// The simple lower-case mapping of a code point (itself when it has none).
 uint32_t UnicodeLower(uint32_t cp);
+/// The upper-case letter whose simple lower case is `cp` (itself when there is none).
+uint32_t UnicodeUpper(uint32_t cp);
 /// Letters of any alphabet, non-spacing marks, decimal digits and connector punctuation ("_").
 bool IsUnicodeWordChar(uint32_t cp);
 

@@ -10,8 +10,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,7 +86,11 @@ void TempDir::Write(const fs::path& relative, const std::string& content) const 
     out << content;
 }
 
-std::string BackendProgram() { return std::string(LUMEN_BIN_DIR) + "/lumen-backend"; }
+std::string BackendProgram() {
+    std::string path = LUMEN_BIN_DIR;  // appended step by step: GCC 12 warns wrongly on a + chain here
+    path += "/lumen-backend";
+    return path;
+}
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
     TempDir scratch;
@@ -108,6 +115,21 @@ CommandResult RunCommand(const std::vector<std::string>& args) {
     return result;
 }
 
+int FreeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
 BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOptions options) {
     fs::create_directories(ContentDir());
     if (options.defaultContent) {
@@ -119,8 +141,9 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
-        args.insert(args.end(), {"--port", "0", "--db", DbPath().string(), "--content", ContentDir().string(),
-                                 "--client-word", kClientWord});
+        args.insert(args.end(), {"--port", std::to_string(options.port), "--db",
+                                 options.db.empty() ? DbPath().string() : options.db, "--content",
+                                 ContentDir().string(), "--client-word", kClientWord});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;
@@ -146,21 +169,35 @@ BackendProcess::~BackendProcess() { Stop(); }
 
 std::string BackendProcess::ErrorOutput() const { return ReadFile(errPath_); }
 
+void BackendProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    port_ = 0;
+}
+
 int BackendProcess::Stop() {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    int status = EndChild(pid_, SIGTERM, std::chrono::seconds(2));
+    pid_ = -1;
+    port_ = 0;
+    return status;
+}
+
+int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace) {
+    kill(pid, signal);
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto deadline = std::chrono::steady_clock::now() + grace;
     pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (done == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
-    pid_ = -1;
-    port_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -2,6 +2,7 @@
 // a fresh temporary folder, and stops it (and removes the folder) when the object goes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,15 +35,27 @@ struct CommandResult {
 /// Runs a program to its end and collects its output.
 CommandResult RunCommand(const std::vector<std::string>& args);
 
+/// Sends a child the signal, waits `grace` for it to end, then kills it. Returns its exit status
+/// (-1 when a signal ended it).
+int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace);
+
 /// The built program.
 std::string BackendProgram();
+
+/// A loopback port nothing listens on now (bound, read back, closed): for a server that is
+/// started, stopped and started again on the same address.
+int FreeLoopbackPort();
 
 struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
     /// tiers under release/lumenhall, written before the start.
     bool defaultContent = true;
-    /// --port 0, --db, --content, --client-word and --server-secret of the temporary folder.
+    /// --port 0, --db, --content and --client-word of the temporary folder.
     bool ownArguments = true;
+    /// With the own arguments: this port instead of a free one, and this database instead of
+    /// the folder's (a server stopped and started again on the same address and accounts).
+    int port = 0;
+    std::string db;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
 };
@@ -68,6 +81,8 @@ public:
 
     /// SIGTERM, then SIGKILL if it does not end within two seconds. Returns the exit status.
     int Stop();
+    /// SIGKILL at once, as a crash of the machine would end it.
+    void Kill();
 
 private:
     TempDir dir_;

@@ -1,7 +1,6 @@
 // The protocol core in-process, where the clock matters (the daily reward across days, the
-// expiry of sign-in tokens), and the storage's transactions under concurrent writers.
-#include <atomic>
-#include <thread>
+// expiry of sign-in tokens), and the upgrade of an old SQLite database. The storage's own
+// cases, on both back ends, are in storage_test.cpp.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -228,82 +227,6 @@ TEST(SqliteStorage, AVersionOneDatabaseKeepsItsDataAndGetsServerWideOperationIds
         EXPECT_TRUE(s.FindOperation("op-b").has_value());
         return true;
     });
-}
-
-TEST(SqliteStorage, WritersWaitForEachOtherAndLoseNothing) {
-    TempDir dir;
-    auto storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
-    int64_t uid = 0;
-    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
-        uid = s.CreateAccount({});
-        return true;
-    });
-    constexpr int kThreads = 8;
-    constexpr int kIncrements = 200;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kIncrements; ++i) {
-                storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
-                    return s.ApplyBalanceChange(uid, {1, 0, "test", ""});
-                });
-            }
-        });
-    }
-    // A second process-like opener (the operator's commands) writes at the same time.
-    auto other = SqliteStorage::Open((dir.path() / "db.sqlite").string());
-    for (int i = 0; i < 50; ++i) {
-        other->Transact(TransactionMode::Write, [&](StorageSession& s) {
-            return s.ApplyBalanceChange(uid, {0, 1, "test", ""});
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    std::optional<AccountServerData> data;
-    storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
-        data = s.LoadServerData(uid);
-        return true;
-    });
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->moneyOnAccount, kThreads * kIncrements);
-    EXPECT_EQ(data->ticketsOnAccount, 50);
-}
-
-TEST(SqliteStorage, RolledBackWorkIsGoneAndBalancesStayInRange) {
-    TempDir dir;
-    auto storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
-    int64_t uid = 0;
-    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
-        uid = s.CreateAccount({});
-        return s.ApplyBalanceChange(uid, {5, 1, "test", ""});
-    });
-    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
-        s.AddItem(uid, ItemList::PassKeywords, "P");
-        s.ApplyBalanceChange(uid, {-5, 0, "test", ""});
-        return false;
-    });
-    EXPECT_THROW(storage->Transact(TransactionMode::Write,
-                                   [&](StorageSession& s) -> bool {
-                                       s.AddItem(uid, ItemList::OwnedCosmetics, "C");
-                                       throw std::runtime_error("midway");
-                                   }),
-                 std::runtime_error);
-    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
-        EXPECT_FALSE(s.ApplyBalanceChange(uid, {-6, 0, "test", ""}));
-        EXPECT_FALSE(s.ApplyBalanceChange(uid, {0, -2, "test", ""}));
-        EXPECT_FALSE(s.ApplyBalanceChange(uid, {int64_t(INT32_MAX), 0, "test", ""}));
-        EXPECT_FALSE(s.ApplyBalanceChange(uid + 1, {1, 0, "test", ""}));
-        return true;
-    });
-    std::optional<AccountServerData> data;
-    storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
-        data = s.LoadServerData(uid);
-        return true;
-    });
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->moneyOnAccount, 5);
-    EXPECT_EQ(data->ticketsOnAccount, 1);
-    EXPECT_TRUE(data->passKeywords.empty());
-    EXPECT_TRUE(data->ownedCosmetics.empty());
 }
 
 }  // namespace

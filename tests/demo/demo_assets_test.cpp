@@ -66,7 +66,8 @@ void ExpectServed(const fs::path& root, const AssetRequest& request) {
                 EXPECT_TRUE(picture) << "frame " << frames;
                 ++frames;
             }
-            EXPECT_GE(frames, 18) << "a video of at least a second";
+            // One stream frame goes by per displayed frame, sixty a second.
+            EXPECT_GE(frames, 60) << "a video of at least a second";
             break;
         }
         case AssetType::Text: EXPECT_TRUE(fs::is_regular_file(root / request.Path)); break;

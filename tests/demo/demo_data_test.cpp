@@ -56,10 +56,13 @@ TEST(DemoData, StoryIsNamedAlikeEverywhere) {
     ASSERT_EQ(versions->StoryVersionData.size(), 1u);
     EXPECT_EQ(versions->StoryVersionData[0].path, story->storyPathName);
     EXPECT_TRUE(fs::is_directory(GlobalDir() / ToLowerText(story->storyPathName)));
-    ASSERT_EQ(story->StoryEpisodes.size(), 2u);
+    ASSERT_EQ(story->StoryEpisodes.size(), 4u);
     EXPECT_EQ(story->StoryEpisodes[0].episodeTAG, "S1E1");
     EXPECT_EQ(story->StoryEpisodes[1].episodeTAG, "S1E2");
+    EXPECT_EQ(story->StoryEpisodes[2].episodeTAG, "S1E3");
+    EXPECT_EQ(story->StoryEpisodes[3].episodeTAG, "S1E4");
     EXPECT_EQ(story->GetFollowingEpisodeData("S1E1"), &story->StoryEpisodes[1]);
+    EXPECT_EQ(story->GetFollowingEpisodeData("S1E2"), &story->StoryEpisodes[2]);
     for (const auto& e : story->StoryEpisodes) EXPECT_EQ(e.isAvailable, 1) << e.episodeTAG;
     EXPECT_TRUE(story->passKeyword.empty()) << "a pass would lock the demo until one episode is played";
 
@@ -75,7 +78,8 @@ TEST(DemoData, StoryIsNamedAlikeEverywhere) {
 
 TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
     std::set<std::string> pricedIds;
-    std::set<int32_t> achievementIds = {34};  // the tic-tac-toe mini-game's own
+    // The mini-games' own: tic-tac-toe, falling blocks, cans, target, talisman, popcorn, tea, digging.
+    std::set<int32_t> achievementIds = {34, 20, 30, 420, 42, 17, 16, 31, 32, 33};
     std::set<std::string> moves;
     for (const std::string& tag : EpisodeTags()) {
         for (const auto& frame : BuildEpisode(EpisodeScript(tag))) {
@@ -91,7 +95,7 @@ TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
         }
     }
     EXPECT_EQ(pricedIds.size(), 2u);
-    EXPECT_EQ(achievementIds.size(), 5u);
+    EXPECT_EQ(achievementIds.size(), 14u);
 
     Json prices = ReadJson(ContentDir() / "server" / "prices.json")["choicePrices"];
     std::set<std::string> listed;
@@ -124,7 +128,7 @@ TEST(DemoData, PaidOptionsAndAchievementsAreKnownToTheServer) {
 
     // One config per cut-scene move the scripts use, of the matching type.
     const std::map<std::string, int> typeIds = {{"zoom_in", 1}, {"zoom_out", 2}, {"from_left", 3}, {"from_right", 4}};
-    EXPECT_EQ(moves, (std::set<std::string>{"from_left", "zoom_in"}));
+    EXPECT_EQ(moves, (std::set<std::string>{"from_left", "zoom_in", "zoom_out"}));
     for (const auto& [move, id] : typeIds) {
         Json config = ReadJson(ContentDir() / "Configs" / "Cutscenes" / (move + ".json"));
         EXPECT_EQ(config.value("CutsceneTypeId", 0), id) << move;

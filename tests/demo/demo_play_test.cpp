@@ -55,13 +55,14 @@ Played Play(const Route& route) {
     return played;
 }
 
-/// Variables the first episode declares; the second reads them from the save it is played
+/// Variables the first episode declares; the later ones read them from the save they are played
 /// with, which a single episode played alone does not have.
 const std::set<std::string> kCarriedOver = {"courage", "charm", "trust", "opened"};
 
 TEST(DemoPlay, EveryRouteReachesTheEndPanelWithEverythingLoaded) {
     const Route routes[] = {
-        {"S1E1", ""}, {"S1E1", "1,2,2,2"}, {"S1E1", "1,3,1,2"}, {"S1E2", ""}, {"S1E2", "1,2,1,2"}, {"S1E2", "3,1,1"},
+        {"S1E1", ""},        {"S1E1", "1,2,2,2"}, {"S1E1", "1,3,1,2"}, {"S1E2", ""},
+        {"S1E2", "1,2,1,2"}, {"S1E2", "3,1,1"},   {"S1E3", ""},        {"S1E3", "2,2"},
     };
     std::set<std::string> screens;
     std::set<std::string> lines;
@@ -85,13 +86,13 @@ TEST(DemoPlay, EveryRouteReachesTheEndPanelWithEverythingLoaded) {
                 const std::string missing = "На данном этапе переменная ";
                 if (text.rfind(missing, 0) == 0) {
                     std::string name = text.substr(missing.size(), text.find(' ', missing.size()) - missing.size());
-                    EXPECT_TRUE(route.episode == "S1E2" && kCarriedOver.count(name)) << text;
+                    EXPECT_TRUE(route.episode != "S1E1" && kCarriedOver.count(name)) << text;
                 }
                 if (log.value("level", "") != "error") continue;
                 // The tool plays one episode without the story's menu, so it knows no next one.
                 if (text == "No next story") continue;
                 std::string changed = text.substr(0, text.find(','));
-                EXPECT_TRUE(route.episode == "S1E2" && kCarriedOver.count(changed) &&
+                EXPECT_TRUE(route.episode != "S1E1" && kCarriedOver.count(changed) &&
                             text.find(" - эта строчка вызвала проблему") != std::string::npos)
                     << text;
             }

@@ -21,7 +21,7 @@ TEST(DemoScripts, PassTheWritersCheckWithoutErrors) {
     std::vector<std::string> args = {std::string(LUMEN_BIN_DIR) + "/lumen-story", "check"};
     for (const std::string& tag : EpisodeTags())
         args.push_back((StoryDir() / "text" / (ToLowerText(tag) + ".ink")).string());
-    ASSERT_EQ(args.size(), 4u) << "the demo story has two episodes";
+    ASSERT_EQ(args.size(), 6u) << "the demo story has four episodes";
     testing::CommandResult result = testing::RunCommand(args);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find(": error:"), std::string::npos) << result.out;

@@ -1,14 +1,19 @@
 // The demo's translation sheets read through the localization service: every text a player can
 // see in English has a translation, and the sheets have the column layout the builder writes.
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "demo_fixture.h"
+#include "minigames/mini_game_scenes.h"
 #include "platform/debug_log.h"
+#include "platform/ui/resource_paths.h"
+#include "startup/language_sheet.h"
 #include "startup/localization_creator.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 #include "startup/tsv_format.h"
 #include "story/macros.h"
 #include "story/text_utils.h"
@@ -80,6 +85,10 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
     }
 }
 
+TEST_F(DemoSheets, EveryTextOfTheMiniGamesHasAnEnglishTranslation) {
+    for (const std::string& text : MiniGameTexts()) ExpectTranslated(text);
+}
+
 TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
     Json menu = ReadJson(GlobalDir() / "menu.json");
     int keys = 0;
@@ -122,6 +131,54 @@ TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
         }
     }
     EXPECT_GT(keys, 50);
+}
+
+/// The languages a sheet ships: the columns that translate anything.
+std::vector<const LanguageData*> Shipped(const LanguageSheet& sheet) {
+    std::vector<const LanguageData*> shipped;
+    for (const LanguageData& language : sheet.languages) {
+        bool any = false;
+        for (const auto& [key, translation] : language.data) any = any || !translation.empty();
+        if (any) shipped.push_back(&language);
+    }
+    return shipped;
+}
+
+void ExpectTranslatedInto(const std::vector<const LanguageData*>& languages, std::span<const std::string_view> keys,
+                          const char* sheet) {
+    for (const std::string_view key : keys) {
+        const std::string lower = ToLowerText(std::string(key));
+        for (const LanguageData* language : languages) {
+            auto it = language->data.find(lower);
+            EXPECT_TRUE(it != language->data.end() && !it->second.empty())
+                << "no " << language->name << " row in " << sheet << " for \"" << key << "\"";
+        }
+    }
+}
+
+// Every text the program itself can show has a row in the demo's global sheet, translated into
+// each language the demo ships; what start-up shows before the server has answered is also in
+// the program's own sheet, in those languages.
+TEST(DemoProgramTexts, EveryTextOfTheProgramIsTranslatedIntoEachLanguageTheDemoShips) {
+    auto text = ReadText(GlobalDir() / "menu_loc_sheet.tsv");
+    ASSERT_TRUE(text);
+    const LanguageSheet global = LanguageSheet::Parse(*text, "menu");
+    const std::vector<const LanguageData*> shipped = Shipped(global);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.front()->name, "en");
+    ExpectTranslatedInto(shipped, ProgramTexts::All(), "the global sheet");
+
+    auto builtIn = ReadText(ResourcePaths::Path("Texts/menu_loc_sheet.tsv"));
+    ASSERT_TRUE(builtIn);
+    const LanguageSheet own = LanguageSheet::Parse(*builtIn, "menu");
+    std::vector<const LanguageData*> ownLanguages;
+    for (const LanguageData* language : shipped) {
+        for (const LanguageData& candidate : own.languages) {
+            if (candidate.name == language->name) ownLanguages.push_back(&candidate);
+        }
+    }
+    ASSERT_EQ(ownLanguages.size(), shipped.size()) << "the program's sheet lacks a language the demo ships";
+    ExpectTranslatedInto(ownLanguages, ProgramTexts::BeforeTheServer(), "the program's sheet");
 }
 
 }  // namespace

@@ -25,10 +25,16 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
         "play until line Конец\n"
         "choose 2\n"
         "shot end-panel\n"
-        "quit\n";
+        "key escape\n"
+        "drag item2 to bucket\n"
+        "rub fossil0 2.5 40\n"
+        "quit\n"
+        "wait connection\n"
+        "taps until choice\n"
+        "taps until choice 540 900\n";
     auto steps = InputScript::Parse(text, "s.script");
     ASSERT_TRUE(steps) << steps.error();
-    ASSERT_EQ(steps->size(), 12u);
+    ASSERT_EQ(steps->size(), 18u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].kind, Kind::Timeout);
     EXPECT_EQ(s[0].number, 30);
@@ -53,8 +59,21 @@ TEST(InputScriptParse, StepsKeepTheirArgumentsAndLines) {
     EXPECT_EQ(s[9].kind, Kind::Choose);
     EXPECT_EQ(s[9].number, 2);
     EXPECT_EQ(s[10].text, "end-panel");
-    EXPECT_EQ(s[11].kind, Kind::Quit);
-    EXPECT_EQ(s[11].line, 13);
+    EXPECT_EQ(s[11].kind, Kind::Key);
+    EXPECT_EQ(s[11].key, Key::Escape);
+    EXPECT_EQ(s[12].kind, Kind::Drag);
+    EXPECT_EQ(s[12].text, "item2");
+    EXPECT_EQ(s[12].target, "bucket");
+    EXPECT_EQ(s[13].kind, Kind::Rub);
+    EXPECT_EQ(s[13].number, 2.5);
+    EXPECT_EQ(s[13].point.x, 40);
+    EXPECT_EQ(s[14].kind, Kind::Quit);
+    EXPECT_EQ(s[14].line, 16);
+    EXPECT_EQ(s[15].what, "connection");
+    EXPECT_EQ(s[16].kind, Kind::FastTaps);
+    EXPECT_FALSE(s[16].hasPoint);
+    EXPECT_TRUE(s[17].hasPoint);
+    EXPECT_EQ(s[17].point.y, 900);
 }
 
 TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
@@ -76,11 +95,21 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         // Found by fuzzing: a count past the 32-bit range was converted before it was checked.
         {"next 6.66667e+98", "next wants a whole number from 1"},
         {"choose 4294967297", "choose wants a whole number from 1"},
-        {"next until dawn", "next until wants choice, end-panel, title, menu or line TEXT"},
+        {"next until dawn", "next until wants choice, end-panel, title, menu, cutscene or line TEXT"},
+        {"wait look Vera clothes", "wait look wants NAME LAYER VALUE"},
         {"play", "play wants until COND"},
         {"shot ../../etc/passwd", "shot wants a plain file name"},
         {"shot a/b", "shot wants a plain file name"},
         {"tap-button", "tap-button wants a button name"},
+        {"taps until end-panel", "taps wants until choice [X Y]"},
+        {"taps until choice 5", "taps until choice wants X Y or nothing"},
+        {"key", "key wants left, right, up, down, space or escape"},
+        {"key tab", "key wants left, right, up, down, space or escape"},
+        {"drag item2 bucket", "drag wants NAME to NAME"},
+        {"drag item2 to", "drag wants NAME to NAME"},
+        {"rub fossil0", "rub wants NAME SECONDS [REACH]"},
+        {"rub fossil0 soon", "rub wants NAME SECONDS [REACH]"},
+        {"tap-at", "tap-at wants an element name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

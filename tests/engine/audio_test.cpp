@@ -48,6 +48,19 @@ TEST(AudioMixing, TwoClipsAddUpAndEndOnTime) {
     EXPECT_TRUE(plays[1].oneShot);
 }
 
+TEST(AudioMixing, AHigherPitchEndsAClipSooner) {
+    HeadlessApp app;
+    AudioOutput& dig = app.Audio().Output("dig");
+    dig.SetClip(Constant("dig", 0.5f, 4800, 48000));  // 0.1 s as recorded
+    dig.SetPitch(1.25f);
+    dig.Play();
+    app.StepFrames(9, 0.01);
+    EXPECT_FALSE(dig.IsPlaying()) << "0.08 s at 1.25 times the speed";
+    const std::vector<float>& out = app.AudioOutput();
+    EXPECT_NEAR(out[3800 * 2], 0.5f, 1e-5f);
+    EXPECT_NEAR(out[3900 * 2], 0.0f, 1e-6f);
+}
+
 TEST(AudioMixing, ResamplesLoopsAndClamps) {
     HeadlessApp app;
     AudioMixer& mixer = app.Audio();

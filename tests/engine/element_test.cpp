@@ -305,3 +305,51 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
 
 }  // namespace
 }  // namespace lumen
+
+namespace lumen {
+namespace {
+
+// A canvas that keeps its shape: centred between bars, both mappings agree, nothing is drawn or
+// hit on the bars. Sizes in pixels; the stage rectangle from the top-left corner.
+TEST(CanvasKeepAspect, TheStageIsCentredBetweenBarsThatTakeNeitherPicturesNorPresses) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        Rect stage;
+    };
+    const Case cases[] = {
+        {"portrait", 90, 160, {0, 0, 90, 160}},
+        {"landscape", 320, 160, {115, 0, 90, 160}},
+        {"tall", 90, 200, {0, 20, 90, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas("c", {90, 160}, StageFit::KeepAspect);
+        canvas.SetScreenSize(c.width, c.height);
+        EXPECT_EQ(canvas.StageRect(), c.stage);
+        ExpectNear(canvas.Size(), {90, 160});
+        ExpectNear(canvas.ScreenToCanvas({c.stage.x, c.stage.y}), {0, 160});
+        ExpectNear(canvas.CanvasToScreen(canvas.ScreenToCanvas({c.stage.x + 37, c.stage.y + 81})),
+                   {c.stage.x + 37, c.stage.y + 81});
+
+        // A picture that reaches far beside the stage, and a button over all of it.
+        auto& wide = canvas.Add<ImageElement>();
+        wide.Place({0.5f, 0.5f}, {0, 0}, {900, 160});
+        auto& button = canvas.Add<Button>();
+        button.Stretch();
+        const Image img = Draw(canvas);
+        EXPECT_EQ(Red(img, int(c.stage.x) + 1, c.height / 2), 255);
+        EXPECT_EQ(canvas.HitTest(canvas.ScreenToCanvas({c.stage.x + 1, float(c.height) / 2})).get(), &button);
+        if (c.stage.x > 0) {
+            EXPECT_EQ(Red(img, int(c.stage.x) - 1, c.height / 2), 0);
+            EXPECT_EQ(canvas.HitTest(canvas.ScreenToCanvas({c.stage.x - 1, float(c.height) / 2})), nullptr);
+        }
+        if (c.stage.y > 0) {
+            EXPECT_EQ(Red(img, c.width / 2, int(c.stage.y) - 1), 0);
+            EXPECT_EQ(canvas.HitTest(canvas.ScreenToCanvas({float(c.width) / 2, c.stage.y - 1})), nullptr);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumen

@@ -241,6 +241,26 @@ TEST(TextEntry, TypingBackspaceSubmitAndFocus) {
     EXPECT_EQ(entry, (std::vector<bool>{true, false}));
 }
 
+TEST(KeyInput, EveryKeyReachesItsSubscribersAndAKeyHeldWhenTheFocusGoesIsLetGo) {
+    HeadlessApp app;
+    std::vector<std::string> seen;
+    auto name = [](const KeyEventData& k) { return std::to_string(int(k.key)) + (k.repeat ? "r" : ""); };
+    app.Input().KeyPressed.Subscribe([&](const KeyEventData& k) { seen.push_back("+" + name(k)); });
+    app.Input().KeyReleased.Subscribe([&](const KeyEventData& k) { seen.push_back("-" + name(k)); });
+    const std::string up = std::to_string(int(Key::Up)), down = std::to_string(int(Key::Down));
+
+    app.PressKey(Key::Up);  // nothing has the focus: the subscribers hear it all the same
+    app.KeyDown(Key::Down);
+    app.KeyDown(Key::Down, true);
+    app.StepFrames(3);
+    EXPECT_FALSE(app.Input().KeyHeld(Key::Up));
+    EXPECT_TRUE(app.Input().KeyHeld(Key::Down));
+    app.Input().KeyUp(Key::Space);  // never pressed: no release
+    app.Input().CancelAll();        // the window lost the focus
+    EXPECT_FALSE(app.Input().KeyHeld(Key::Down));
+    EXPECT_EQ(seen, (std::vector<std::string>{"+" + up, "-" + up, "+" + down, "+" + down + "r", "-" + down}));
+}
+
 TEST(DropdownList, OpensChoosesAndClosesOnATapOutside) {
     HeadlessApp app;
     Dropdown* dropdown = nullptr;

@@ -132,6 +132,34 @@ TEST_F(Render, GradeAppliesOnlyBelowTheVolume) {
     EXPECT_GT(At(img, 20, 50).g, 0);
 }
 
+// Between bars only the stage is graded (a grade that lifts black leaves the bars black), and
+// its vignette is the stage's own.
+TEST(Grade, BetweenBarsOnlyTheStageIsGraded) {
+    auto canvas = std::make_shared<Canvas>("c", Vec2{100, 100}, StageFit::KeepAspect);
+    canvas->SetScreenSize(200, 100);
+    auto& stage = canvas->Add<ImageElement>();
+    stage.Stretch();
+    auto& volume = canvas->Add<PostProcessVolume>();
+    PostProcessProfile flat;
+    flat.contrast = -1.0f;
+    flat.vignette = 1.0f;
+    volume.SetProfile(flat);
+    volume.SetWeight(1.0f);
+    DrawList list;
+    list.width = 200;
+    list.height = 100;
+    canvas->BuildDrawList(list);
+    SoftwareRenderer r;
+    r.Render(list);
+    const Image& img = r.Target();
+    EXPECT_EQ(At(img, 10, 50).r, 0);
+    EXPECT_EQ(At(img, 190, 50).r, 0);
+    EXPECT_GT(At(img, 100, 50).r, 0);
+    // The middle of the stage's left edge and of its top edge lie as far from its middle.
+    EXPECT_EQ(At(img, 51, 50).r, At(img, 100, 1).r);
+    EXPECT_LT(At(img, 51, 50).r, At(img, 100, 50).r);
+}
+
 // A frame is graded with the profile's steps folded into one transform; it must grade like
 // the steps taken one by one, for every step and their mixes.
 TEST(Grade, FoldedTransformGradesLikeTheStepsOneByOne) {

@@ -1,5 +1,9 @@
 // The program in a real window under Xvfb: it starts, draws the demo scene with either
 // renderer, saves a screenshot and exits. Skipped where xvfb-run is missing.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,6 +57,42 @@ TEST_P(RealWindow, DemoSceneScreenshot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RealWindow, ::testing::Values("sdl", "software"));
+
+// The program's first frame, with no game server to be found, is the loading screen: its
+// background and its progress track, nothing of a scene still being built.
+TEST(RealWindowStart, TheFirstFrameIsTheLoadingScreen) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path program = fs::path(LUMEN_BIN_DIR) / "lumen";
+    const fs::path dir = fs::temp_directory_path() / ("lumen_first_frame_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A server link where nothing answers.
+    {
+        std::FILE* config = std::fopen((dir / "config.json").c_str(), "w");
+        ASSERT_NE(config, nullptr);
+        std::fputs(R"({"possibleServerLinks": ["http://127.0.0.1:9", "http://127.0.0.1:9"]})", config);
+        std::fclose(config);
+    }
+    const fs::path out = dir / "first.png";
+    const std::string cmd =
+        "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 "
+        "720x1280x24\" '" +
+        program.string() + "' --scene LMH_Start --size 720x1280 --data-dir '" + (dir / "data").string() +
+        "' --config '" + (dir / "config.json").string() + "' --screenshot '" + out.string() +
+        "' --frames 1 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    auto shot = Screenshot::LoadPng(out.string());
+    ASSERT_TRUE(shot.ok()) << shot.error();
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &shot->pixels[(size_t(y) * size_t(shot->width) + size_t(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(360, 100), (std::array<int, 3>{22, 17, 36}));
+    // The track, 440 to 474 units above the bottom of 1920 (two thirds of that in pixels).
+    const auto track = at(360, 1280 - 457 * 2 / 3);
+    EXPECT_GT(track[0] + track[1] + track[2], 22 + 17 + 36 + 30);
+    fs::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace lumen

@@ -2,19 +2,11 @@
 // once and labelled options, coins, and a paid option bought through the real game server.
 #include <gtest/gtest.h>
 
-#include "backend_process.h"
-#include "gameplay/game_server_requests.h"
 #include "gameplay/views/choice_view.h"
 #include "gameplay/views/hero_view.h"
 #include "gameplay/views/popup_panel_view.h"
 #include "gameplay/views/timer_view.h"
-#include "platform/curl/curl_http_client.h"
-#include "server/account_credentials.h"
-#include "server/account_requests.h"
-#include "server/link_manager.h"
-#include "server/server_data_owner.h"
-#include "server/server_environment.h"
-#include "server/story_server_client.h"
+#include "loopback_game_server.h"
 #include "state/game_state_model.h"
 #include "story_harness.h"
 
@@ -132,6 +124,71 @@ TEST_F(ChoicesTest, TheTimerTakesItsDefaultOrTheShownOption) {
     }
 }
 
+// A player tapping fast through the lines: taps 50 ms apart, all at the place where the
+// options come up. Those that began within the settling time of the options take nothing;
+// the first press after it takes the option under it.
+TEST_F(ChoicesTest, FastTapsMeantForTheLinesTakeNoOption) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"list", "* [Take A]\n  Alex: A taken.\n* [Take B]\n  Alex: B taken.\n", "A taken."},
+        // The one-at-a-time panel sits where the dialogue box is, so taps meant for the text
+        // land on its card.
+        {"one at a time",
+         "* [A]\n  Alex: A taken.\n* [B]\n  Alex: b.\n* [C]\n  Alex: c.\n* [D]\n  Alex: d.\n"
+         "* [E]\n  Alex: e.\n",
+         "A taken."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoryHarness local;
+        local.WriteDefaultHeroes();
+        local.WriteDefaultArt();
+        local.WriteScript("S1E1", std::string("Alex: The first line, typed out letter by letter.\n"
+                                              "Alex: The second line, also typed.\nAlex: Which one?\n") +
+                                      c.options);
+        ASSERT_TRUE(local.Load());
+        ChoiceView& choices = *local.controller().currentHero().choiceView;
+        const bool list = std::string(c.name) == "list";
+        Element& target = list ? static_cast<Element&>(*choices.singleChoicesObjects[0].instance)
+                               : static_cast<Element&>(*choices.multipleChoiceButton->instance);
+        // The place of the first option, known before it is shown: its view is laid out.
+        choices.SetPanel(true);
+        const Rect bounds = target.WorldBounds();
+        choices.SetPanel(false);
+        const Vec2 point{bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f};
+        auto tap = [&] {
+            local.app.PressAt(point);
+            local.Step(0.025);
+            local.app.ReleaseAt(point);
+            local.Step(0.025);
+        };
+        auto onChoice = [&] { return local.scene().gameState->GetCurrentFrame()->type == FrameType::CHOICE; };
+
+        int taps = 0;
+        while (!(onChoice() && target.VisibleInHierarchy()) && taps < 40) {
+            tap();
+            ++taps;
+        }
+        ASSERT_TRUE(onChoice()) << "the taps did not reach the choice";
+        // Four more taps, the last beginning 0.2 s after the options came up.
+        for (int i = 0; i < 4; ++i) tap();
+        EXPECT_TRUE(onChoice());
+        EXPECT_TRUE(local.transport->Of(LogType::CHOICE_MADE).empty());
+        EXPECT_NE(local.ShownLine(), c.taken);
+
+        const int mark = local.readyCount;
+        local.StepSeconds(0.1, 0.05);
+        tap();
+        ASSERT_TRUE(local.StepUntilReady(5.0, mark));
+        EXPECT_EQ(local.ShownLine(), c.taken);
+        EXPECT_EQ(local.transport->Of(LogType::CHOICE_MADE).size(), 1u);
+    }
+}
+
 TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
     Load(kLoop);
     SingleChoiceView& takeA = view().singleChoicesObjects[0];
@@ -172,72 +229,13 @@ TEST_F(ChoicesTest, StatOnceAndLabelledOptions) {
     EXPECT_EQ(h.CurrentSave()->reChoicesMade, std::vector<std::string>{"Once only"});
 }
 
-// The game server on loopback: a player-data owner that keeps the scene's player data in step.
-class SceneOwner : public ServerDataOwner {
-public:
-    explicit SceneOwner(LocalPlayerData& data) : data_(data) {}
-    void ReplaceProfilePrivateData(ProfilePrivateData) override {}
-    void ReplaceProfilePublicData(ProfilePublicData) override {}
-    void ReplaceGameServerData(GameServerData d) override {
-        data_.serverData = std::move(d);
-        ++fetches;
-    }
-    void ReplaceGameClientData(GameClientData d) override { data_.clientData = std::move(d); }
-    GameClientData& ClientData() override { return data_.clientData; }
-    const ProfilePublicData& ProfilePublic() const override { return publicData_; }
-    ProfilePrivateData& ProfilePrivate() override { return privateData_; }
-    void ClearConnectionProblem() override { data_.connectionErrorsCount = 0; }
-    void AddConnectionProblem(const std::string&) override { ++data_.connectionErrorsCount; }
-    void ShowUpdateScreen() override {}
-    void DeleteLocalUserData() override {}
-    void SetFullReload() override {}
-    void LoadStartScene() override {}
-    void RemoveOwnerAndRestart() override {}
-    int fetches = 0;
-
-private:
-    LocalPlayerData& data_;
-    ProfilePublicData publicData_;
-    ProfilePrivateData privateData_;
-};
-
 class PaidChoiceTest : public ChoicesTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-        http = std::make_shared<CurlHttpClient>(h.app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(lumen::testing::BackendProcess::kClientWord);
-        credentials = std::make_shared<MemoryAccountCredentials>();
-        AccountCredentials::Install(credentials);
-        LinkManager::serverLink = backend.BaseUrl();
-        ServerDataOwner::Install(&owner);
-        StoryRuntime::InstallServer(&storyServer);
-        h.env->server = &requests;
-        const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
-        credentials->SetUid(std::atoi(uid.c_str()));
-        ASSERT_GT(credentials->Uid(), 0) << uid;
-    }
-    void TearDown() override {
-        h.app.Scenes().UnloadAll();
-        StoryRuntime::UninstallServer(&storyServer);
-        ServerDataOwner::Uninstall(&owner);
-        ServerEnvironment::Reset();
-        LinkManager::serverLink.clear();
-        backend.Stop();
-    }
-    void Fetch() {
-        const int before = owner.fetches;
-        requests.FetchGameServer();
-        ASSERT_TRUE(h.StepUntil([&] { return owner.fetches > before; }, 10.0, 0.05));
-    }
+    void SetUp() override { server.Connect(); }
+    void Fetch() { server.Fetch(); }
 
-    lumen::testing::BackendProcess backend;
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
-    SceneOwner owner{h.data};
-    StoryServerClient storyServer;
-    GameServerRequests requests;
+    LoopbackGameServer server{h};
+    SceneOwner& owner = server.owner;
 };
 
 TEST_F(PaidChoiceTest, APaidOptionIsBoughtOnceAndFreeAfterwards) {

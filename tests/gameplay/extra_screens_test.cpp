@@ -14,7 +14,8 @@
 namespace lumen::test {
 namespace {
 
-// The video and cut-scene players arrive with later work: these stand in for them.
+// Stand-ins that the tests end at will: what is tested here is the controller's order of
+// screens and fades (the real players have their own suites).
 class FakeVideo : public IVideoPlayer {
 public:
     std::vector<std::string> played;

@@ -8,8 +8,10 @@
 
 #include "content/content_settings.h"
 #include "gameplay/views/dialog_panel_view.h"
+#include "gameplay/wardrobe_scene.h"
 #include "platform/codec/png_codec.h"
 #include "platform/ui/button.h"
+#include "platform/ui/scene.h"
 
 namespace lumen::test {
 
@@ -96,14 +98,16 @@ void WritePng(const std::filesystem::path& file, const Image& image) {
 }  // namespace art
 
 namespace {
-HeadlessOptions Options() {
+HeadlessOptions Options(int32_t width, int32_t height) {
     HeadlessOptions options;
+    options.width = width;
+    options.height = height;
     options.keepAudioOutput = false;
     return options;
 }
 }  // namespace
 
-StoryHarness::StoryHarness() : app(Options()) {
+StoryHarness::StoryHarness(int32_t screenWidth, int32_t screenHeight) : app(Options(screenWidth, screenHeight)) {
     static std::atomic<int> counter{0};
     content_ = std::filesystem::temp_directory_path() /
                ("lumen-gameplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -208,10 +212,15 @@ StoryScene* StoryHarness::Load(double maxSeconds) {
 }
 
 void StoryHarness::Step(double dt) {
-    if (scene_ && scene_->loader) {
+    // The scene open now: the story may have given way to its wardrobe.
+    Scene* active = app.ActiveScene();
+    StoryScene* story = active ? active->Find<StoryScene>() : nullptr;
+    WardrobeScene* wardrobe = active ? active->Find<WardrobeScene>() : nullptr;
+    LoadingService* loader = story ? story->loader.get() : wardrobe ? wardrobe->loader.get() : nullptr;
+    if (loader) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         auto waiting = [&] {
-            return !scene_->loader->downloadingSet().empty() || (scene_->spriteSheet && scene_->spriteSheet->pending());
+            return !loader->downloadingSet().empty() || (story && story->spriteSheet && story->spriteSheet->pending());
         };
         while (waiting() && app.GetEngine().Queue().PendingCount() == 0 &&
                std::chrono::steady_clock::now() < deadline) {

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_app.h"
 #include "platform/image.h"
 #include "server/logs_manager.h"
+#include "server/server_data_owner.h"
 
 namespace lumen::test {
 
@@ -46,12 +47,42 @@ public:
     std::map<std::string, std::string> translations;
 };
 
+/// For the game server on loopback: a player-data owner that keeps the scene's player data in step.
+class SceneOwner : public ServerDataOwner {
+public:
+    explicit SceneOwner(LocalPlayerData& data) : data_(data) {}
+    void ReplaceProfilePrivateData(ProfilePrivateData) override {}
+    void ReplaceProfilePublicData(ProfilePublicData) override {}
+    void ReplaceGameServerData(GameServerData d) override {
+        data_.serverData = std::move(d);
+        ++fetches;
+    }
+    void ReplaceGameClientData(GameClientData d) override { data_.clientData = std::move(d); }
+    GameClientData& ClientData() override { return data_.clientData; }
+    const ProfilePublicData& ProfilePublic() const override { return publicData_; }
+    ProfilePrivateData& ProfilePrivate() override { return privateData_; }
+    void ClearConnectionProblem() override { data_.connectionErrorsCount = 0; }
+    void AddConnectionProblem(const std::string&) override { ++data_.connectionErrorsCount; }
+    void ShowUpdateScreen() override {}
+    void DeleteLocalUserData() override {}
+    void SetFullReload() override {}
+    void LoadStartScene() override {}
+    void RemoveOwnerAndRestart() override {}
+    int fetches = 0;
+
+private:
+    LocalPlayerData& data_;
+    ProfilePublicData publicData_;
+    ProfilePrivateData privateData_;
+};
+
 class StoryHarness {
 public:
     static constexpr const char* kStoryTag = "tale";
     static constexpr const char* kStoryFolder = "Tale";
 
-    StoryHarness();
+    /// The engine's screen in pixels (the stage keeps its portrait shape inside it).
+    explicit StoryHarness(int32_t screenWidth = 1080, int32_t screenHeight = 1920);
     ~StoryHarness();
 
     /// The story's folder under the content root (where heroes.json and text/ go).

@@ -86,6 +86,35 @@ TEST(StorySceneLoading, TheLoadingScreenShowsTheStepsAndClosesForTheFirstFrame) 
     EXPECT_FALSE(loading.shown);
 }
 
+// The loading screen hands over to black, never to the stage being set up (no blank
+// background square, no corner buttons over nothing); the story then comes out of the black
+// through its first fade, or, when its first frame has none, by itself.
+TEST(StorySceneLoading, TheStoryOpensInBlackAndComesOutOfIt) {
+    auto brightest = [](const Image& frame) {
+        int most = 0;
+        for (size_t i = 0; i < frame.pixels.size(); i += 4) {
+            most = std::max({most, int(frame.pixels[i]), int(frame.pixels[i + 1]), int(frame.pixels[i + 2])});
+        }
+        return most;
+    };
+    for (const char* script : {"#F, room\nAlex: Hello.\n", "Alex: Hello.\n"}) {
+        SCOPED_TRACE(script);
+        StoryHarness h(270, 480);
+        LoadingView loading;
+        h.env->loadingView = &loading;
+        h.WriteDefaultHeroes();
+        h.WriteDefaultArt();
+        h.WriteScript("S1E1", script);
+        h.app.LoadScene("Story", {{"story", StoryHarness::kStoryTag}});
+        ASSERT_TRUE(h.StepUntil([&] { return !loading.shown && h.scene().gameBuilder->loadingProgress() >= 1.0f; }));
+        EXPECT_EQ(brightest(h.app.Frame()), 0) << "the first frame after the loading screen";
+        ASSERT_TRUE(h.StepUntilReady());
+        h.StepSeconds(1.1);
+        EXPECT_GT(brightest(h.app.Frame()), 100) << "still dark after the first frame is shown";
+        EXPECT_FALSE(h.scene().blackFadeView->LeftDark());
+    }
+}
+
 TEST(StorySceneLoading, MissingCharacterListOrScriptEndsWithTheErrorScreen) {
     for (bool heroes : {false, true}) {
         SCOPED_TRACE(heroes ? "script missing" : "heroes missing");

@@ -41,6 +41,7 @@
 #include "server/stored_account_credentials.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 namespace {
@@ -87,20 +88,14 @@ std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
     return rows;
 }
 
-// A loopback port nothing listens on: bound, read back, closed.
-int DeadPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
+// A loopback port nothing listens on.
+int DeadPort() { return testing::FreeLoopbackPort(); }
+
+// The server searches made so far, as the log tells them.
+size_t Searches(const LogCapture& log) {
+    size_t n = 0;
+    for (const LogLine& line : log.Lines()) n += line.text.rfind("[Latency] Selected ", 0) == 0;
+    return n;
 }
 
 // A loopback port that takes connections and never answers: listening, never accepting.
@@ -535,6 +530,10 @@ TEST_F(StartupSequenceTest, DeadRememberedServerRestartsAgainAndAgain) {
     EXPECT_EQ(manager->outcome(), InitializationManager::Outcome::Running);
     EXPECT_TRUE(StatusesInOrder({"...", "Error while loading...", "...", "Error while loading..."}));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Server can not be reached more than 5 times"));
+    // The connection screen explains it: the remembered server, a new attempt every 3 s.
+    EXPECT_TRUE(manager->connectionTrouble.shown);
+    EXPECT_EQ(manager->connectionTrouble.address, settings->GetString(LinkManager::SERVER_KEY));
+    EXPECT_EQ(manager->connectionTrouble.retrySeconds, 3.0);
     EXPECT_EQ(AccountCredentials::Current().Uid(), AccountCredentials::kNone);
     EXPECT_TRUE(scenes.empty());
     EXPECT_TRUE(view.shown);
@@ -586,11 +585,7 @@ TEST_F(StartupSequenceTest, NoReachableCandidateKeepsSearchingEverySecond) {
                                         "http://127.0.0.1:" + std::to_string(DeadPort())};
     LogCapture log;
     StartManager();
-    auto measurements = [&log] {
-        size_t n = 0;
-        for (const LogLine& line : log.Lines()) n += line.text.rfind("[Latency] Selected ", 0) == 0;
-        return n;
-    };
+    auto measurements = [&log] { return Searches(log); };
     ASSERT_TRUE(PumpUntil([&] { return measurements() >= 3; }, 20, 0.1));
     EXPECT_EQ(manager->loadingStatusText, "Bad server. Finding new server...");
     EXPECT_EQ(manager->connectionStage, 0);
@@ -598,6 +593,58 @@ TEST_F(StartupSequenceTest, NoReachableCandidateKeepsSearchingEverySecond) {
     EXPECT_TRUE(manager->IsRunning());
     EXPECT_GE(LinkManager::timeoutSeconds, 5);  // one second more per failed search
     EXPECT_EQ(manager->loadingStatus(), "Bad server. Finding new server...");
+}
+
+// Without a server at the first start the connection screen explains after the first search
+// (both addresses, every second); its button starts the next search at once; when the server
+// comes up the sequence goes on by itself and the explanation goes.
+TEST_F(StartupSequenceTest, NoServerAtTheFirstStartIsExplainedUntilItComes) {
+    const int port = DeadPort();
+    const std::string link = "http://127.0.0.1:" + std::to_string(port);
+    const std::string other = "http://127.0.0.1:" + std::to_string(DeadPort());
+    LinkManager::possibleServerLinks = {link, other};
+    LinkManager::timeoutSeconds = 1;
+    LocalizationService::AddSheet("Key\ten\n" + std::string(ProgramTexts::kNoServerExplanation) +
+                                      "\tNo connection to the game server at {0}. Trying again every {1} s.\n",
+                                  "menu");
+    LogCapture log;
+    StartManager();
+    auto measurements = [&log] { return Searches(log); };
+    ASSERT_TRUE(PumpUntil([&] { return manager->connectionTrouble.shown; }, 20, 0.1));
+    EXPECT_EQ(manager->connectionTrouble.address, link + ", " + other);
+    EXPECT_EQ(manager->ConnectionTroubleText(),
+              "No connection to the game server at " + link + ", " + other + ". Trying again every 1 s.");
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u) << "the explanation is told once";
+
+    // With the clock standing still only the button ends the pause before the next search.
+    const size_t searched = measurements();
+    ASSERT_TRUE(PumpUntil([&] { return manager->loadingStatusText == "Bad server. Finding new server..."; }, 20));
+    for (int i = 0; i < 30; ++i) {
+        loop.queue().WaitAndRun(5);
+        loop.Step(0.0);
+    }
+    EXPECT_EQ(measurements(), searched);
+    manager->RetryNow();
+    EXPECT_TRUE(PumpUntil([&] { return measurements() > searched; }, 20, 0.0));
+
+    // The server comes up at the first address.
+    BackendOptions options;
+    options.ownArguments = false;
+    options.defaultContent = false;
+    TempDir serverDir;
+    fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "startup_content", serverDir.path() / "content",
+             fs::copy_options::recursive);
+    backend = std::make_unique<BackendProcess>(
+        std::vector<std::string>{"--port", std::to_string(port), "--db", (serverDir.path() / "backend.db").string(),
+                                 "--content", (serverDir.path() / "content").string(), "--client-word",
+                                 BackendProcess::kClientWord},
+        options);
+    ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(manager->outcome(), InitializationManager::Outcome::MenuOpened);
+    EXPECT_FALSE(manager->connectionTrouble.shown);
+    EXPECT_EQ(LinkManager::serverLink, link);
+    backend.reset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/stage_picture.h"
 #include "account/user_data_manager.h"
 #include "platform/headless/headless_app.h"
 #include "platform/ui/scene.h"
@@ -157,6 +158,67 @@ TEST_F(StartupViewsTest, ABlockingScreenFollowsItsStateAndItsButtonActs) {
     app.Tap({540, 960});
     app.StepFrames(2);
     EXPECT_EQ(underTaps, 1);
+}
+
+// The screens keep the portrait stage in any window: bars beside it, the portrait picture on
+// it, and the button where it is drawn.
+TEST(StartupViewsStage, TheLoadingAndBlockingScreensKeepTheirShapeInAnyWindow) {
+    struct Drawn {
+        Image loading;
+        Image blocking;
+        Rect stage;
+        int reconnects = 0;
+    };
+    auto draw = [](int32_t width, int32_t height) {
+        HeadlessOptions options;
+        options.width = width;
+        options.height = height;
+        HeadlessApp app(options);
+        LoadingView view;
+        view.Attach(app.GetEngine().Loop());
+        Provider provider;
+        BlockingScreen screen;
+        Drawn drawn;
+        std::unique_ptr<LoadingScreenView> loading;
+        std::unique_ptr<BlockingScreenView> blocking;
+        app.LoadScene(
+            [&](Scene& scene) {
+                loading = std::make_unique<LoadingScreenView>(view, scene.Root());
+                blocking = std::make_unique<BlockingScreenView>(
+                    scene.Root(), "connectionScreen",
+                    BlockingScreenView::Texts{"Нет соединения", "Нет связи с сервером", "Переподключиться"},
+                    [&drawn] { ++drawn.reconnects; });
+                scene.Add<Refresher>().refresh = [&](const FrameTime& time) {
+                    loading->Refresh(time);
+                    blocking->Refresh(&screen);
+                };
+            },
+            "screens");
+        view.StartLoading(&provider, true, false, nullptr, false);
+        app.Step();
+        drawn.loading = app.Frame();
+        screen.Set(true, "");
+        app.Step();
+        drawn.blocking = app.Frame();
+        drawn.stage = app.ActiveScene()->Root().StageRect();
+        app.Tap(Centre(*blocking->button));
+        app.Step();
+        view.Detach();
+        return drawn;
+    };
+
+    const Drawn portrait = draw(720, 1280);
+    EXPECT_EQ(portrait.reconnects, 1);
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Drawn wide = draw(width, height);
+        EXPECT_NEAR(wide.stage.width, float(height) * 1080.0f / 1920.0f, 0.01f);
+        EXPECT_EQ(testing::BrightestOutside(wide.loading, wide.stage), 0);
+        EXPECT_EQ(testing::BrightestOutside(wide.blocking, wide.stage), 0);
+        EXPECT_LT(testing::StageDifference(wide.loading, wide.stage, portrait.loading), 3.0);
+        EXPECT_LT(testing::StageDifference(wide.blocking, wide.stage, portrait.blocking), 3.0);
+        EXPECT_EQ(wide.reconnects, 1) << "the button is where it is drawn";
+    }
 }
 
 }  // namespace

@@ -156,6 +156,28 @@ TEST_F(Folder, AssetsOfACleanFolderAndInputItCannotUse) {
     }
 }
 
+TEST_F(Folder, AssetsKnowWhatTheWardrobeShowsAndTheFacesItsLooksNeedLater) {
+    Write(story / "heroes.json",
+          R"({"StoryHeroes":[{"name":"Vera","path":"Main","BodyType":"base","FaceState":"normal"}]})");
+    fs::remove_all(story / "characters");
+    Picture(story, "characters/main/body/base");
+    Picture(story, "characters/main/body/tan");
+    for (const char* face : {"base/normal", "base/smile", "base/wide_smile", "tan/normal", "tan/wide_smile"}) {
+        Picture(story, std::string("characters/main/face/") + face);
+    }
+    Picture(story, "background/wardrobe");
+    Write(story / "music/wardrobe.wav", Wav());
+    const std::string ink = Script("s1e1.ink", "#O, Загар, BodyType, tan\nVera: Look. #E, smile\n#X, 1\n");
+    Write(story / "text/s1e1.tsv", "Key\ten\n");
+    ToolRun run = RunTool("assets " + ink + " --content " + root.string());
+    EXPECT_EQ(run.code, 1) << run.out;
+    // Once the tanned body is chosen, the episodes' smile needs its face in that body.
+    EXPECT_NE(run.out.find("error: wardrobe: missing: characters/main/face/tan/smile_d512.png"), std::string::npos)
+        << run.out;
+    // The wardrobe's own room, music and wide smile are read, not unused.
+    EXPECT_EQ(run.out.find("no episode asks"), std::string::npos) << run.out;
+}
+
 TEST_F(Folder, CheckKnowsTheCharactersAndTheContent) {
     const std::string ink = Script("s1e1.ink",
                                    "#F, room\nAlex: Hi.\nAlx: Who am I?\n#F, attic\nAlex: Up here. #E, smile\n...: "

@@ -70,9 +70,18 @@ void CharacterPainter::Body(Canvas& c, const CharacterPalette& p) {
                                 {{0.0f, Mix(p.skin, Hex(0xFFFFFF), 0.12f)}, {0.7f, p.skin}, {1.0f, p.skinShade}}));
 }
 
-void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotion) {
+void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotion, MakeUp makeUp) {
     Frame f = FrameOf(c);
     const Rgba lash = Hex(0x2B1B16);
+    const bool smiling = emotion == Emotion::Smile || emotion == Emotion::WideSmile;
+    const Rgba lips = makeUp == MakeUp::Blush ? Hex(0xB81E40) : p.lips;
+    if (makeUp == MakeUp::Blush) {
+        // Eye shadow first, under the lids and lashes.
+        for (float side : {-1.0f, 1.0f}) {
+            c.Fill(Ellipse(f.X(0.5f + side * kEyeDx), f.Y(kEyeY - 0.012f), f.X(0.042f), f.Y(0.02f)),
+                   Hex(0x9A5AA8, 0.35f));
+        }
+    }
     for (float side : {-1.0f, 1.0f}) {
         float ex = f.X(0.5f + side * kEyeDx), ey = f.Y(kEyeY);
         Shape eye = Ellipse(ex, ey, f.X(0.034f), f.Y(0.018f));
@@ -87,7 +96,7 @@ void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotio
         if (emotion == Emotion::Angry) {
             c.Fill(Intersect(Rotate(Ellipse(ex, ey - f.Y(0.02f), f.X(0.05f), f.Y(0.016f)), ex, ey, side * 12.0f), eye),
                    p.skin);
-        } else if (emotion == Emotion::Smile) {
+        } else if (smiling) {
             c.Fill(Intersect(Ellipse(ex, ey + f.Y(0.024f), f.X(0.05f), f.Y(0.016f)), eye), p.skin);
         } else if (emotion == Emotion::Sad) {
             c.Fill(
@@ -101,6 +110,10 @@ void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotio
             case Emotion::Normal:
                 inner = 0.0f;
                 outer = 0.0f;
+                break;
+            case Emotion::WideSmile:
+                inner = -0.008f;
+                outer = -0.01f;
                 break;
             case Emotion::Smile:
                 inner = -0.004f;
@@ -120,25 +133,28 @@ void CharacterPainter::Face(Canvas& c, const CharacterPalette& p, Emotion emotio
     }
     // Nose and cheeks.
     c.Fill(Arc(f.X(0.5f), f.Y(0.337f), f.X(0.013f), 30, 150, 3.0f), WithAlpha(p.skinShade, 0.9f));
-    float blush = emotion == Emotion::Smile ? 0.45f : 0.22f;
+    float blush = (smiling ? 0.45f : 0.22f) + (makeUp == MakeUp::Blush ? 0.3f : 0.0f);
     for (float side : {-1.0f, 1.0f}) c.Glow(f.X(0.5f + side * 0.095f), f.Y(0.348f), f.X(0.04f), Hex(0xF07A8A, blush));
     // Mouth.
     const float mx = f.X(0.5f), my = f.Y(0.375f);
     switch (emotion) {
-        case Emotion::Normal: c.Fill(Arc(mx, my - f.Y(0.018f), f.X(0.03f), 55, 125, 4.0f), p.lips); break;
-        case Emotion::Smile: {
-            Shape mouth = Intersect(Ellipse(mx, my - f.Y(0.004f), f.X(0.045f), f.Y(0.026f)),
-                                    Rect(mx - f.X(0.05f), my - f.Y(0.004f), mx + f.X(0.05f), my + f.Y(0.03f)));
+        case Emotion::Normal: c.Fill(Arc(mx, my - f.Y(0.018f), f.X(0.03f), 55, 125, 4.0f), lips); break;
+        case Emotion::Smile:
+        case Emotion::WideSmile: {
+            const float open = emotion == Emotion::WideSmile ? 1.45f : 1.0f;
+            Shape mouth = Intersect(Ellipse(mx, my - f.Y(0.004f), f.X(0.045f * open), f.Y(0.026f * open)),
+                                    Rect(mx - f.X(0.08f), my - f.Y(0.004f), mx + f.X(0.08f), my + f.Y(0.05f)));
             c.Fill(mouth, Hex(0x7A2330));
-            c.Fill(Intersect(Ellipse(mx, my + f.Y(0.02f), f.X(0.026f), f.Y(0.012f)), mouth), Hex(0xE0707A));
-            c.Fill(Intersect(Rect(mx - f.X(0.05f), my - f.Y(0.004f), mx + f.X(0.05f), my + f.Y(0.004f)), mouth),
+            c.Fill(Intersect(Ellipse(mx, my + f.Y(0.02f * open), f.X(0.026f * open), f.Y(0.012f * open)), mouth),
+                   Hex(0xE0707A));
+            c.Fill(Intersect(Rect(mx - f.X(0.08f), my - f.Y(0.004f), mx + f.X(0.08f), my + f.Y(0.004f * open)), mouth),
                    Hex(0xFFFFFF));
-            c.Fill(Arc(mx, my - f.Y(0.035f), f.X(0.058f), 52, 128, 3.0f), WithAlpha(p.lips, 0.8f));
+            c.Fill(Arc(mx, my - f.Y(0.035f), f.X(0.058f * open), 52, 128, 3.0f), WithAlpha(lips, 0.8f));
             break;
         }
-        case Emotion::Angry: c.Fill(Arc(mx, my + f.Y(0.03f), f.X(0.034f), 240, 300, 4.5f), p.lips); break;
+        case Emotion::Angry: c.Fill(Arc(mx, my + f.Y(0.03f), f.X(0.034f), 240, 300, 4.5f), lips); break;
         case Emotion::Sad:
-            c.Fill(Arc(mx, my + f.Y(0.028f), f.X(0.032f), 232, 308, 4.0f), p.lips);
+            c.Fill(Arc(mx, my + f.Y(0.028f), f.X(0.032f), 232, 308, 4.0f), lips);
             // A tear under the left eye.
             c.Fill(Union(Circle(f.X(0.5f - kEyeDx - 0.01f), f.Y(0.338f), f.X(0.009f)),
                          Polygon({f.X(0.5f - kEyeDx - 0.019f), f.Y(0.337f), f.X(0.5f - kEyeDx - 0.001f), f.Y(0.337f),
@@ -347,11 +363,29 @@ void CharacterPainter::Pendant(Canvas& c) {
     c.Glow(f.X(0.5f), top + f.Y(0.02f), f.X(0.05f), Hex(0xFFF0B0, 0.35f));
 }
 
+void CharacterPainter::Earrings(Canvas& c) {
+    Frame f = FrameOf(c);
+    for (float side : {-1.0f, 1.0f}) {
+        const float x = f.X(0.5f + side * 0.163f), y = f.Y(0.345f);
+        c.Fill(Circle(x, y, f.X(0.008f)), Hex(0xE8C35A));
+        c.Fill(Capsule(x, y, x, y + f.Y(0.03f), 2.0f), Hex(0xE8C35A));
+        c.Fill(Circle(x, y + f.Y(0.038f), f.X(0.014f)), Hex(0x4FC3D9));
+        c.Fill(Circle(x - f.X(0.004f), y + f.Y(0.034f), f.X(0.004f)), Hex(0xFFFFFF, 0.8f));
+    }
+}
+
 // [SECTION] List
 
 std::vector<PictureSpec> CharacterPainter::Pictures(const std::string& storyFolder) {
     const CharacterPalette vera{Hex(0xF6D3B8), Hex(0xE0A98A), Hex(0xC8505A), Hex(0x3C7A5A),
                                 Hex(0x5A3621), Hex(0x7A4526), Hex(0xB9774A)};
+    // Вера's other looks in the wardrobe: a tanned skin, golden hair.
+    CharacterPalette veraTan = vera;
+    veraTan.skin = Hex(0xC98E64);
+    veraTan.skinShade = Hex(0xA86E48);
+    CharacterPalette veraGolden = vera;
+    veraGolden.hair = Hex(0xD9A441);
+    veraGolden.hairLight = Hex(0xF6D98A);
     const CharacterPalette mark{Hex(0xE8BE9A), Hex(0xC98F6C), Hex(0xA8504E), Hex(0x5A4A8A),
                                 Hex(0x2A201C), Hex(0x2E2420), Hex(0x5A4538)};
     const CharacterPalette sonya{Hex(0xD9A57F), Hex(0xB57D58), Hex(0xB0404A), Hex(0x7A4A22),
@@ -381,11 +415,32 @@ std::vector<PictureSpec> CharacterPainter::Pictures(const std::string& storyFold
             add(std::string(person.folder) + "/face/base/" + name, [palette, e](Canvas& c) { Face(c, palette, e); });
         }
     }
-    add("main/hair/long/loose", [vera](Canvas& c) { HairLongLoose(c, vera); });
-    add("main/hair/long/braid", [vera](Canvas& c) { HairLongBraid(c, vera); });
+    // The wardrobe's looks of Вера: the tanned body with its faces, each face also with make-up
+    // (face/{body}/blush/{state}) and the wide smile she gives a saved look.
+    add("main/body/tan", [veraTan](Canvas& c) { Body(c, veraTan); });
+    for (const auto& [body, palette] : {std::pair{"base", vera}, std::pair{"tan", veraTan}}) {
+        CharacterPalette skin = palette;
+        for (const auto& [name, emotion] : emotions) {
+            Emotion e = emotion;
+            if (std::string(body) != "base") {
+                add(std::string("main/face/") + body + "/" + name, [skin, e](Canvas& c) { Face(c, skin, e); });
+            }
+            add(std::string("main/face/") + body + "/blush/" + name,
+                [skin, e](Canvas& c) { Face(c, skin, e, MakeUp::Blush); });
+        }
+        add(std::string("main/face/") + body + "/wide_smile", [skin](Canvas& c) { Face(c, skin, Emotion::WideSmile); });
+        add(std::string("main/face/") + body + "/blush/wide_smile",
+            [skin](Canvas& c) { Face(c, skin, Emotion::WideSmile, MakeUp::Blush); });
+    }
+    // Hair types are the hair's colour.
+    add("main/hair/chestnut/loose", [vera](Canvas& c) { HairLongLoose(c, vera); });
+    add("main/hair/chestnut/braid", [vera](Canvas& c) { HairLongBraid(c, vera); });
+    add("main/hair/golden/loose", [veraGolden](Canvas& c) { HairLongLoose(c, veraGolden); });
+    add("main/hair/golden/braid", [veraGolden](Canvas& c) { HairLongBraid(c, veraGolden); });
     add("main/clothes/casual", Sweater);
     add("main/clothes/dress", Dress);
     add("main/trinkets/pendant", Pendant);
+    add("main/trinkets/earrings", Earrings);
     add("mark/hair/short", [mark](Canvas& c) { HairShort(c, mark); });
     add("mark/clothes/jacket", Jacket);
     add("sonya/hair/curly/bun", [sonya](Canvas& c) { HairCurlyBun(c, sonya); });

@@ -21,7 +21,10 @@ struct CharacterPalette {
     Rgba hairLight;
 };
 
-enum class Emotion { Normal, Smile, Angry, Sad };
+enum class Emotion { Normal, Smile, Angry, Sad, WideSmile };
+
+/// What the face wears besides its mood.
+enum class MakeUp { None, Blush };
 
 class CharacterPainter {
 public:
@@ -33,7 +36,7 @@ public:
     static std::vector<PictureSpec> Pictures(const std::string& storyFolder);
 
     static void Body(Canvas& c, const CharacterPalette& p);
-    static void Face(Canvas& c, const CharacterPalette& p, Emotion emotion);
+    static void Face(Canvas& c, const CharacterPalette& p, Emotion emotion, MakeUp makeUp = MakeUp::None);
 
     static void HairLongLoose(Canvas& c, const CharacterPalette& p);
     static void HairLongBraid(Canvas& c, const CharacterPalette& p);
@@ -45,6 +48,7 @@ public:
     static void Jacket(Canvas& c);
     static void Coat(Canvas& c);
     static void Pendant(Canvas& c);
+    static void Earrings(Canvas& c);
 };
 
 }  // namespace lumen::demo

@@ -10,7 +10,8 @@
 namespace lumen::demo {
 
 struct GeneratorOptions {
-    std::filesystem::path source;  // the text sources (tools/demo-content/story)
+    std::filesystem::path source;     // the text sources (tools/demo-content/story)
+    std::filesystem::path resources;  // the program's built-in data (resources/): the cut-scene moves
     std::filesystem::path output;
     int threads = 1;
 };
@@ -21,9 +22,9 @@ public:
     static constexpr const char* kAssetRoot = "release/lumenhall";
     /// The story's folder: its `storyPathName` in lower case, as URLs name it.
     static constexpr const char* kStoryFolder = "release/lumenhall/nightchime";
-    static constexpr int kVideoFrames = 45;  // 2.5 seconds at the player's 18 frames a second
-    static constexpr int kVideoWidth = 288;
-    static constexpr int kVideoHeight = 512;
+    /// The player takes one stream frame per displayed frame, so the streams are drawn at the
+    /// program's 60 frames a second.
+    static constexpr int kVideoRate = 60;
 
     /// False with the reasons in `error` (one per line) when anything could not be made.
     static bool Run(const GeneratorOptions& options, ContentWriter& writer, std::string& error);

@@ -280,6 +280,14 @@ std::vector<PictureSpec> IconPainter::Profile(const std::string& globalFolder) {
     auto lantern = [](Canvas& c, float cx, float cy, float s) { Lantern(c, cx, cy, s * 0.9f); };
     auto tictac = [](Canvas& c, float cx, float cy, float s) { TicTac(c, cx, cy, s * 0.8f); };
     auto calendar = [](Canvas& c, float cx, float cy, float s) { Calendar(c, cx, cy, s * 0.9f); };
+    auto blocks = [](Canvas& c, float cx, float cy, float s) {
+        // Four falling-block cells: an L lying on a full row.
+        const float u = s * 0.2f;
+        for (auto [i, j] : {std::pair{-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}})
+            c.Fill(RoundRect(cx + float(i) * u, cy + float(j) * u, cx + float(i + 1) * u - 3.0f,
+                             cy + float(j + 1) * u - 3.0f, 3.0f),
+                   j == 1 ? Hex(0x2E3A59) : Hex(0xE74C3C));
+    };
     auto coin = [](Canvas& c, float cx, float cy, float s) { Coin(c, cx, cy, s); };
     auto star = [](Canvas& c, float cx, float cy, float s) { Star(c, cx, cy, s, Hex(0xFFD24A)); };
     const Rgba night = Hex(0x2C3470), gold = Hex(0xD9A43A);
@@ -311,6 +319,7 @@ std::vector<PictureSpec> IconPainter::Profile(const std::string& globalFolder) {
         {p + "achievements/key", 256, 256, [=](Canvas& c) { Badge(c, Hex(0x3E5A4A), gold, key); }},
         {p + "achievements/lantern", 256, 256, [=](Canvas& c) { Badge(c, night, gold, lantern); }},
         {p + "achievements/tictac", 256, 256, [=](Canvas& c) { Badge(c, Hex(0xF4F1E8), Hex(0x5C7CFA), tictac); }},
+        {p + "achievements/blocks", 256, 256, [=](Canvas& c) { Badge(c, Hex(0xF4F1E8), Hex(0xD9A43A), blocks); }},
         {p + "achievements/days", 256, 256, [=](Canvas& c) { Badge(c, Hex(0x2F6F8F), Hex(0x8FC8E0), calendar); }},
         {p + "achievements/days_gold", 256, 256, [=](Canvas& c) { Badge(c, Hex(0x2F6F8F), gold, calendar); }},
         {p + "achievements/coin", 256, 256, [=](Canvas& c) { Badge(c, Hex(0x5A3A6E), gold, coin); }},

@@ -14,6 +14,9 @@
 #ifndef LUMEN_DEMO_SOURCE_DIR
 #define LUMEN_DEMO_SOURCE_DIR "tools/demo-content/story"
 #endif
+#ifndef LUMEN_DEMO_RESOURCE_DIR
+#define LUMEN_DEMO_RESOURCE_DIR "resources"
+#endif
 
 int main(int argc, char** argv) {
     using namespace lumen::demo;
@@ -27,10 +30,11 @@ int main(int argc, char** argv) {
         "  release/lumenhall/nightchime/     the story: heroes.json, text/, background/, characters/,\n"
         "                                    items/, music/, sound/, video/, sprites/ (stat icons)\n"
         "  server/                           prices.json and promocodes.json for lumen-backend\n"
-        "  Configs/Cutscenes/                the cut-scene moves, for the program's resource folder\n\n"
+        "  Configs/Cutscenes/                the cut-scene moves (a copy of the program's resources/Configs)\n\n"
         "Serve it with:  lumen-backend serve --content OUT --client-word WORD\n"};
     GeneratorOptions options;
     options.source = LUMEN_DEMO_SOURCE_DIR;
+    options.resources = LUMEN_DEMO_RESOURCE_DIR;
     std::string out;
     bool quiet = false;
     unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
@@ -40,6 +44,8 @@ int main(int argc, char** argv) {
                    "any other non-empty folder is refused.")
         ->required();
     app.add_option("--source", options.source, "Folder of the text sources.")->capture_default_str();
+    app.add_option("--resources", options.resources, "The program's resource folder (its Configs/ are copied).")
+        ->capture_default_str();
     app.add_option("--threads,-j", options.threads, "Threads that draw and encode.")
         ->capture_default_str()
         ->check(CLI::Range(1, 64));

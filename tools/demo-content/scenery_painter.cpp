@@ -7,7 +7,8 @@
 
 #include "demo-content/motifs.h"
 
-// Sections: [SECTION] Room, Street, Park, Tower, Titles, Panorama, Belfry, Video, List.
+// Sections: [SECTION] Room, Street, Park, Tower, Titles, Panorama, Belfry, Video, Door, Dressing
+// room, List.
 
 namespace lumen::demo {
 namespace {
@@ -204,8 +205,11 @@ void SceneryPainter::Park(Canvas& c) {
 
 // [SECTION] Tower
 
-void SceneryPainter::Tower(Canvas& c) {
+void SceneryPainter::Tower(Canvas& c) { TowerAt(c, 0.0f); }
+
+void SceneryPainter::TowerAt(Canvas& c, float phase) {
     const float w = c.W(), h = c.H();
+    const float wave = std::sin(phase * 2.0f * kPi);
     auto X = [&](float f) { return f * w; };
     auto Y = [&](float f) { return f * h; };
     c.FillAll(Linear(0, 0, 0, h, {{0.0f, Hex(0x7DB8E6)}, {1.0f, Hex(0xDDF0FA)}}));
@@ -215,8 +219,8 @@ void SceneryPainter::Tower(Canvas& c) {
             c.Fill(Circle(x + dx * s, y + dy * s, r * s), Hex(0xFFFFFF, 0.92f));
         }
     };
-    cloud(X(0.12f), Y(0.1f), X(0.07f));
-    cloud(X(0.86f), Y(0.2f), X(0.06f));
+    cloud(X(0.12f + 0.025f * wave), Y(0.1f), X(0.07f));
+    cloud(X(0.86f - 0.02f * wave), Y(0.2f), X(0.06f));
     // Stone body with courses of bricks.
     Box tower{X(0.2f), Y(0.12f), X(0.8f), h};
     c.Fill(Rect(tower.x0, tower.y0, tower.x1, tower.y1),
@@ -234,7 +238,7 @@ void SceneryPainter::Tower(Canvas& c) {
     Shape arch = Union(Rect(X(0.38f), Y(0.2f), X(0.62f), Y(0.36f)), Circle(X(0.5f), Y(0.2f), X(0.12f)));
     c.Fill(Offset(arch, 10), Hex(0x7E6B52));
     c.Fill(arch, Linear(0, Y(0.13f), 0, Y(0.36f), {{0.0f, Hex(0x2E2838)}, {1.0f, Hex(0x4A4052)}}));
-    Motifs::Bell(c, X(0.5f), Y(0.17f), Y(0.16f));
+    Motifs::Bell(c, X(0.5f), Y(0.17f), Y(0.16f), 7.0f * wave);
     c.Fill(Rect(X(0.37f), Y(0.355f), X(0.63f), Y(0.37f)), Hex(0x6E5C45));
     // Two narrow windows and the arched door.
     for (float x : {X(0.3f), X(0.7f)}) {
@@ -371,6 +375,99 @@ void SceneryPainter::VideoFrame(Canvas& c, float seconds) {
     Motifs::Houses(c, -10, w + 10, h, h * 0.06f, h * 0.14f, Hex(0x0F0C20), Hex(0xFFC96B), 82);
 }
 
+void SceneryPainter::CellarFrame(Canvas& c, float seconds) {
+    const float w = c.W(), h = c.H();
+    // Stone steps going down into the dark; light pulses up from below with every stroke.
+    const float stroke = std::fmod(seconds, 0.75f) / 0.75f;
+    const float pulse = std::exp(-4.0f * stroke);
+    c.FillAll(Linear(0, 0, 0, h, {{0.0f, Hex(0x0B0A12)}, {1.0f, Hex(0x1E1620)}}));
+    c.Glow(w * 0.5f, h * 0.95f, h * (0.45f + 0.15f * pulse), Hex(0xFFB45A, 0.25f + 0.45f * pulse));
+    for (int step = 0; step < 9; ++step) {
+        const float t = float(step) / 9.0f;
+        const float y = h * (0.28f + 0.08f * float(step));
+        const float half = w * (0.16f + 0.36f * t);
+        const Rgba stone = Mix(Hex(0x2A2430), Hex(0x8A6A50), t * (0.4f + 0.6f * pulse));
+        c.Fill(Rect(w * 0.5f - half, y, w * 0.5f + half, y + h * 0.03f), stone);
+        c.Fill(Rect(w * 0.5f - half, y + h * 0.03f, w * 0.5f + half, y + h * 0.08f), Mix(stone, Hex(0x000000), 0.45f));
+    }
+    // The walls closing in at the top.
+    c.Fill(Polygon({0, 0, w * 0.34f, h * 0.28f, w * 0.02f, h, 0, h}), Hex(0x14111A));
+    c.Fill(Polygon({w, 0, w * 0.66f, h * 0.28f, w * 0.98f, h, w, h}), Hex(0x14111A));
+    // Rings of sound rising out of the dark, and dust in the light.
+    for (int ring = 0; ring < 3; ++ring) {
+        const float age = std::fmod(seconds + float(ring) * 0.25f, 0.75f) / 0.75f;
+        c.Fill(Motifs::Ring(w * 0.5f, h * 0.98f, w * (0.1f + age * 0.55f), 3.0f), Hex(0xFFE2A0, 0.5f * (1.0f - age)));
+    }
+    Dice dice(91);
+    for (int i = 0; i < 40; ++i) {
+        const float x = dice.Range(w * 0.2f, w * 0.8f);
+        const float y = std::fmod(dice.Range(0.0f, h) - seconds * h * dice.Range(0.02f, 0.06f) + h, h);
+        c.Fill(Circle(x, y, dice.Range(1.0f, 2.2f)), Hex(0xFFE9C0, dice.Range(0.15f, 0.45f) * (0.5f + 0.5f * pulse)));
+    }
+    Motifs::Vignette(c, 0.5f);
+}
+
+// [SECTION] Door
+
+void SceneryPainter::TowerDoor(Canvas& c) {
+    const float w = c.W(), h = c.H();
+    c.FillAll(Linear(0, 0, 0, h, {{0.0f, Hex(0x8E7A60)}, {1.0f, Hex(0x5A4A38)}}));
+    // Stones around the arch.
+    Dice dice(23);
+    for (float y = 0; y < h; y += h * 0.06f) {
+        for (float x = (int(y / (h * 0.06f)) % 2) * w * 0.06f; x < w; x += w * 0.12f) {
+            c.Fill(RoundRect(x + 3, y + 3, x + w * 0.12f - 3, y + h * 0.06f - 3, 6),
+                   Mix(Hex(0xA08C70), Hex(0x6E5C48), dice.Next()));
+        }
+    }
+    Shape arch = Union(Rect(w * 0.18f, h * 0.38f, w * 0.82f, h), Circle(w * 0.5f, h * 0.38f, w * 0.32f));
+    c.Fill(Offset(arch, 22), Hex(0x4A3C2E));
+    c.Fill(arch,
+           Linear(w * 0.18f, 0, w * 0.82f, 0, {{0.0f, Hex(0x4E2E18)}, {0.5f, Hex(0x76482A)}, {1.0f, Hex(0x4A2A16)}}));
+    for (float x = w * 0.26f; x < w * 0.8f; x += w * 0.09f)
+        c.Fill(Rect(x - 2, h * 0.1f, x + 2, h), Hex(0x2E1A0E, 0.6f));
+    // Iron bands, a ring and the lock.
+    for (float y : {h * 0.5f, h * 0.78f}) {
+        c.Fill(Intersect(arch, Rect(0, y, w, y + h * 0.03f)), Hex(0x2A2A30));
+        for (float x = w * 0.24f; x < w * 0.8f; x += w * 0.1f) c.Fill(Circle(x, y + h * 0.015f, 6), Hex(0x55555E));
+    }
+    c.Fill(Motifs::Ring(w * 0.66f, h * 0.64f, w * 0.05f, 7.0f), Hex(0x3A3A42));
+    c.Fill(RoundRect(w * 0.36f, h * 0.6f, w * 0.46f, h * 0.7f, 8), Hex(0x3A3A42));
+    c.Fill(Capsule(w * 0.41f, h * 0.635f, w * 0.41f, h * 0.665f, 9), Hex(0x0E0E12));
+    c.Glow(w * 0.9f, h * 0.2f, h * 0.35f, Hex(0xFFD890, 0.35f));
+    Motifs::Vignette(c, 0.45f);
+}
+
+// [SECTION] Dressing room
+
+void SceneryPainter::Dressing(Canvas& c) {
+    const float w = c.W(), h = c.H();
+    c.FillAll(Linear(0, 0, 0, h, {{0.0f, Hex(0xE8D2C0)}, {0.7f, Hex(0xC9A88E)}, {1.0f, Hex(0x8E6A52)}}));
+    // Wallpaper stripes and a wooden floor.
+    for (float x = 0; x < w; x += w * 0.08f) c.Fill(Rect(x, 0, x + w * 0.03f, h * 0.74f), Hex(0xFFFFFF, 0.12f));
+    c.Fill(Rect(0, h * 0.74f, w, h), Linear(0, h * 0.74f, 0, h, {{0.0f, Hex(0x8A5A3A)}, {1.0f, Hex(0x5A3A24)}}));
+    for (float x = -w * 0.2f; x < w * 1.2f; x += w * 0.14f) {
+        c.Fill(Capsule(x, h * 0.74f, x - w * 0.25f, h, 2.0f), Hex(0x3A2416, 0.4f));
+    }
+    // The cupboard on the left, the tall mirror on the right.
+    c.Fill(RoundRect(w * 0.03f, h * 0.2f, w * 0.38f, h * 0.8f, 10), Hex(0x7A4E32));
+    c.Fill(Rect(w * 0.2f, h * 0.22f, w * 0.21f, h * 0.78f), Hex(0x4A2E1C));
+    for (float x : {w * 0.17f, w * 0.24f}) c.Fill(Circle(x, h * 0.5f, 7), Hex(0xE0C070));
+    c.Fill(RoundRect(w * 0.6f, h * 0.12f, w * 0.95f, h * 0.78f, 60), Hex(0xC9A24A));
+    c.Fill(RoundRect(w * 0.62f, h * 0.14f, w * 0.93f, h * 0.76f, 52),
+           Linear(w * 0.62f, h * 0.14f, w * 0.93f, h * 0.76f, {{0.0f, Hex(0xDDEBF2)}, {1.0f, Hex(0x9AB2C4)}}));
+    c.Fill(Polygon({w * 0.68f, h * 0.2f, w * 0.74f, h * 0.2f, w * 0.66f, h * 0.5f, w * 0.62f, h * 0.5f}),
+           Hex(0xFFFFFF, 0.35f));
+    // A round rug and a floor lamp with its glow.
+    c.Fill(Ellipse(w * 0.5f, h * 0.88f, w * 0.42f, h * 0.07f), Hex(0x9A3A4A));
+    c.Fill(Ellipse(w * 0.5f, h * 0.88f, w * 0.34f, h * 0.05f), Hex(0xC25A62));
+    c.Fill(Rect(w * 0.48f, h * 0.3f, w * 0.5f, h * 0.76f), Hex(0x3A2A20));
+    c.Fill(Polygon({w * 0.42f, h * 0.3f, w * 0.56f, h * 0.3f, w * 0.53f, h * 0.22f, w * 0.45f, h * 0.22f}),
+           Hex(0xF2D8A0));
+    c.Glow(w * 0.49f, h * 0.28f, h * 0.3f, Hex(0xFFE0A0, 0.35f));
+    Motifs::Vignette(c, 0.25f);
+}
+
 // [SECTION] List
 
 std::vector<PictureSpec> SceneryPainter::Pictures(const std::string& storyFolder) {
@@ -384,6 +481,8 @@ std::vector<PictureSpec> SceneryPainter::Pictures(const std::string& storyFolder
         {bg + "title_s1e2", 576, 1024, TitleDawn},
         {bg + "skyline", 2048, 1024, Skyline},
         {bg + "bells", 768, 1024, Belfry},
+        {bg + "tower_door", 768, 1024, TowerDoor},
+        {bg + "wardrobe", 768, 1024, Dressing},
     };
 }
 

@@ -19,6 +19,13 @@ public:
     static void StreetNight(Canvas& c);
     static void Park(Canvas& c);
     static void Tower(Canvas& c);
+    /// The tower at `phase` (0..1) of its animated loop: clouds drifting to and fro, the bell
+    /// swinging. Phase 0 is the still picture.
+    static void TowerAt(Canvas& c, float phase);
+    /// The old door at the foot of the tower, for a cut-scene that zooms out from it.
+    static void TowerDoor(Canvas& c);
+    /// The wardrobe's room: a mirror, a cupboard, a rug and a lamp.
+    static void Dressing(Canvas& c);
     static void TitleNight(Canvas& c);
     static void TitleDawn(Canvas& c);
     static void Skyline(Canvas& c);
@@ -26,6 +33,8 @@ public:
 
     /// One frame of the bell video at `seconds` from its start.
     static void VideoFrame(Canvas& c, float seconds);
+    /// One frame of the video of the stairs under the tower, where the ringing comes from.
+    static void CellarFrame(Canvas& c, float seconds);
 };
 
 }  // namespace lumen::demo

@@ -23,6 +23,7 @@
 #include "backend/http_frontend.h"
 #include "backend/login_throttle.h"
 #include "platform/debug_log.h"
+#include "storage/postgres_storage.h"
 #include "storage/sqlite_storage.h"
 
 namespace {
@@ -59,6 +60,21 @@ Json ThrottleJson(const std::optional<LoginThrottle>& state) {
     return json;
 }
 
+/// The database a --db names: a PostgreSQL URL, else an SQLite file. `connections`: how many
+/// transactions may run at once (PostgreSQL connections held at most).
+std::unique_ptr<Storage> OpenStorage(const std::string& db, size_t connections) {
+    if (IsPostgresUrl(db)) return PostgresStorage::Open(db, connections);
+    return SqliteStorage::Open(db);
+}
+
+/// A password on the command line is readable by every user of the machine in the process list.
+void WarnOfPasswordOnCommandLine(const std::string& db) {
+    if (IsPostgresUrl(db) && PostgresStorage::HasPassword(db)) {
+        std::cerr << "lumen-backend: warning: the password in --db shows in the process list; put the URL in the "
+                     "config file (\"db\") or the password in a password file (PGPASSFILE)\n";
+    }
+}
+
 ThrottlePolicy PolicyOf(const LoginThrottleConfig& config) {
     ThrottlePolicy policy;
     policy.freeFailures = std::max(0, config.freeFailures);
@@ -72,6 +88,13 @@ ThrottlePolicy PolicyOf(const LoginThrottleConfig& config) {
 int Serve(BackendConfig config) {
     if (config.clientWord.empty()) {
         std::cerr << "lumen-backend: a client word is needed (--client-word, or \"clientWord\" in the config)\n";
+        return 2;
+    }
+    if (config.serverSecret.empty() && IsPostgresUrl(config.db)) {
+        // Every instance on the database must key the credential digests alike, and the secret
+        // stays out of the database whose digests it protects.
+        std::cerr << "lumen-backend: with a PostgreSQL database set \"serverSecret\" in the config file, the same "
+                     "for every instance\n";
         return 2;
     }
     if (config.serverSecret.empty()) {
@@ -93,9 +116,9 @@ int Serve(BackendConfig config) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<Storage> storage;
     try {
-        storage = SqliteStorage::Open(config.db);
+        storage = OpenStorage(config.db, size_t(std::max(1, config.threads)));
     } catch (const StorageError& e) {
         std::cerr << "lumen-backend: " << e.what() << "\n";
         return 1;
@@ -140,13 +163,14 @@ int Serve(BackendConfig config) {
     return frontend.Listen() ? 0 : 1;
 }
 
-std::unique_ptr<SqliteStorage> OpenExisting(const std::string& db) {
-    if (!fs::exists(db)) {
+std::unique_ptr<Storage> OpenExisting(const std::string& db) {
+    WarnOfPasswordOnCommandLine(db);
+    if (!IsPostgresUrl(db) && !fs::exists(db)) {
         std::cerr << "lumen-backend: no database at " << db << "\n";
         return nullptr;
     }
     try {
-        return SqliteStorage::Open(db);
+        return OpenStorage(db, 1);
     } catch (const StorageError& e) {
         std::cerr << "lumen-backend: " << e.what() << "\n";
         return nullptr;
@@ -254,6 +278,8 @@ int Restore(const std::string& db, int64_t uid, const std::string& file) {
     return 0;
 }
 
+constexpr const char* kDbHelp = "SQLite database file, or PostgreSQL database URL (postgresql://...).";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,7 +307,8 @@ int main(int argc, char** argv) {
                       "client for those throttles). Command-line options win; relative "
                       "db and content paths are taken from the file's folder. serverSecret keys the stored "
                       "credential digests and the sign-in tokens; without it the server keeps one in "
-                      "\"{db}.secret\" (made on first start, readable by its owner only). It is not a "
+                      "\"{db}.secret\" (made on first start, readable by its owner only), and with a "
+                      "PostgreSQL database it must be set, the same for every instance. It is not a "
                       "command-line option, so it never shows in the process list. Changing it invalidates "
                       "every stored password.");
     auto* hostOpt = serve->add_option("--host", cli.host, "Address to listen on; loopback unless said otherwise.")
@@ -291,7 +318,13 @@ int main(int argc, char** argv) {
                                      "Port; 0 picks a free one. The first line on stdout is "
                                      "\"listening on HOST:PORT\".")
                         ->capture_default_str();
-    auto* dbOpt = serve->add_option("--db", cli.db, "SQLite database file (made when missing).")->capture_default_str();
+    auto* dbOpt = serve
+                      ->add_option("--db", cli.db,
+                                   "SQLite database file (made when missing), or a PostgreSQL database "
+                                   "(postgresql://user@host:port/name; its tables are made when missing), which "
+                                   "several instances may share. The password belongs in the config file or a "
+                                   "password file (PGPASSFILE), not on the command line.")
+                      ->capture_default_str();
     auto* contentOpt = serve
                            ->add_option("--content", cli.content,
                                         "Content folder served under /assets. server/prices.json holds "
@@ -310,7 +343,8 @@ int main(int argc, char** argv) {
     auto* threadsOpt = serve
                            ->add_option("--threads", cli.threads,
                                         "Worker threads that run the game requests (connections are served "
-                                        "apart from them, so open connections need no thread).")
+                                        "apart from them, so open connections need no thread). With PostgreSQL, "
+                                        "also the most database connections the instance holds.")
                            ->capture_default_str();
     auto* deadlineOpt = serve
                             ->add_option("--request-deadline-ms", cli.requestDeadlineMs,
@@ -346,7 +380,7 @@ int main(int argc, char** argv) {
                                      "their daily-reward day. A grant that would take a balance below zero is "
                                      "refused for that account, which then keeps its balances and day as they "
                                      "were; the exit code is 1 if any account was refused.");
-    grant->add_option("--db", db, "SQLite database file.")->required();
+    grant->add_option("--db", db, kDbHelp)->required();
     grant->add_option("--uid", uids, "Account numbers, separated by commas.")->required()->delimiter(',');
     grant->add_option("--coins", coins, "Coins to add (negative: to take away).");
     grant->add_option("--tickets", tickets, "Tickets to add (negative: to take away).");
@@ -358,7 +392,7 @@ int main(int argc, char** argv) {
                                     "Print an account's server data as JSON, with its failed logins "
                                     "(\"loginThrottle\": the failures in a row, the last one, and until when "
                                     "no password is checked), or the failed logins of a client address.");
-    show->add_option("--db", db, "SQLite database file.")->required();
+    show->add_option("--db", db, kDbHelp)->required();
     auto* showUidOpt = show->add_option("--uid", showUid, "Account number.");
     auto* showAddressOpt = show->add_option("--address", showAddress, "Client address, as the server log names it.");
     showUidOpt->excludes(showAddressOpt);
@@ -371,7 +405,7 @@ int main(int argc, char** argv) {
         "its syncVersion: the player's device then keeps its older copy to itself instead of uploading it "
         "over the restored one, and a fresh install (or a device without its local file) gets the restored "
         "copy.");
-    restore->add_option("--db", db, "SQLite database file.")->required();
+    restore->add_option("--db", db, kDbHelp)->required();
     restore->add_option("--uid", restoreUid, "Account number.")->required();
     restore->add_option("--file", restoreFile, "The client data to restore, a JSON object.")->required();
 
@@ -389,7 +423,10 @@ int main(int argc, char** argv) {
         }
         if (hostOpt->count()) config.host = cli.host;
         if (portOpt->count()) config.port = cli.port;
-        if (dbOpt->count()) config.db = cli.db;
+        if (dbOpt->count()) {
+            config.db = cli.db;
+            WarnOfPasswordOnCommandLine(cli.db);
+        }
         if (contentOpt->count()) config.content = cli.content;
         if (wordOpt->count()) config.clientWord = cli.clientWord;
         if (rootOpt->count()) config.assetRoot = cli.assetRoot;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "backend/keyring.h"
+#include "storage/storage.h"
 
 namespace lumen::backend {
 namespace fs = std::filesystem;
@@ -21,7 +22,9 @@ Result<BackendConfig> LoadBackendConfig(const fs::path& path, BackendConfig defa
     BackendConfig config = defaults;
     from_json(*json, config);
     fs::path base = path.parent_path();
-    if (json->contains("db") && fs::path(config.db).is_relative()) config.db = (base / config.db).string();
+    if (json->contains("db") && !IsPostgresUrl(config.db) && fs::path(config.db).is_relative()) {
+        config.db = (base / config.db).string();
+    }
     if (json->contains("content") && fs::path(config.content).is_relative()) {
         config.content = (base / config.content).string();
     }

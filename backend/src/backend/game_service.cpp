@@ -217,7 +217,7 @@ void GameService::RecordLoginFailure(int64_t uid, std::string_view clientAddress
     storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
         s.ForgetLoginThrottles(now - forgetAfter);
         for (Counted& c : counted) {
-            c.state = ThrottleAfterFailure(*c.policy, s.LoadLoginThrottle(c.key), now);
+            c.state = ThrottleAfterFailure(*c.policy, s.LoadLoginThrottle(c.key, ThrottleRead::ForUpdate), now);
             s.StoreLoginThrottle(c.key, c.state);
         }
         return true;

@@ -1,10 +1,10 @@
 #include "storage/sqlite_storage.h"
 
-#include <charconv>
-#include <limits>
 #include <unordered_map>
 
 #include <sqlite3.h>
+
+#include "storage/stored_values.h"
 
 namespace lumen::backend {
 namespace {
@@ -91,15 +91,6 @@ CREATE TABLE operations(
 INSERT OR IGNORE INTO operations(op_id, uid, answer) SELECT op_id, uid, answer FROM operations_v1 ORDER BY rowid;
 DROP TABLE operations_v1;
 )sql";
-
-const char* DocumentColumn(Document document) {
-    switch (document) {
-        case Document::ProfilePublic: return "profile_public";
-        case Document::ProfilePrivate: return "profile_private";
-        case Document::ClientData: return "client_data";
-    }
-    return "client_data";
-}
 
 }  // namespace
 
@@ -213,19 +204,6 @@ private:
     int index_ = 0;
 };
 
-std::optional<int32_t> ParseInt32(std::string_view text) {
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-int32_t ClampToInt32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
 }  // namespace
 
 // [SECTION] Session: the operations inside one transaction
@@ -285,17 +263,7 @@ public:
         {
             auto q = Make("SELECT list, value FROM items WHERE uid = ? ORDER BY rowid");
             q.Bind(uid);
-            while (q.Step()) {
-                std::string value = q.Text(1);
-                switch (ItemList(q.Int(0))) {
-                    case ItemList::PaidChoices: AddInt(data.paidChoicesMade, value); break;
-                    case ItemList::Achievements: AddInt(data.achievements, value); break;
-                    case ItemList::ProposedAchievements: AddInt(data.proposedAchievements, value); break;
-                    case ItemList::Promocodes: data.promocodes.push_back(std::move(value)); break;
-                    case ItemList::PassKeywords: data.passKeywords.push_back(std::move(value)); break;
-                    case ItemList::OwnedCosmetics: data.ownedCosmetics.push_back(std::move(value)); break;
-                }
-            }
+            while (q.Step()) AddListValue(data, ItemList(q.Int(0)), q.Text(1));
         }
         {
             auto q = Make("SELECT story_tag, slots_count FROM story_slots WHERE uid = ? ORDER BY rowid");
@@ -419,7 +387,8 @@ public:
         return q.Changes() == 1;
     }
 
-    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) override {
+    // Writes of this process take turns, and other processes' wait: the state stays as loaded.
+    std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key, ThrottleRead) override {
         auto q = Make("SELECT failures, last_failure_at, blocked_until FROM login_throttles WHERE key = ?");
         q.Bind(key);
         if (!q.Step()) return std::nullopt;
@@ -468,10 +437,6 @@ public:
 
 private:
     Query Make(const std::string& sql) { return Query(c_.Handle(), c_.Prepare(sql)); }
-
-    static void AddInt(std::vector<int32_t>& list, const std::string& text) {
-        if (auto value = ParseInt32(text)) list.push_back(*value);
-    }
 
     Connection& c_;
 };

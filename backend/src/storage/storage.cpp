@@ -14,4 +14,6 @@ std::string_view ItemListName(ItemList list) {
     return "unknown";
 }
 
+bool IsPostgresUrl(std::string_view db) { return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0; }
+
 }  // namespace lumen::backend

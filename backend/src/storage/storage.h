@@ -59,6 +59,12 @@ struct LoginThrottle {
     int64_t blockedUntil = 0;  // before this no password is checked for the key
 };
 
+/// What a load of a failed-login state is for.
+enum class ThrottleRead {
+    Check,      // whether the key may log in now
+    ForUpdate,  // to store a state computed from it
+};
+
 struct EventRecord {
     int64_t uid = -1;
     std::string timestamp;  // as the client sent it
@@ -125,9 +131,11 @@ public:
     /// it was used already. Forgets values whose expiry has passed.
     virtual bool ConsumeNonce(std::string_view nonce, int64_t expiresAt, int64_t now) = 0;
 
-    /// In a write transaction the state stays as loaded until the transaction ends (a back end
-    /// with concurrent writers locks the row).
-    virtual std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key) = 0;
+    /// With ThrottleRead::ForUpdate in a write transaction, the key's state stays as loaded until
+    /// the transaction ends (a back end with concurrent writers locks the key, missing or not),
+    /// so a state stored from it counts every failure. A Check load takes no lock.
+    virtual std::optional<LoginThrottle> LoadLoginThrottle(std::string_view key,
+                                                           ThrottleRead read = ThrottleRead::Check) = 0;
     virtual void StoreLoginThrottle(std::string_view key, const LoginThrottle& state) = 0;
     virtual void ClearLoginThrottle(std::string_view key) = 0;
     /// Forgets the states whose last failure is before `before` and whose block has passed by then.
@@ -151,5 +159,9 @@ public:
 
 /// The list's key in AccountServerData ("paidChoicesMade", ...).
 std::string_view ItemListName(ItemList list);
+
+/// Whether a database setting names a PostgreSQL database ("postgresql://..." or
+/// "postgres://...") rather than an SQLite file.
+bool IsPostgresUrl(std::string_view db);
 
 }  // namespace lumen::backend

@@ -1,6 +1,7 @@
 #include "gameplay/views/achievement_notification_view.h"
 
 #include "content/loading_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 
@@ -28,7 +29,7 @@ AchievementNotificationView::AchievementNotificationView(const ViewContext& cont
     auto& title = card.Add<Element>("_titleRect");
     title.Place({0.5f, 0.5f}, {0.0f, 330.0f}, {900.0f, 110.0f});
     _titleRect = &title;
-    auto& titleText = title.Add<TextElement>("Новое достижение!", 64.0f);
+    auto& titleText = title.Add<TextElement>(context_.Text(ProgramTexts::kNewAchievement), 64.0f);
     titleText.SetName("_titleText");
     titleText.Stretch();
     titleText.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);

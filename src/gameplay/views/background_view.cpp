@@ -16,6 +16,7 @@ BackgroundView::BackgroundView(const ViewContext& context, Element& parent) : co
     image.SetName("backGround");
     image.SetAnchor({0.5f, 0.5f});
     image.SetColor(Color::White());
+    image.SetVisible(false);  // until there is a picture: no blank square in the middle
     backGround = &image;
     auto& placer = holder.Add<Element>("backgoundParticlePlacer");
     placer.Stretch();
@@ -24,13 +25,13 @@ BackgroundView::BackgroundView(const ViewContext& context, Element& parent) : co
 
 Vec2 BackgroundView::Offset() const { return backgroundParent->AnchoredPosition(); }
 
-void BackgroundView::FitPicture() {
+void BackgroundView::FitToStage(ImageElement& image) const {
     // Cover the screen: the picture keeps its aspect and is as tall as the stage, wider when
     // the stage is wider, with room for the slides on both sides.
     const Vec2 area = backgroundParent->Size();
-    const SpritePtr& sprite = backGround->GetSprite();
+    const SpritePtr& sprite = image.GetSprite();
     if (!sprite || sprite->height <= 0 || area.y <= 0) {
-        backGround->SetSize(area);
+        image.SetSize(area);
         return;
     }
     const float aspect = float(sprite->width) / float(sprite->height);
@@ -41,7 +42,7 @@ void BackgroundView::FitPicture() {
         width = area.x + slideRoom;
         height = width / aspect;
     }
-    backGround->SetSize({width, height});
+    image.SetSize({width, height});
 }
 
 void BackgroundView::CreateParticles(const std::string& background) {
@@ -72,9 +73,10 @@ void BackgroundView::SwitchBackground(const std::string& background) {
             return;
         }
     }
-    backGround->SetVisible(true);
     backGround->SetSprite(context_.assets ? context_.assets->GetBackgroundSprite(background) : nullptr);
-    FitPicture();
+    // A missing picture hides its layer (it used to show as a blank white rectangle).
+    backGround->SetVisible(backGround->HasPicture());
+    FitToStage(*backGround);
 }
 
 void BackgroundView::MoveBackground(int32_t pos) {

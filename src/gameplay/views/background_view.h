@@ -49,13 +49,15 @@ public:
     Routine MoveBackgroundCoroutine(float durationFactor);
     void CreateParticles(const std::string& background);
 
+    /// Sizes a picture of the background to cover the stage with room for the slides (the
+    /// still picture, and the frames of an animated background).
+    void FitToStage(ImageElement& image) const;
+
     /// backgroundParent's offset from its resting place (the slides move it).
     Vec2 Offset() const;
     const std::string& CurrentName() const { return currentName_; }
 
 private:
-    void FitPicture();
-
     ViewContext context_;
     std::string currentName_;
 };

@@ -46,6 +46,18 @@ Routine BlackFadeView::ActionThroughFade(std::function<void()> action, double da
     isFading = false;
 }
 
+Routine BlackFadeView::Reveal() {
+    const Color start = blackFade->GetColor();
+    float elapsed = 0.0f;
+    while (Before(elapsed, kPhaseSeconds)) {
+        if (isFading) co_return;
+        elapsed += context_.DeltaTime();
+        blackFade->SetColor(Color::Lerp(start, seethrough, std::clamp(elapsed / kPhaseSeconds, 0.0f, 1.0f)));
+        co_await WaitNextFrame();
+    }
+    if (!isFading) blackFade->SetColor(seethrough);
+}
+
 void BlackFadeView::PerfromActionThroughFade(std::function<void()> action, double darkDelay) {
     if (context_.scheduler) context_.scheduler->Start(ActionThroughFade(std::move(action), darkDelay));
 }

@@ -26,6 +26,14 @@ public:
     /// The same, started without being awaited.
     void PerfromActionThroughFade(std::function<void()> action, double darkDelay);
 
+    /// Fully dark at once: a scene opens in black, so the loading screen hands over to the first
+    /// fade and not to a stage that is still being set up.
+    void StartDark() { blackFade->SetColor(faded); }
+    /// Dark (or darkening) while no fade runs: only a scene that opened dark.
+    bool LeftDark() const { return !isFading && blackFade->GetColor().a > 0.0f; }
+    /// One second back to clear; gives way at once to a fade that starts meanwhile.
+    Routine Reveal();
+
 private:
     ViewContext context_;
 };

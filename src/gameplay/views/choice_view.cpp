@@ -1,5 +1,7 @@
 #include "gameplay/views/choice_view.h"
 
+#include "platform/debug_log.h"
+
 namespace lumen {
 namespace {
 
@@ -128,6 +130,30 @@ ChoiceView::ChoiceView(const ViewContext& context, Element& parent) : context_(c
     item.Stretch(30.0f);
     item.SetPreserveAspect(true);
     itemImage = &item;
+
+    for (SingleChoiceView& slot : singleChoicesObjects) WatchPresses(*slot.instance);
+    WatchPresses(*multipleChoiceButton->instance);
+    WatchPresses(*multipleArrowLeft);
+    WatchPresses(*multipleArrowRight);
+}
+
+double ChoiceView::Now() const { return context_.clock ? context_.clock->unscaledTime() : 0.0; }
+
+void ChoiceView::WatchPresses(Button& button) {
+    const Button* key = &button;
+    button.Pressed().Subscribe([this, key] { pressBegan_[key] = Now(); });
+}
+
+void ChoiceView::OptionsAppeared() { settledAt_ = Now() + kPressSettleSeconds; }
+
+bool ChoiceView::PressCounts(const Button& button) {
+    auto it = pressBegan_.find(&button);
+    if (it == pressBegan_.end()) return true;
+    const double began = it->second;
+    pressBegan_.erase(it);
+    if (began >= settledAt_) return true;
+    DebugLog::Info("Choice: a press that began before the options settled is not taken");
+    return false;
 }
 
 std::string ChoiceView::CoinsText(int32_t coins) { return "<sprite name=coins> " + std::to_string(coins); }

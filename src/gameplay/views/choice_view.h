@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
 class ChoiceView {
 public:
     static constexpr size_t kListSlots = 4;
+    /// A press counts for an option only when it began this long after the options came on
+    /// screen: a tap meant for the line before them must not take one.
+    static constexpr double kPressSettleSeconds = 0.25;
 
     ChoiceView(const ViewContext& context, Element& parent);
 
@@ -66,11 +70,26 @@ public:
     /// The panel's switch trigger (brings the panel back to its resting size).
     void TriggerShowHideMultiChoice();
 
+    /// The options of a frame came on screen now (a switch of the one-at-a-time view is not a
+    /// new appearance).
+    void OptionsAppeared();
+    /// Whether the press ending on `button` (an option or an arrow) began once the options had
+    /// settled. A click without a press (the timer, a script calling the button) counts.
+    bool PressCounts(const Button& button);
+    /// When presses on the options begin to count (unscaled seconds).
+    double SettledAt() const { return settledAt_; }
+
     static std::string CoinsText(int32_t coins);
 
 private:
+    double Now() const;
+    void WatchPresses(Button& button);
+
     ViewContext context_;
     Element* root_ = nullptr;
+    double settledAt_ = 0.0;
+    /// When the press now held on each option button began (unscaled seconds).
+    std::map<const Button*, double> pressBegan_;
 };
 
 }  // namespace lumen

@@ -1,5 +1,7 @@
 #include "gameplay/views/end_panel_view.h"
 
+#include "startup/program_texts.h"
+
 namespace lumen {
 namespace {
 
@@ -34,7 +36,7 @@ EndPanelView::EndPanelView(const ViewContext& context, Element& parent) : contex
     window.SetVisible(false);
     episodeEndWindow = &window;
 
-    auto& title = window.Add<TextElement>(context_.Text("Конец эпизода"), 84.0f);
+    auto& title = window.Add<TextElement>(context_.Text(ProgramTexts::kEndOfEpisode), 84.0f);
     title.Place({0.5f, 1.0f}, {0.0f, -220.0f}, {980.0f, 140.0f});
     title.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     title.SetColor(Color::FromRgba8(255, 220, 130, 255));
@@ -57,10 +59,12 @@ EndPanelView::EndPanelView(const ViewContext& context, Element& parent) : contex
         statLines_.push_back(&line);
         statTexts.push_back(&text);
     }
-    nextEpisode = &MakeButton(window, "nextEpisode", context_.Text("Следующий эпизод"), {0.5f, 0.0f}, {0.0f, 380.0f});
-    menuButton = &MakeButton(window, "menuButton", context_.Text("В меню"), {0.5f, 0.0f}, {0.0f, 200.0f});
+    nextEpisode =
+        &MakeButton(window, "nextEpisode", context_.Text(ProgramTexts::kNextEpisode), {0.5f, 0.0f}, {0.0f, 380.0f});
+    menuButton =
+        &MakeButton(window, "menuButton", context_.Text(ProgramTexts::kToTheMenu), {0.5f, 0.0f}, {0.0f, 200.0f});
     NoNextEpisodeWindow = std::make_unique<PopupPanelView>(context, window, "NoNextEpisodeWindow",
-                                                           "Следующий эпизод скоро выйдет!", "Хорошо");
+                                                           ProgramTexts::kNextEpisodeSoon, ProgramTexts::kOk);
 }
 
 void EndPanelView::Show() { episodeEndWindow->SetVisible(true); }

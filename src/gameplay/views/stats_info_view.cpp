@@ -1,6 +1,7 @@
 #include "gameplay/views/stats_info_view.h"
 
 #include "platform/ui/image_element.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 
@@ -19,7 +20,7 @@ StatsInfoView::StatsInfoView(const ViewContext& context, Element& parent, StatsI
     box.Place({0.5f, 0.5f}, {0.0f, 0.0f}, {940.0f, 1100.0f});
     box.SetColor(Color::FromRgba8(28, 22, 44, 245));
     box.SetInputTarget(false);
-    auto& title = box.Add<TextElement>(context.Text("Характеристики"), 60.0f);
+    auto& title = box.Add<TextElement>(context.Text(ProgramTexts::kStats), 60.0f);
     title.Place({0.5f, 1.0f}, {0.0f, -70.0f}, {900.0f, 100.0f});
     title.SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     auto& text = box.Add<TextElement>("", 44.0f);

@@ -42,6 +42,14 @@ bool JpegCodec::LooksLikeJpeg(std::span<const uint8_t> bytes) {
 }
 
 Result<Image> JpegCodec::Decode(std::span<const uint8_t> bytes) {
+    Image image;
+    if (Status decoded = DecodeInto(bytes, image); !decoded) return Failure{decoded.error()};
+    return image;
+}
+
+Status JpegCodec::DecodeInto(std::span<const uint8_t> bytes, Image& image, JpegDamage damage) {
+    image.width = 0;
+    image.height = 0;
     tjhandle h = Decompressor();
     if (!h) return Failure{"jpeg: cannot make a decompressor"};
     if (bytes.empty()) return Failure{"jpeg: no data"};
@@ -55,20 +63,21 @@ Result<Image> JpegCodec::Decode(std::span<const uint8_t> bytes) {
     if (const char* why = ImageDecoder::CheckDimensions(width, height)) {
         return Failure{std::string("jpeg: ") + why};
     }
-    Image image;
-    image.width = width;
-    image.height = height;
     try {
         image.pixels.resize(size_t(width) * size_t(height) * 4);
     } catch (const std::bad_alloc&) {
+        image.pixels = {};
         return Failure{"jpeg: out of memory"};
     }
+    const int flags = damage == JpegDamage::Refuse ? TJFLAG_STOPONWARNING : 0;
     if (tjDecompress2(h, data, static_cast<unsigned long>(bytes.size()), image.pixels.data(), width, 0, height,
-                      TJPF_RGBA, 0) != 0) {
-        // A warning (a damaged but readable stream) still leaves a whole picture.
-        if (tjGetErrorCode(h) != TJERR_WARNING) return Failure{TurboError(h)};
+                      TJPF_RGBA, flags) != 0) {
+        // A warning (a damaged but readable stream) still leaves a whole picture, if wanted.
+        if (damage == JpegDamage::Refuse || tjGetErrorCode(h) != TJERR_WARNING) return Failure{TurboError(h)};
     }
-    return image;
+    image.width = width;
+    image.height = height;
+    return Ok{};
 }
 
 Result<std::vector<uint8_t>> JpegCodec::Encode(const Image& image, int quality) {

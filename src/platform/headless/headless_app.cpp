@@ -51,7 +51,7 @@ void HeadlessApp::StepSeconds(double seconds, double dt) {
 }
 
 Vec2 HeadlessApp::CanvasToScreen(Vec2 canvas) const {
-    Canvas probe("probe", engine_.ReferenceSize());
+    Canvas probe("probe", engine_.ReferenceSize(), engine_.Fit());
     probe.SetScreenSize(engine_.ScreenWidth(), engine_.ScreenHeight());
     return probe.CanvasToScreen(canvas);
 }
@@ -75,7 +75,21 @@ void HeadlessApp::TypeText(std::string utf8) {
 }
 
 void HeadlessApp::PressKey(Key key) {
-    ScriptEvent e{ScriptEvent::Kind::KeyPress};
+    ScriptEvent down{ScriptEvent::Kind::KeyDown};
+    down.key = key;
+    ScriptEvent up{ScriptEvent::Kind::KeyUp};
+    up.key = key;
+    script_.push_back({down, up});
+}
+
+void HeadlessApp::KeyDown(Key key, bool repeat) {
+    ScriptEvent e{repeat ? ScriptEvent::Kind::KeyRepeat : ScriptEvent::Kind::KeyDown};
+    e.key = key;
+    script_.push_back({std::move(e)});
+}
+
+void HeadlessApp::KeyUp(Key key) {
+    ScriptEvent e{ScriptEvent::Kind::KeyUp};
     e.key = key;
     script_.push_back({std::move(e)});
 }
@@ -105,7 +119,9 @@ void HeadlessApp::DeliverScript() {
             case ScriptEvent::Kind::Move: in.PointerMove(e.pointerId, e.screen); break;
             case ScriptEvent::Kind::Up: in.PointerUp(e.pointerId, e.screen); break;
             case ScriptEvent::Kind::Text: in.TextInput(e.text); break;
-            case ScriptEvent::Kind::KeyPress: in.KeyDown(e.key); break;
+            case ScriptEvent::Kind::KeyDown: in.KeyDown(e.key); break;
+            case ScriptEvent::Kind::KeyRepeat: in.KeyDown(e.key, true); break;
+            case ScriptEvent::Kind::KeyUp: in.KeyUp(e.key); break;
         }
     }
 }

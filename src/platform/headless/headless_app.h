@@ -56,9 +56,13 @@ public:
     void Tap(Vec2 canvas, int pointerId = InputSystem::kMousePointer);
     /// Press, `frames` moves evenly from `from` to `to` one per frame, release.
     void Drag(Vec2 from, Vec2 to, int frames, double dt = -1.0, int pointerId = InputSystem::kMousePointer);
-    /// Typed text and keys for the focused element, in the next frame.
+    /// Typed text and keys (for the focused element and the key subscribers), in the next
+    /// frame. PressKey presses and releases in that frame; KeyDown holds the key (a repeat is
+    /// what the system sends while it is held) until KeyUp.
     void TypeText(std::string utf8);
     void PressKey(Key key);
+    void KeyDown(Key key, bool repeat = false);
+    void KeyUp(Key key);
     Vec2 CanvasToScreen(Vec2 canvas) const;
 
     /// The last frame's pixels. Frames are rasterized only when asked for, so stepping many
@@ -76,7 +80,7 @@ public:
 
 private:
     struct ScriptEvent {
-        enum class Kind { Down, Move, Up, Text, KeyPress } kind;
+        enum class Kind { Down, Move, Up, Text, KeyDown, KeyRepeat, KeyUp } kind;
         int pointerId = 0;
         Vec2 screen;
         std::string text;

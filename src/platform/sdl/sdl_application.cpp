@@ -54,8 +54,10 @@ Status SdlApplication::Init() {
             h = 960;
         }
     }
+    // Hidden until the first frame has been drawn: the first picture the player sees is the
+    // program's own (the loading screen), not an empty window.
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) return Failure{std::string("sdl: cannot open a window: ") + SDL_GetError()};
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -179,7 +181,8 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT: in.TextInput(e.text.text); break;
-        case SDL_KEYDOWN: {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
             Key key = Key::Other;
             switch (e.key.keysym.sym) {
                 case SDLK_BACKSPACE: key = Key::Backspace; break;
@@ -192,9 +195,16 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
                 case SDLK_RIGHT: key = Key::Right; break;
                 case SDLK_HOME: key = Key::Home; break;
                 case SDLK_END: key = Key::End; break;
+                case SDLK_UP: key = Key::Up; break;
+                case SDLK_DOWN: key = Key::Down; break;
+                case SDLK_SPACE: key = Key::Space; break;
                 default: break;
             }
-            in.KeyDown(key);
+            if (e.type == SDL_KEYDOWN) {
+                in.KeyDown(key, e.key.repeat != 0);
+            } else {
+                in.KeyUp(key);
+            }
             break;
         }
         case SDL_WINDOWEVENT:
@@ -236,6 +246,11 @@ int SdlApplication::Run() {
         const bool lastFrame = fixedFrames && frame + 1 >= options_.frames;
         if (sdl && lastFrame && !options_.screenshotPath.empty()) sdl->SetCaptureFrames(true);
         engine_->Frame(dt);
+        if (frame == 0) {
+            SDL_ShowWindow(window_);
+            // Mapping the window may have lost what was presented to it: draw the frame again.
+            renderer_->Render(engine_->LastDrawList());
+        }
         audio_->Pump(dt);
         frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ++frame;
@@ -280,6 +295,18 @@ Result<Image> SdlApplication::ReadLastFrame() {
     return renderer_->ReadPixels();
 }
 
+void SdlApplication::PushMouseMove(Vec2 screenPixels) {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window_);
+    motion.motion.x = int(std::lround(screenPixels.x * float(ww) / float(std::max(pw, 1))));
+    motion.motion.y = int(std::lround(screenPixels.y * float(wh) / float(std::max(ph, 1))));
+    SDL_PushEvent(&motion);
+}
+
 void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
     // The inverse of WindowToPixels: the event carries window coordinates, as SDL's own do.
     int ww = 1, wh = 1, pw = 1, ph = 1;
@@ -301,6 +328,28 @@ void SdlApplication::PushMouseButton(Vec2 screenPixels, bool down) {
     e.button.clicks = 1;
     e.button.x = x;
     e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void SdlApplication::PushKey(Key key, bool down) {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    switch (key) {
+        case Key::Left: code = SDLK_LEFT; break;
+        case Key::Right: code = SDLK_RIGHT; break;
+        case Key::Up: code = SDLK_UP; break;
+        case Key::Down: code = SDLK_DOWN; break;
+        case Key::Space: code = SDLK_SPACE; break;
+        case Key::Escape: code = SDLK_ESCAPE; break;
+        case Key::Enter: code = SDLK_RETURN; break;
+        case Key::Backspace: code = SDLK_BACKSPACE; break;
+        default: break;
+    }
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
     SDL_PushEvent(&e);
 }
 

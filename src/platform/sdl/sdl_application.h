@@ -66,6 +66,10 @@ public:
     /// into SDL's event queue: it reaches the engine in the next frame's poll, the way a click
     /// of the user does.
     void PushMouseButton(Vec2 screenPixels, bool down);
+    /// A mouse move, the left button held while it is down (scripted drags).
+    void PushMouseMove(Vec2 screenPixels);
+    /// A key press or release through the window system's event queue (scripted runs).
+    void PushKey(Key key, bool down);
 
 private:
     void PollEvents();

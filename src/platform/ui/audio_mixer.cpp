@@ -44,10 +44,20 @@ bool AudioOutput::Loop() const {
     return loop_;
 }
 
+void AudioOutput::SetPitch(float pitch) {
+    std::lock_guard lock(mixer_.mutex_);
+    pitch_ = pitch;
+}
+
+float AudioOutput::Pitch() const {
+    std::lock_guard lock(mixer_.mutex_);
+    return pitch_;
+}
+
 void AudioOutput::Play() {
     std::lock_guard lock(mixer_.mutex_);
     if (!clip_) return;
-    main_ = Voice{clip_, 0.0, 1.0f, loop_};
+    main_ = Voice{clip_, 0.0, 1.0f, loop_, pitch_};
     playing_ = true;
     paused_ = false;
     mixer_.Record(*this, clip_, volume_, false);
@@ -87,7 +97,7 @@ void AudioOutput::PlayOneShot(AudioClipPtr clip, float volumeScale) {
     std::lock_guard lock(mixer_.mutex_);
     // A burst of sounds must not pile up without end: the oldest makes room.
     if (oneShots_.size() >= AudioMixer::kMaxOneShots) oneShots_.erase(oneShots_.begin());
-    oneShots_.push_back(Voice{clip, 0.0, std::max(0.0f, volumeScale), false});
+    oneShots_.push_back(Voice{clip, 0.0, std::max(0.0f, volumeScale), false, pitch_});
     mixer_.Record(*this, clip, volume_ * volumeScale, true);
 }
 
@@ -150,7 +160,7 @@ bool AudioMixer::MixVoice(AudioOutput::Voice& v, float gain, float* out, size_t 
     if (!c || c->frequency <= 0 || c->channels <= 0 || c->lengthSamples <= 0) return false;
     const int64_t length = std::min<int64_t>(c->lengthSamples, int64_t(c->samples.size() / size_t(c->channels)));
     if (length <= 0) return false;
-    const double step = double(c->frequency) / double(rate_);
+    const double step = double(c->frequency) / double(rate_) * double(std::max(v.pitch, 0.01f));
     const int cc = c->channels;
     for (size_t f = 0; f < frames; ++f) {
         if (v.position >= double(length)) {

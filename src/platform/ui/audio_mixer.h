@@ -36,6 +36,9 @@ public:
     float Volume() const;
     void SetLoop(bool loop);
     bool Loop() const;
+    /// Playback speed and pitch together (1 as recorded); the clip and one-shots started later.
+    void SetPitch(float pitch);
+    float Pitch() const;
 
     /// Plays the clip from its start (a playing clip restarts).
     void Play();
@@ -60,12 +63,14 @@ private:
         double position = 0.0;  // source frames
         float scale = 1.0f;
         bool loop = false;
+        float pitch = 1.0f;
     };
     AudioMixer& mixer_;
     std::string name_;
     AudioClipPtr clip_;
     float volume_ = 1.0f;
     bool loop_ = false;
+    float pitch_ = 1.0f;
     bool playing_ = false;
     bool paused_ = false;
     Voice main_;

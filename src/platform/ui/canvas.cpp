@@ -63,7 +63,8 @@ std::shared_ptr<Element> HitElement(Element& e, Vec2 world, const AffineTransfor
 
 }  // namespace
 
-Canvas::Canvas(std::string name, Vec2 referenceSize) : Element(std::move(name)), referenceSize_(referenceSize) {
+Canvas::Canvas(std::string name, Vec2 referenceSize, StageFit fit)
+    : Element(std::move(name)), referenceSize_(referenceSize), fit_(fit) {
     SetPivot({0, 0});
     SetAnchor({0, 0});
     SetScreenSize(int32_t(referenceSize.x), int32_t(referenceSize.y));
@@ -75,27 +76,53 @@ void Canvas::SetScreenSize(int32_t widthPx, int32_t heightPx) {
     ApplySize();
 }
 
+void Canvas::SetFit(StageFit fit) {
+    fit_ = fit;
+    ApplySize();
+}
+
 void Canvas::ApplySize() {
     scaleFactor_ = std::min(screenWidth_ / referenceSize_.x, screenHeight_ / referenceSize_.y);
     SetAnchoredPosition({0, 0});
-    SetSizeDelta({screenWidth_ / scaleFactor_, screenHeight_ / scaleFactor_});
+    if (fit_ == StageFit::KeepAspect) {
+        SetSizeDelta(referenceSize_);
+        offset_ = {std::max(0.0f, (screenWidth_ - referenceSize_.x * scaleFactor_) * 0.5f),
+                   std::max(0.0f, (screenHeight_ - referenceSize_.y * scaleFactor_) * 0.5f)};
+    } else {
+        SetSizeDelta({screenWidth_ / scaleFactor_, screenHeight_ / scaleFactor_});
+        offset_ = {0.0f, 0.0f};
+    }
 }
 
-Vec2 Canvas::ScreenToCanvas(Vec2 p) const { return {p.x / scaleFactor_, (screenHeight_ - p.y) / scaleFactor_}; }
+Rect Canvas::StageRect() const {
+    const Vec2 size = Size() * scaleFactor_;
+    return {offset_.x, screenHeight_ - offset_.y - size.y, size.x, size.y};
+}
 
-Vec2 Canvas::CanvasToScreen(Vec2 p) const { return {p.x * scaleFactor_, screenHeight_ - p.y * scaleFactor_}; }
+Vec2 Canvas::ScreenToCanvas(Vec2 p) const {
+    return {(p.x - offset_.x) / scaleFactor_, (screenHeight_ - offset_.y - p.y) / scaleFactor_};
+}
 
-AffineTransform Canvas::WorldToScreen() const { return {scaleFactor_, 0, 0, -scaleFactor_, 0, float(screenHeight_)}; }
+Vec2 Canvas::CanvasToScreen(Vec2 p) const {
+    return {offset_.x + p.x * scaleFactor_, screenHeight_ - offset_.y - p.y * scaleFactor_};
+}
+
+AffineTransform Canvas::WorldToScreen() const {
+    return {scaleFactor_, 0, 0, -scaleFactor_, offset_.x, float(screenHeight_) - offset_.y};
+}
 
 void Canvas::TickTree(const FrameTime& time) { TickElement(*this, time); }
 
 void Canvas::BuildDrawList(DrawList& list) {
     RebuildElement(*this);
-    // The canvas's own transform is the identity onto world space (pivot at the origin).
-    DrawElement(*this, list, WorldToScreen(), 1.0f, false, {});
+    // The canvas's own transform is the identity onto world space (pivot at the origin). With
+    // bars, everything is cut to the stage: pictures wider than it (backgrounds with room to
+    // slide, characters walking in) must not show beside it.
+    DrawElement(*this, list, WorldToScreen(), 1.0f, HasBars(), StageRect());
 }
 
 std::shared_ptr<Element> Canvas::HitTest(Vec2 canvasPoint) {
+    if (HasBars() && !ContainsLocalPoint(canvasPoint)) return nullptr;  // a press on the bars
     return HitElement(*this, canvasPoint, AffineTransform::Identity());
 }
 

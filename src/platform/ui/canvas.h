@@ -10,15 +10,28 @@
 
 namespace lumen {
 
+/// How a canvas fills a screen whose shape differs from its reference size.
+enum class StageFit {
+    /// The whole reference area is visible and the canvas grows along the longer side.
+    Expand,
+    /// The canvas is the reference area, as large as fits, centred; the rest of the screen
+    /// is bars that nothing draws into and no press reaches.
+    KeepAspect,
+};
+
 class Canvas : public Element {
 public:
     static constexpr Vec2 kReferenceSize{1080.0f, 1920.0f};
 
-    explicit Canvas(std::string name = "Canvas", Vec2 referenceSize = kReferenceSize);
+    explicit Canvas(std::string name = "Canvas", Vec2 referenceSize = kReferenceSize, StageFit fit = StageFit::Expand);
 
-    /// Fits the reference canvas into a screen of that many pixels: the scale keeps the
-    /// whole reference area visible and the canvas grows along the longer side.
+    /// Fits the reference canvas into a screen of that many pixels, as its fit says.
     void SetScreenSize(int32_t widthPx, int32_t heightPx);
+    StageFit Fit() const { return fit_; }
+    void SetFit(StageFit fit);
+    /// The screen pixels the canvas covers (x right, y down from the top): the whole screen,
+    /// or the stage between the bars.
+    Rect StageRect() const;
     int32_t ScreenWidth() const { return screenWidth_; }
     int32_t ScreenHeight() const { return screenHeight_; }
     /// Screen pixels per canvas unit.
@@ -45,8 +58,12 @@ public:
 
 private:
     void ApplySize();
+    bool HasBars() const { return offset_.x > 0.0f || offset_.y > 0.0f; }
 
     Vec2 referenceSize_;
+    StageFit fit_;
+    /// Screen pixels from the left and from the bottom to the canvas (the bars' widths).
+    Vec2 offset_;
     int32_t screenWidth_ = 1080;
     int32_t screenHeight_ = 1920;
     float scaleFactor_ = 1.0f;

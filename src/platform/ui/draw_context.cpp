@@ -46,6 +46,11 @@ void DrawContext::AddGrade(const DrawGrade& grade) {
     DrawCommand cmd;
     cmd.kind = DrawCommand::Kind::Grade;
     cmd.grade = grade;
+    if (clipped_) {
+        if (clip_.Empty()) return;
+        cmd.grade.area = cmd.grade.clipped ? Rect::Intersect(cmd.grade.area, clip_) : clip_;
+        cmd.grade.clipped = true;
+    }
     list_.commands.push_back(std::move(cmd));
 }
 

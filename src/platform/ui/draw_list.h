@@ -32,6 +32,10 @@ struct DrawQuad {
 struct DrawGrade {
     PostProcessProfile profile;
     float weight = 0.0f;
+    /// Only within `area` (screen pixels, y down), where the volume lies in a clip (the stage
+    /// between bars); the vignette is then that area's.
+    bool clipped = false;
+    Rect area;
 };
 
 struct DrawCommand {

@@ -60,7 +60,10 @@ void Engine::FillScreenFacts(DeviceInfo& info) const {
 }
 
 void Engine::AddCanvas(std::weak_ptr<Canvas> canvas) {
-    if (auto c = canvas.lock()) c->SetScreenSize(screenWidth_, screenHeight_);
+    if (auto c = canvas.lock()) {
+        c->SetFit(config_.stageFit);
+        c->SetScreenSize(screenWidth_, screenHeight_);
+    }
     extraCanvases_.push_back(std::move(canvas));
 }
 

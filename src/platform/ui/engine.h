@@ -33,6 +33,9 @@ struct EngineConfig {
     int32_t screenWidth = 1080;  // pixels
     int32_t screenHeight = 1920;
     Vec2 referenceSize = Canvas::kReferenceSize;
+    /// How every canvas of the engine (scenes, the persistent one, overlays) meets the screen:
+    /// the stage keeps its shape in any window.
+    StageFit stageFit = StageFit::KeepAspect;
     int audioRate = 48000;
     int audioChannels = 2;
 };
@@ -62,6 +65,7 @@ public:
     int32_t ScreenWidth() const { return screenWidth_; }
     int32_t ScreenHeight() const { return screenHeight_; }
     Vec2 ReferenceSize() const { return config_.referenceSize; }
+    StageFit Fit() const { return config_.stageFit; }
     void SetScreenSize(int32_t widthPx, int32_t heightPx);
     /// The part of the screen not covered by notches and rounded corners: pixels from the
     /// lower-left corner (x, y, width, height). The whole screen unless a back end says so.

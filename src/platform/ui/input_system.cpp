@@ -1,5 +1,7 @@
 #include "platform/ui/input_system.h"
 
+#include <algorithm>
+
 #include "platform/ui/canvas.h"
 #include "platform/ui/element.h"
 
@@ -180,6 +182,10 @@ void InputSystem::CancelAll() {
     for (const auto& [id, p] : pointers_) ids.push_back(id);
     for (int id : ids) Release(id, pointers_[id].screenPosition, false);
     for (bool& b : mouseButtons_) b = false;
+    // A key held when the focus went never sends its release: let it go here.
+    const std::vector<Key> held = std::move(heldKeys_);
+    heldKeys_.clear();
+    for (Key key : held) KeyReleased.Raise(KeyEventData{key, false});
 }
 
 Element* InputSystem::Focused() const {
@@ -203,11 +209,24 @@ void InputSystem::TextInput(const std::string& utf8) {
     }
 }
 
-void InputSystem::KeyDown(Key key) {
+void InputSystem::KeyDown(Key key, bool repeat) {
     if (Element* f = Focused()) {
         auto keep = f->weak_from_this().lock();
         f->OnKeyDown(key);
     }
+    if (!KeyHeld(key)) heldKeys_.push_back(key);
+    KeyPressed.Raise(KeyEventData{key, repeat});
+}
+
+void InputSystem::KeyUp(Key key) {
+    auto it = std::find(heldKeys_.begin(), heldKeys_.end(), key);
+    if (it == heldKeys_.end()) return;
+    heldKeys_.erase(it);
+    KeyReleased.Raise(KeyEventData{key, false});
+}
+
+bool InputSystem::KeyHeld(Key key) const {
+    return std::find(heldKeys_.begin(), heldKeys_.end(), key) != heldKeys_.end();
 }
 
 bool InputSystem::IsTouching() const {
@@ -220,6 +239,11 @@ int InputSystem::TouchCount() const {
     int n = 0;
     for (const auto& [id, p] : pointers_) n += id != kMousePointer ? 1 : 0;
     return n;
+}
+
+std::optional<int> InputSystem::FirstPointerId() const {
+    if (pointers_.empty()) return std::nullopt;
+    return pointers_.begin()->first;
 }
 
 std::optional<Vec2> InputSystem::PointerScreenPosition(int id) const {

@@ -17,8 +17,14 @@ namespace lumen {
 class Canvas;
 class Element;
 
-/// The keys text entry needs; everything else is Other.
-enum class Key { Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End, Other };
+/// The keys text entry and the games need; everything else is Other.
+enum class Key { Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End, Up, Down, Space, Other };
+
+struct KeyEventData {
+    Key key = Key::Other;
+    /// A press the system repeats while the key is held.
+    bool repeat = false;
+};
 
 struct PointerEventData {
     int pointerId = 0;
@@ -45,11 +51,20 @@ public:
     void PointerMove(int pointerId, Vec2 screenPx);
     void PointerUp(int pointerId, Vec2 screenPx, int button = 0);
     void Scroll(Vec2 screenPx, Vec2 notches);
-    /// Ends every pointer without clicks (window lost focus, scene change).
+    /// Ends every pointer without clicks and releases every held key (window lost focus,
+    /// scene change).
     void CancelAll();
-    /// Typed text (UTF-8) and keys go to the focused element.
+    /// Typed text (UTF-8) and keys go to the focused element; every key is also announced to
+    /// the subscribers of KeyPressed (games listen there, whatever has the focus).
     void TextInput(const std::string& utf8);
-    void KeyDown(Key key);
+    void KeyDown(Key key, bool repeat = false);
+    void KeyUp(Key key);
+    bool KeyHeld(Key key) const;
+
+    /// Raised for every key press (repeats included) after the focused element had it, and for
+    /// every release of a held key.
+    Event<const KeyEventData&> KeyPressed;
+    Event<const KeyEventData&> KeyReleased;
 
     /// The element with the keyboard focus, if any.
     Element* Focused() const;
@@ -63,6 +78,8 @@ public:
     bool IsTouching() const;
     bool MouseButtonHeld(int button) const;
     int TouchCount() const;
+    /// The pointer that is down with the lowest id (the mouse before touches); nullopt when none.
+    std::optional<int> FirstPointerId() const;
     /// Where a pointer is now (screen pixels); nullopt when it is not down.
     std::optional<Vec2> PointerScreenPosition(int pointerId) const;
     std::optional<Vec2> MouseScreenPosition() const { return mousePosition_; }
@@ -102,6 +119,7 @@ private:
     std::weak_ptr<Element> focused_;
     std::function<std::vector<Canvas*>()> canvasSource_;
     std::map<int, Pointer> pointers_;
+    std::vector<Key> heldKeys_;
     bool mouseButtons_[3] = {false, false, false};
     std::optional<Vec2> mousePosition_;
     float dragThreshold_ = 10.0f;

@@ -11,7 +11,7 @@ Scheduler& SceneObject::Routines() const { return scene_->Routines(); }
 
 Scene::Scene(Engine& engine, std::string name, SceneParameters parameters)
     : engine_(engine), name_(std::move(name)), parameters_(std::move(parameters)) {
-    canvas_ = std::make_shared<Canvas>(name_, engine.ReferenceSize());
+    canvas_ = std::make_shared<Canvas>(name_, engine.ReferenceSize(), engine.Fit());
     canvas_->SetScreenSize(engine.ScreenWidth(), engine.ScreenHeight());
     scheduler_ = std::make_unique<Scheduler>(engine.Loop());
 }

@@ -275,13 +275,22 @@ SoftwareRenderer::GradePlan SoftwareRenderer::PlanGrade(const DrawGrade& grade, 
     plan.weight = std::clamp(grade.weight, 0.0f, 1.0f);
     plan.transform = grade.profile.Folded();
     plan.vignette = grade.profile.vignette;
-    plan.invH = height > 0 ? 1.0f / float(height) : 0.0f;
+    plan.x1 = width;
+    plan.y1 = height;
+    if (grade.clipped) {
+        plan.x0 = std::clamp(int(std::lround(grade.area.x)), 0, width);
+        plan.x1 = std::clamp(int(std::lround(grade.area.XMax())), plan.x0, width);
+        plan.y0 = std::clamp(int(std::lround(grade.area.y)), 0, height);
+        plan.y1 = std::clamp(int(std::lround(grade.area.YMax())), plan.y0, height);
+    }
+    const int areaW = plan.x1 - plan.x0, areaH = plan.y1 - plan.y0;
+    plan.invH = areaH > 0 ? 1.0f / float(areaH) : 0.0f;
     // The vignette (PostProcessProfile::VignetteFactor) from squared distances to the middle,
-    // in -1..1 across the screen.
-    if (plan.vignette > 0.0f && width > 0) {
-        const float invW = 1.0f / float(width);
-        plan.dx2.resize(size_t(width));
-        for (int x = 0; x < width; ++x) {
+    // in -1..1 across the graded area.
+    if (plan.vignette > 0.0f && areaW > 0) {
+        const float invW = 1.0f / float(areaW);
+        plan.dx2.resize(size_t(areaW));
+        for (int x = 0; x < areaW; ++x) {
             const float dx = ((float(x) + 0.5f) * invW - 0.5f) * 2.0f;
             plan.dx2[size_t(x)] = dx * dx;
         }
@@ -312,10 +321,11 @@ void SoftwareRenderer::GradeRows(Image& image, const GradePlan& plan, int rowBeg
     const float vignette = plan.vignette;
     constexpr float kToUnit = 1.0f / 255.0f;
     const float kSqrtHalf = std::sqrt(0.5f);
-    for (int y = std::max(0, rowBegin); y < std::min(image.height, rowEnd); ++y) {
+    const int x0 = std::min(plan.x0, image.width), x1 = std::min(plan.x1, image.width);
+    for (int y = std::max(plan.y0, rowBegin); y < std::min({image.height, plan.y1, rowEnd}); ++y) {
         uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width) * 4;
-        const float dy = ((float(y) + 0.5f) * plan.invH - 0.5f) * 2.0f, dy2 = dy * dy;
-        for (int x = 0; x < image.width; ++x) {
+        const float dy = ((float(y - plan.y0) + 0.5f) * plan.invH - 0.5f) * 2.0f, dy2 = dy * dy;
+        for (int x = x0; x < x1; ++x) {
             uint8_t* p = row + size_t(x) * 4;
             const float r0 = float(p[0]) * kToUnit, g0 = float(p[1]) * kToUnit, b0 = float(p[2]) * kToUnit;
             float r = m[0][0] * r0 + m[0][1] * g0 + m[0][2] * b0 + m[0][3];
@@ -323,7 +333,7 @@ void SoftwareRenderer::GradeRows(Image& image, const GradePlan& plan, int rowBeg
             float b = m[2][0] * r0 + m[2][1] * g0 + m[2][2] * b0 + m[2][3];
             if (vignette > 0.0f) {
                 // Nothing to darken within 0.4 of the half diagonal.
-                const float d2 = plan.dx2[size_t(x)] + dy2;
+                const float d2 = plan.dx2[size_t(x - plan.x0)] + dy2;
                 if (d2 > 0.32f) {
                     const float t = std::min((std::sqrt(d2) * kSqrtHalf - 0.4f) / 0.6f, 1.0f);
                     const float k = 1.0f - vignette * t * t * (3.0f - 2.0f * t);

@@ -40,7 +40,9 @@ private:
         PostProcessProfile::ColorTransform transform{};
         float vignette = 0.0f;
         float invH = 0.0f;
-        std::vector<float> dx2;
+        // The pixels graded: columns x0..x1 and rows y0..y1 (ends excluded).
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        std::vector<float> dx2;  // per column of the area
     };
     static GradePlan PlanGrade(const DrawGrade& grade, int width, int height);
     static void GradeRows(Image& image, const GradePlan& plan, int rowBegin, int rowEnd);

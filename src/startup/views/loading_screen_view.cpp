@@ -5,6 +5,7 @@
 #include "platform/ui/frame_time.h"
 #include "startup/loading_view.h"
 #include "startup/localization_service.h"
+#include "startup/program_texts.h"
 
 namespace lumen {
 namespace {
@@ -96,9 +97,8 @@ LoadingScreenView::LoadingScreenView(LoadingView& view, Element& parent) : view_
     slowSubscription_ = view_.OnSlowLoadPanel.Subscribe([this] {
         panelClosed_ = false;
         panelFade_ = 1;
-        slowLoadText->SetText(
-            LocalizationService::GetText("Загрузка идёт дольше обычного. Проверьте подключение к интернету."));
-        closeLabel_->SetText(LocalizationService::GetText("Хорошо"));
+        slowLoadText->SetText(LocalizationService::GetText(ProgramTexts::kSlowLoading));
+        closeLabel_->SetText(LocalizationService::GetText(ProgramTexts::kOk));
         slowLoadPanel->SetVisible(true);
     });
 }

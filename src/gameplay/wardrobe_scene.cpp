@@ -1,0 +1,89 @@
+#include "gameplay/wardrobe_scene.h"
+
+#include "gameplay/story_loader.h"
+#include "gameplay/views/wardrobe_view.h"
+#include "platform/ui/engine.h"
+#include "platform/ui/scene.h"
+#include "platform/ui/scene_registry.h"
+#include "startup/loading_view.h"
+
+namespace lumen {
+
+void RegisterWardrobeScene(std::shared_ptr<WardrobeSceneEnvironment> environment, const std::string& sceneName) {
+    RegisterScene(sceneName, [environment](Scene& scene) {
+        auto& wardrobe = scene.Add<WardrobeScene>(
+            scene, environment, scene.Parameter("story", environment->defaultStoryTag), scene.Parameter("return"));
+        if (environment->onBuilt) environment->onBuilt(wardrobe);
+    });
+}
+
+WardrobeScene::WardrobeScene(Scene& scene, std::shared_ptr<WardrobeSceneEnvironment> environment, std::string storyTag,
+                             std::string returnScene)
+    : env_(std::move(environment)), scene_(&scene) {
+    Engine& engine = scene.GetEngine();
+    WardrobeSceneEnvironment& env = *env_;
+    // The wardrobe replaces the story scene but reads the same story's folder.
+    IScenePlayerData* playerData = env.playerData;
+    loader = MakeStoryLoader(env.makeLoader, engine, playerData, storyTag);
+    assets = std::make_unique<AssetService>(loader.get());
+
+    viewContext.scheduler = &scene.Routines();
+    viewContext.clock = &engine.Clock();
+    viewContext.assets = assets.get();
+    viewContext.settings = env.settings;
+    viewContext.texts = env.texts;
+    viewContext.hasPlayerData = [playerData] { return playerData != nullptr; };
+    viewContext.loader = loader.get();
+
+    wardrobeView = std::make_unique<WardrobeView>(viewContext, scene.Root(), engine.Audio().Sound(),
+                                                  engine.Audio().Music(), env.supportedColours);
+    WardrobeViewModel::Dependencies d;
+    d.playerData = playerData;
+    d.texts = env.texts;
+    d.loader = loader.get();
+    d.assets = assets.get();
+    d.loadingView = env.loadingView;
+    d.scheduler = &scene.Routines();
+    d.navigator = this;
+    viewModel = std::make_unique<WardrobeViewModel>(*wardrobeView, d);
+    WardrobeViewModel& model = *viewModel;
+    model.storySceneAddress = env.storyScene;
+    model.returnScene = std::move(returnScene);
+    model.background = env.background;
+    model.music = env.music;
+    model.supportedColours = env.supportedColours;
+    model.mainCharacter.path = env.mainCharacterPath;
+    model.mainCharacter.name = env.mainCharacterName;
+    model.storyTag = storyTag;
+
+    WardrobeView& view = *wardrobeView;
+    view.leftArrow->AddListener([&model] { model.SwitchElement(false); });
+    view.rightArrow->AddListener([&model] { model.SwitchElement(true); });
+    for (size_t i = 0; i < view.categorySelectors.size(); ++i) {
+        view.categorySelectors[i]->AddListener([&model, i] { model.SwitchCategory(int32_t(i)); });
+    }
+    for (size_t i = 0; i < view.supportedColours.size(); ++i) {
+        view.supportedColours[i]->AddListener([&model, i] { model.SwitchSubItem(int32_t(i)); });
+    }
+    view.saveStateButton->AddListener([&model] { model.SaveState(); });
+    view.restoreButton->AddListener([&model] { model.ReturnState(); });
+    view.SetIsDirtyFlag(false);
+}
+
+WardrobeScene::~WardrobeScene() {
+    if (env_->loadingView && viewModel) env_->loadingView->ForgetProvider(viewModel.get());
+}
+
+void WardrobeScene::Start() { viewModel->LoadGame(); }
+
+void WardrobeScene::OnDestroy() {
+    if (env_->loadingView && viewModel) env_->loadingView->ForgetProvider(viewModel.get());
+}
+
+std::string WardrobeScene::ActiveSceneName() const { return scene_->Name(); }
+
+void WardrobeScene::LoadScene(const std::string& nameOrAddress) {
+    scene_->GetEngine().Scenes().LoadScene(nameOrAddress);
+}
+
+}  // namespace lumen
