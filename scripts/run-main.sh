@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the player, the game server and the demo
 # story, starts the game server on loopback with the demo content, and plays: lumen opens on
-# its start-up scene, which signs in (an account is made on first run) and opens the demo story.
+# its start-up scene, which signs in (an account is made on first run) and opens the menu.
 #
 # Everything the run keeps is under out/: out/data/backend.db (the server's accounts),
 # out/data/lumen/ (the player's data folder), out/backend.log, and, without a display, the
@@ -99,7 +99,7 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "== lumen (window on $DISPLAY)"
   "${run[@]}" "$@"
 else
-  echo "== lumen under Xvfb: S1E1 played by scripts/demo-play.script, a screenshot every ${LUMEN_SHOT_EVERY:-5} s into $out, ending after ${LUMEN_QUIT_AFTER:-90} s"
+  echo "== lumen under Xvfb: the demo story opened from the menu and played by scripts/demo-play.script, a screenshot every ${LUMEN_SHOT_EVERY:-5} s into $out, ending after ${LUMEN_QUIT_AFTER:-90} s"
   SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 720x1280x24" \
     "${run[@]}" --screenshot-every "${LUMEN_SHOT_EVERY:-5}" --screenshot-dir "$out" \
     --quit-after "${LUMEN_QUIT_AFTER:-90}" --input-script "$root/scripts/demo-play.script" "$@"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "account/user_data_manager.h"
 #include "gameplay/choice_view_model.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/views/add_info_view.h"
@@ -19,6 +20,7 @@
 #include "gameplay/views/video_view.h"
 #include "gameplay/views/wardrobe_view.h"
 #include "gameplay/wardrobe_scene.h"
+#include "menus/menu_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
 #include "story/story_frame.h"
@@ -51,8 +53,14 @@ std::string StepText(const InputScript::Step& step) {
         case Kind::Tap: return step.hasPoint ? "tap " + Number(step.point.x) + " " + Number(step.point.y) : "tap";
         case Kind::TapButton: return "tap-button " + step.text;
         case Kind::Key: return "key " + step.text;
+        case Kind::Type: return "type " + step.text;
         case Kind::TapAt: return "tap-at " + step.text;
-        case Kind::Drag: return "drag " + step.text + " to " + step.target;
+        case Kind::Drag:
+            if (step.hasPoint) {
+                return "drag " + Number(step.point.x) + " " + Number(step.point.y) + " " + Number(step.to.x) + " " +
+                       Number(step.to.y);
+            }
+            return "drag " + step.text + " to " + step.target;
         case Kind::Rub: return "rub " + step.text + " " + Number(step.number);
         case Kind::Play: return "play until " + step.what + (step.text.empty() ? "" : " " + step.text);
         case Kind::Next:
@@ -268,12 +276,15 @@ bool InputScript::RunStep(const Step& step) {
             return false;
         }
         case Kind::Key:
-            if (subStep_++ == 0) {
+            // One press and release after another, N times.
+            if (subStep_ < int32_t(step.number)) {
+                ++subStep_;
                 key_ = step.key;
                 tap_ = TapPhase::KeyPress;
                 return false;
             }
             return true;
+        case Kind::Type: host_.PushText(step.text); return true;
         case Kind::TapAt:
         case Kind::Drag:
         case Kind::Rub: return RunPointer(step);
@@ -306,12 +317,17 @@ bool InputScript::RunPointer(const Step& step) {
     constexpr double kDragSeconds = 0.25;
     if (subStep_ == 0) {
         // Waits until the element is on screen.
-        Element* from = FindElement(step.text);
-        Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
-        if (!from || !to) return false;
-        const Rect a = from->WorldBounds(), b = to->WorldBounds();
-        dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
-        dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        if (step.kind == Kind::Drag && step.hasPoint) {
+            dragFrom_ = step.point;
+            dragTo_ = step.to;
+        } else {
+            Element* from = FindElement(step.text);
+            Element* to = step.kind == Kind::Drag ? FindElement(step.target) : from;
+            if (!from || !to) return false;
+            const Rect a = from->WorldBounds(), b = to->WorldBounds();
+            dragFrom_ = {a.x + a.width * 0.5f, a.y + a.height * 0.5f};
+            dragTo_ = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+        }
         host_.PushMouseButton(CanvasToScreen(dragFrom_), true);
         pointerStarted_ = Now();
         subStep_ = 1;
@@ -319,6 +335,12 @@ bool InputScript::RunPointer(const Step& step) {
     }
     if (subStep_ == 3) return true;
     if (subStep_ == 2) {
+        // A drag between points holds still before the release: the speed it gave a list or
+        // carousel dies down, so nothing glides on past where the drag ended.
+        constexpr double kHoldSeconds = 0.5;
+        if (step.kind == Kind::Drag && step.hasPoint && Now() - pointerStarted_ < kDragSeconds + kHoldSeconds) {
+            return false;
+        }
         // The release comes a frame after the last move, so the game has seen the pointer there.
         host_.PushMouseButton(CanvasToScreen(dragTo_), false);
         subStep_ = 3;
@@ -339,6 +361,11 @@ bool InputScript::RunPointer(const Step& step) {
     host_.PushMouseMove(CanvasToScreen(dragTo_));
     subStep_ = 2;
     return false;
+}
+
+MenuScene* InputScript::Menu() const {
+    Scene* scene = ActiveScene();
+    return scene ? scene->Find<MenuScene>() : nullptr;
 }
 
 bool InputScript::RunNext(const Step& step) {
@@ -591,6 +618,26 @@ bool InputScript::WaitHolds(const Step& step) {
     if (step.what == "menu") {
         Scene* scene = ActiveScene();
         return scene && scene->Name() == "Menu" && !host_.LoadingScreenShown();
+    }
+    if (step.what == "carousel") {
+        MenuScene* menu = Menu();
+        if (!menu || !menu->carousel || host_.LoadingScreenShown()) return false;
+        const MenuAfishaItem* focused = menu->carousel->FocusedItem();
+        return focused && focused->StoryTag == step.text && menu->carousel->snappedToTarget &&
+               !menu->carousel->autoSnap;
+    }
+    if (step.what == "covers") {
+        MenuScene* menu = Menu();
+        if (!menu || !menu->backgroundPreview || !menu->backgroundPreview->_currentSprite) return false;
+        for (const auto* cards : {&menu->largeCards, &menu->smallCards}) {
+            for (const MenuAfishaItem* card : *cards) {
+                if (!card->cover->HasPicture()) return false;
+            }
+        }
+        return true;
+    }
+    if (step.what == "coins") {
+        return UserDataManager::singleton && UserDataManager::singleton->gameServerData.moneyOnAccount >= step.number;
     }
     if (step.what == "dialogue") return LineReady();
     if (step.what == "connection") {

@@ -17,6 +17,9 @@
 //                        that layer ("clothes") at VALUE
 //   wait settled         the frame on screen is typed out and no black fade runs
 //   wait calm            settled, and no notice slides in or out
+//   wait carousel TAG    the menu's carousel rests on the card of the story TAG
+//   wait covers          every card of the menu shows its cover, and the carousel its picture
+//   wait coins N         the player has at least N coins (as the game server last said)
 //   wait connection      the connection screen is up
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference
@@ -24,11 +27,15 @@
 //   tap-button NAME      press and release on the visible button named NAME, or found by a
 //                        path of names ("episodeEndWindow/menuButton"), once it takes
 //                        presses; scenes on top (mini-games) are searched first
-//   key NAME             press and release a key: left, right, up, down, space, escape
+//   key NAME [N]         press and release a key N times (1): left, right, up, down, space,
+//                        escape, enter, backspace
+//   type TEXT            type the text into what has the keyboard focus
 //   tap-at NAME          press and release in the middle of the visible element NAME (or a
 //                        path of names), scenes on top first
 //   drag NAME to NAME    press on the first element, move to the second over a quarter of a
 //                        second, release there
+//   drag X1 Y1 X2 Y2     the same between two points of the canvas, held still half a second
+//                        before the release (a list or carousel does not glide on)
 //   rub NAME S [REACH]   press on the element, move to and fro REACH canvas units (20) either
 //                        side of it every frame for S seconds, release
 //   next [N]             N times (1): wait for a line, tap away its typing, tap on; a
@@ -63,6 +70,7 @@
 namespace lumen {
 
 class Engine;
+class MenuScene;
 class Scene;
 class StoryScene;
 class StoryFrame;
@@ -78,6 +86,8 @@ public:
     virtual void PushMouseButton(Vec2 screenPixels, bool down) = 0;
     /// A key press or release.
     virtual void PushKey(Key key, bool down) = 0;
+    /// Typed text for what has the keyboard focus.
+    virtual void PushText(const std::string& utf8) = 0;
     /// The mouse moved to screen pixels (y down), the left button as it is.
     virtual void PushMouseMove(Vec2 screenPixels) = 0;
     /// The next frame drawn is saved as {name}.png.
@@ -97,6 +107,7 @@ public:
             Tap,
             TapButton,
             Key,
+            Type,
             TapAt,
             Drag,
             Rub,
@@ -117,6 +128,8 @@ public:
         bool hasPoint = false;
         Key key = Key::Other;
         Vec2 point;
+        /// Where a drag between points ends.
+        Vec2 to;
         int32_t line = 0;
     };
 
@@ -158,6 +171,8 @@ private:
     bool PlayOtherScreen();
     bool RunNext(const Step& step);
     bool RunFastTaps(const Step& step);
+    /// The menu scene open now, if any.
+    MenuScene* Menu() const;
     void ReportChoice();
     void Fail(const std::string& why);
     double Now() const;

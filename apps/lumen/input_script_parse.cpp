@@ -20,6 +20,10 @@ std::optional<double> ParseNumber(const std::string& text) {
     return value;
 }
 
+// A whole number from 1 that an int32_t holds. The range comes first: a number beyond it has
+// no 32-bit value to compare with.
+bool IsWholeCount(double n) { return n >= 1 && n <= double(INT32_MAX) && n == double(int32_t(n)); }
+
 }  // namespace
 
 Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& text, const std::string& fileName) {
@@ -59,14 +63,18 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
+            } else if (step.what == "coins") {
+                auto n = ParseNumber(step.text);
+                if (!n || *n < 0) return Failure{where + "wait coins wants a number"};
+                step.number = *n;
             } else if (step.what == "look") {
                 if (SplitText(step.text, ' ').size() != 3) return Failure{where + "wait look wants NAME LAYER VALUE"};
-            } else if (step.what != "menu" && step.what != "dialogue" && step.what != "choice" &&
-                       step.what != "end-panel" && step.what != "title" && step.what != "calm" &&
-                       step.what != "settled" && step.what != "video" && step.what != "cutscene" &&
-                       step.what != "wardrobe" && step.what != "connection") {
+            } else if (step.what != "menu" && step.what != "covers" && step.what != "dialogue" &&
+                       step.what != "choice" && step.what != "end-panel" && step.what != "title" &&
+                       step.what != "calm" && step.what != "settled" && step.what != "video" &&
+                       step.what != "cutscene" && step.what != "wardrobe" && step.what != "connection") {
                 return Failure{where + "no such condition: " + step.what};
             } else if (!step.text.empty()) {
                 return Failure{where + "wait " + step.what + " takes nothing more"};
@@ -90,10 +98,19 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             step.kind = Kind::TapAt;
             step.text = rest;
         } else if (word == "drag") {
-            std::istringstream parts(rest);
-            std::string to;
-            if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
-                return Failure{where + "drag wants NAME to NAME"};
+            std::istringstream points(rest);
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            std::string extra;
+            if ((points >> x1 >> y1 >> x2 >> y2) && !(points >> extra)) {
+                step.hasPoint = true;
+                step.point = {float(x1), float(y1)};
+                step.to = {float(x2), float(y2)};
+            } else {
+                std::istringstream parts(rest);
+                std::string to;
+                if (!(parts >> step.text >> to >> step.target) || to != "to" || (parts >> to)) {
+                    return Failure{where + "drag wants NAME to NAME or X1 Y1 X2 Y2"};
+                }
             }
             step.kind = Kind::Drag;
         } else if (word == "rub") {
@@ -109,19 +126,32 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             step.number = *s;
             step.point = {float(*r), 0.0f};
         } else if (word == "key") {
-            static const std::pair<const char*, Key> kKeys[] = {{"left", Key::Left},   {"right", Key::Right},
-                                                                {"up", Key::Up},       {"down", Key::Down},
-                                                                {"space", Key::Space}, {"escape", Key::Escape}};
+            static const std::pair<const char*, Key> kKeys[] = {
+                {"left", Key::Left},   {"right", Key::Right},   {"up", Key::Up},       {"down", Key::Down},
+                {"space", Key::Space}, {"escape", Key::Escape}, {"enter", Key::Enter}, {"backspace", Key::Backspace}};
+            std::istringstream parts(rest);
+            std::string name, times, extra;
+            parts >> name >> times >> extra;
             step.kind = Kind::Key;
-            step.text = rest;
+            step.text = name;
+            step.number = 1;
             bool known = false;
-            for (const auto& [name, key] : kKeys) {
-                if (rest == name) {
+            for (const auto& [keyName, key] : kKeys) {
+                if (name == keyName) {
                     step.key = key;
                     known = true;
                 }
             }
-            if (!known) return Failure{where + "key wants left, right, up, down, space or escape"};
+            if (!known) return Failure{where + "key wants left, right, up, down, space, escape, enter or backspace"};
+            if (!times.empty()) {
+                auto n = ParseNumber(times);
+                if (!n || !IsWholeCount(*n) || !extra.empty()) return Failure{where + "key wants a count from 1"};
+                step.number = *n;
+            }
+        } else if (word == "type") {
+            if (rest.empty()) return Failure{where + "type wants a text"};
+            step.kind = Kind::Type;
+            step.text = rest;
         } else if ((word == "next" || word == "play") && rest.rfind("until", 0) == 0) {
             // "next until COND [TEXT]": lines are tapped on until the condition holds; "play"
             // also taps titles away and takes the first open option of every choice.
@@ -153,9 +183,7 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
             step.kind = Kind::FastTaps;
         } else if (word == "next" || word == "choose") {
             auto n = number(word == "next" ? 1 : -1);
-            // The range first: a number beyond it has no 32-bit value to compare with.
-            if (!n || *n < 1 || *n > double(INT32_MAX) || *n != double(int32_t(*n)))
-                return Failure{where + word + " wants a whole number from 1"};
+            if (!n || !IsWholeCount(*n)) return Failure{where + word + " wants a whole number from 1"};
             step.kind = word == "next" ? Kind::Next : Kind::Choose;
             step.number = *n;
         } else if (word == "shot") {

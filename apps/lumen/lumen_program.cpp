@@ -4,7 +4,7 @@
 
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
-#include "menu_stand_in.h"
+#include "menus/placeholder_shop_tab.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -42,7 +42,7 @@ LumenProgram::~LumenProgram() { Shutdown(); }
 
 void LumenProgram::RegisterScenes() {
     RegisterStartScene(*this);
-    RegisterMenuStandIn(*this);
+    RegisterMenuScene(MenuSceneEnvironment(), kMenuScene);
     MiniGameSceneOptions miniGames;
     if (miniGameSeed_) {
         const uint64_t seed = *miniGameSeed_;
@@ -107,6 +107,7 @@ void LumenProgram::Shutdown() {
     ServerEnvironment::Reset();
     storyEnvironments_.clear();
     wardrobeEnvironments_.clear();
+    menuEnvironment_.reset();
     http_.reset();
     if (Status saved = settings_->Save(); !saved) DebugLog::Warning(saved.error());
 }
@@ -156,7 +157,16 @@ InitializationManager::Environment LumenProgram::StartupEnvironment() {
         engine->FillScreenFacts(facts);
         return facts;
     };
-    env.onProfileCatalogue = [this](const std::string& text) { UseProfileCatalogue(text); };
+    env.onProfileCatalogue = [this](const std::string& text) {
+        UseProfileCatalogue(text);
+        if (Status read = promo_.UseProfile(text); !read) DebugLog::Warning(read.error());
+    };
+    env.onDailyReward = [this](const std::string& text) {
+        if (Status read = promo_.UseDailyReward(text); !read) DebugLog::Warning(read.error());
+    };
+    env.onNewComerPromo = [this](const std::string& text) {
+        if (Status read = promo_.UseNewComerPromo(text); !read) DebugLog::Warning(read.error());
+    };
     env.loadScene = [engine](const std::string& scene, std::function<void()> loaded) {
         // Told once the scene is in (scene loads happen at the start of the next frame).
         auto id = std::make_shared<SubscriptionId>(0);
@@ -204,6 +214,21 @@ std::function<std::unique_ptr<LoadingService>(Engine&)> LumenProgram::MakeLoader
         options.assetPathRoot = assetPathRoot;
         return std::make_unique<LoadingService>(http, engine.Queue(), options);
     };
+}
+
+std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
+    if (menuEnvironment_) return menuEnvironment_;
+    auto env = std::make_shared<MenuEnvironment>();
+    env->settings = settings_.get();
+    env->loadingView = &loadingView_;
+    env->menu = [this] { return Menu(); };
+    env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
+    env->wardrobeScene = [this](const StoryData& story) { return EnsureWardrobeScene(story); };
+    env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
+    // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
+    env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    menuEnvironment_ = env;
+    return env;
 }
 
 std::string LumenProgram::EnsureStoryScene(const StoryData& story) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/promo_model.h"
 #include "account/user_data_manager.h"
 #include "gameplay/game_server_requests.h"
 #include "gameplay/localization_texts.h"
@@ -18,6 +19,7 @@
 #include "gameplay/store_scene_settings.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/wardrobe_scene.h"
+#include "menus/menu_scene.h"
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
@@ -40,8 +42,8 @@ public:
     LumenProgram(const LumenProgram&) = delete;
     LumenProgram& operator=(const LumenProgram&) = delete;
 
-    /// Adds "LMH_Start", the menu's stand-in "Menu" and the mini-games to the scene registry.
-    /// Their factories run only after Attach.
+    /// Adds "LMH_Start", "Menu" and the mini-games to the scene registry. Their factories run
+    /// only after Attach.
     void RegisterScenes();
     /// Every mini-game draws the same numbers from this seed (repeatable runs); before RegisterScenes.
     void SetMiniGameSeed(uint64_t seed) { miniGameSeed_ = seed; }
@@ -75,6 +77,8 @@ public:
     /// on first use; returns its name. Open it with the scene parameter "story" (the story
     /// tag) and, from the menu, "return" = "Menu".
     std::string EnsureWardrobeScene(const StoryData& story);
+    /// What the menu scene works with.
+    std::shared_ptr<MenuEnvironment> MenuSceneEnvironment();
 
     /// The first achievement with that id in the profile catalogue start-up downloaded.
     std::optional<AchievementCard> FindAchievement(int32_t achievementId) const;
@@ -102,7 +106,10 @@ private:
     std::unique_ptr<StoreSceneSettings> sceneSettings_;
     std::map<std::string, std::shared_ptr<StorySceneEnvironment>> storyEnvironments_;
     std::map<std::string, std::shared_ptr<WardrobeSceneEnvironment>> wardrobeEnvironments_;
+    std::shared_ptr<MenuEnvironment> menuEnvironment_;
     std::map<int32_t, AchievementCard> achievements_;
+    /// The catalogues start-up downloads, for the menu's panels.
+    PromoModel promo_;
     std::optional<uint64_t> miniGameSeed_;
     bool attached_ = false;
 };

@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     cli.add_option(
            "--input-script", inputScriptPath,
            "Scripted input: steps that wait for what is on screen (wait dialogue|line TEXT|choice|title|settled|calm|"
-           "end-panel|menu|scene NAME|seconds S) and press through the window's event queue (tap [X Y], "
-           "tap-button NAME, next [N], next until COND, play until COND, choose N), shot NAME, timeout S, "
-           "quit; see "
+           "end-panel|menu|carousel TAG|coins N|scene NAME|seconds S) and press through the window's event queue "
+           "(tap [X Y], tap-button NAME, drag X1 Y1 X2 Y2, type TEXT, key enter|backspace [N], next [N], "
+           "next until COND, play until COND, choose N), shot NAME, timeout S, quit; see "
            "apps/lumen/input_script.h")
         ->check(CLI::ExistingFile);
     auto* seedOption =

@@ -23,6 +23,8 @@ void ScriptedRun::PushMouseButton(Vec2 screenPixels, bool down) { app_.PushMouse
 
 void ScriptedRun::PushKey(Key key, bool down) { app_.PushKey(key, down); }
 
+void ScriptedRun::PushText(const std::string& utf8) { app_.PushTextInput(utf8); }
+
 void ScriptedRun::PushMouseMove(Vec2 screenPixels) { app_.PushMouseMove(screenPixels); }
 
 bool ScriptedRun::LoadingScreenShown() const { return loadingView_.shown; }

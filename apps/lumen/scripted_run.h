@@ -37,6 +37,7 @@ public:
     Engine& GetEngine() override;
     void PushMouseButton(Vec2 screenPixels, bool down) override;
     void PushKey(Key key, bool down) override;
+    void PushText(const std::string& utf8) override;
     void PushMouseMove(Vec2 screenPixels) override;
     void RequestScreenshot(const std::string& name) override;
     bool ScreenshotPending() const override { return !pendingShots_.empty(); }

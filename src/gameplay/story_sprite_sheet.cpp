@@ -27,6 +27,11 @@ LoadedAsset FromBytes(AssetBytesPtr bytes) {
 
 StorySpriteSheet::StorySpriteSheet(LoadingService& loader) : loader_(loader) {}
 
+StorySpriteSheet::StorySpriteSheet(LoadingService& loader, std::string storyFolder)
+    : loader_(loader), storyFolder_(std::move(storyFolder)) {}
+
+std::string StorySpriteSheet::StoryFolder() const { return storyFolder_.empty() ? loader_.storyPath() : storyFolder_; }
+
 // [SECTION] the default set
 
 std::vector<StorySpriteSheet*>& StorySpriteSheet::Live() {
@@ -46,6 +51,10 @@ StorySpriteSheet::~StorySpriteSheet() {
 }
 
 void StorySpriteSheet::Install(const SpriteSet& story) {
+    if (!storyFolder_.empty()) {
+        installed_ = Merge(*SpriteSet::Default(), story);
+        return;
+    }
     SpriteSetPtr current = SpriteSet::Default();
     SpriteSetPtr base = current;
     for (const StorySpriteSheet* other : Live()) {
@@ -70,7 +79,7 @@ void StorySpriteSheet::Load() {
 
 void StorySpriteSheet::Fetch(const std::string& path, std::function<void(LoadedAsset)> done) {
     // `done` runs now or from the download's answer, which is dropped once this sheet is gone.
-    auto location = loader_.cache().StoryLocation(loader_.AssetsUrl(), loader_.storyPath(), path);
+    auto location = loader_.cache().StoryLocation(loader_.AssetsUrl(), StoryFolder(), path);
     if (!location) {
         DebugLog::Warning(std::string(kLog) + "refused path \"" + path + "\": it leaves the asset folder");
         return Finish();
@@ -107,7 +116,7 @@ void StorySpriteSheet::Fetch(const std::string& path, std::function<void(LoadedA
 }
 
 void StorySpriteSheet::OnSheet(const LoadedAsset& sheet) {
-    const std::string where = loader_.storyPath() + "/" + std::string(kSheetPath);
+    const std::string where = StoryFolder() + "/" + std::string(kSheetPath);
     AssetBytesPtr bytes = sheet.Bytes();
     if (!bytes) {
         // Most stories have no icons of their own.
@@ -134,7 +143,7 @@ void StorySpriteSheet::OnSheet(const LoadedAsset& sheet) {
 }
 
 void StorySpriteSheet::OnPicture(const std::string& picturePath, const LoadedAsset& picture) {
-    const std::string where = loader_.storyPath() + "/" + picturePath;
+    const std::string where = StoryFolder() + "/" + picturePath;
     AssetBytesPtr bytes = picture.Bytes();
     if (!bytes) {
         DebugLog::Warning(std::string(kLog) + "the picture " + where + " of " + std::string(kSheetPath) +

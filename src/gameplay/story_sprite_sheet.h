@@ -23,6 +23,9 @@ public:
     static constexpr std::string_view kSheetPath = "sprites/stats.json";
 
     explicit StorySpriteSheet(LoadingService& loader);
+    /// A sheet of the story in `storyFolder` (not the loader's story) that is kept here and not
+    /// made the default: the menu shows several stories' icons at once.
+    StorySpriteSheet(LoadingService& loader, std::string storyFolder);
     /// Puts back the set this sheet replaced as the default, unless another one replaced it since.
     ~StorySpriteSheet();
     StorySpriteSheet(const StorySpriteSheet&) = delete;
@@ -59,7 +62,11 @@ private:
     /// The sheets whose sets are installed, oldest first (scenes live on the main thread).
     static std::vector<StorySpriteSheet*>& Live();
 
+    std::string StoryFolder() const;
+
     LoadingService& loader_;
+    /// Empty: the loader's story, and the set becomes the default.
+    std::string storyFolder_;
     std::string sheetText_;
     bool started_ = false;
     bool pending_ = false;

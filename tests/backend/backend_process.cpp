@@ -63,6 +63,8 @@ constexpr const char* kProfile = R"({
       {"AchievementId": 1011, "Name": "Days", "CostOfReward": 40, "ProgressMax": 3}
     ]}
   ]})";
+// The stories whose slots and passes the server sells.
+constexpr const char* kMenu = R"({"StoryData": [{"storyTAG": "story_a", "passKeyword": "PASS_A"}]})";
 constexpr const char* kDailyReward = R"({"tiers": [{"firstDay": 0, "lastDay": 2, "reward": 10},
   {"firstDay": 3, "lastDay": 5, "reward": 20}]})";
 
@@ -137,6 +139,7 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
         dir_.Write("content/server/promocodes.json", kPromocodes);
         dir_.Write("content/release/lumenhall/profile/profile.json", kProfile);
         dir_.Write("content/release/lumenhall/promo/daily_reward.json", kDailyReward);
+        dir_.Write("content/release/lumenhall/menu.json", kMenu);
     }
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};

@@ -47,8 +47,9 @@ std::string BackendProgram();
 int FreeLoopbackPort();
 
 struct BackendOptions {
-    /// server/prices.json, server/promocodes.json, and the profile catalogue and daily
-    /// tiers under release/lumenhall, written before the start.
+    /// server/prices.json, server/promocodes.json, and the profile catalogue, daily tiers
+    /// and menu (one story "story_a" with the pass "PASS_A") under release/lumenhall, written
+    /// before the start.
     bool defaultContent = true;
     /// --port 0, --db, --content and --client-word of the temporary folder.
     bool ownArguments = true;

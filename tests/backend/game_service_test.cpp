@@ -1,6 +1,7 @@
 // The protocol core in-process, where the clock matters (the daily reward across days, the
 // expiry of sign-in tokens), and the upgrade of an old SQLite database. The storage's own
 // cases, on both back ends, are in storage_test.cpp.
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,6 +24,9 @@ protected:
         dir.Write(
             "content/release/lumenhall/promo/daily_reward.json",
             R"({"tiers": [{"firstDay": 0, "lastDay": 1, "reward": 10}, {"firstDay": 2, "lastDay": 9, "reward": 30}]})");
+        dir.Write(
+            "content/release/lumenhall/menu.json",
+            R"({"StoryData": [{"storyTAG": "TALE", "passKeyword": ""}, {"storyTAG": "SAGA", "passKeyword": "PASS"}]})");
         storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
         catalog = std::make_unique<ContentCatalog>(dir.path() / "content", "release/lumenhall");
         ServiceSettings settings;
@@ -127,6 +131,62 @@ TEST_F(GameServiceTest, AFailedOperationLeavesNoTrace) {
     EXPECT_EQ(Call("earnData", spend).answer, "ok");
     auto data = ParseJson(Call("gameServerData", {}).answer).value_or(Json());
     EXPECT_EQ(data["moneyOnAccount"], 0);
+    EXPECT_EQ(data["passKeywords"], Json::array({"PASS"}));
+}
+
+TEST_F(GameServiceTest, SlotsAndPassesAreSoldOnlyAtTheirPrices) {
+    Register();
+    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
+        return s.ApplyBalanceChange(uid, {2000, 0, "grant", ""});
+    });
+    struct Case {
+        int32_t ticket, gold;
+        std::optional<std::string> slot, pass;
+        const char* error;  // "" when it is sold
+    };
+    const Case cases[] = {
+        {0, -200, "TALE", {}, "wrong price"},  // the first dedicated slot costs 100
+        {0, 100, "TALE", {}, "wrong price"},   // nobody earns coins with a slot
+        {-1, -100, "TALE", {}, "wrong price"},
+        {0, -100, "GHOST", {}, "unknown story"},
+        {0, -100, "TALE", "PASS", "one purchase at a time"},
+        {0, -100, "TALE", {}, ""},
+        {0, -100, "TALE", {}, "wrong price"},  // the second costs 200
+        {0, -200, "TALE", {}, ""},
+        {0, -300, "TALE", {}, "no more slots for this story"},
+        {0, -100, "SAGA", {}, ""},  // every story has its own two
+        {0, -499, {}, "PASS", "wrong price"},
+        {0, -500, {}, "FREE", "unknown pass"},
+        {0, -500, {}, "PASS", ""},
+        {0, -500, {}, "PASS", "already owned"},
+        {0, -7, "", "", ""},  // empty names buy nothing: a plain spend
+    };
+    int32_t coins = 2100;
+    int op = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gold) + " " + c.slot.value_or("-") + " " + c.pass.value_or("-"));
+        const std::string opId = "op-" + std::to_string(++op);
+        std::string canonical = "ticket=" + std::to_string(c.ticket) + "&gold=" + std::to_string(c.gold);
+        FormFields fields = {{"ticket", std::to_string(c.ticket)}, {"gold", std::to_string(c.gold)}};
+        if (c.slot) {
+            fields.emplace_back("slotsStoryTAG", *c.slot);
+            canonical += "&slotsStoryTAG=" + *c.slot;
+        }
+        if (c.pass) {
+            fields.emplace_back("etude_definition", *c.pass);
+            canonical += "&etude_definition=" + *c.pass;
+        }
+        canonical += "&op_id=" + opId;
+        fields.emplace_back("op_id", opId);
+        fields.emplace_back("signature", Crypto::HmacSha256Base64("Word", canonical));
+        EXPECT_EQ(Call("earnData", fields).error, c.error);
+        if (*c.error == '\0') coins += c.gold;
+        auto data = ParseJson(Call("gameServerData", {}).answer).value_or(Json());
+        EXPECT_EQ(data["moneyOnAccount"], coins) << "a refused purchase changes nothing";
+    }
+    auto data = ParseJson(Call("gameServerData", {}).answer).value_or(Json());
+    EXPECT_EQ(data["storySlotsInfo"],
+              Json::parse(R"([{"storyTAG":"TALE","slotsCount":2},{"storyTAG":"SAGA","slotsCount":1}])"));
     EXPECT_EQ(data["passKeywords"], Json::array({"PASS"}));
 }
 

@@ -9,11 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "content/asset_request_builder.h"
-#include "content/mjpeg_holder.h"
-#include "content/wav_reader.h"
 #include "demo_fixture.h"
-#include "platform/codec/image_decoder.h"
-#include "platform/codec/jpeg_codec.h"
 #include "platform/ui/sprite_set.h"
 #include "state/game_state_model.h"
 #include "story/macros.h"
@@ -23,56 +19,6 @@ namespace lumen::demo_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(const fs::path& path) {
-    auto text = ReadText(path);
-    return text ? std::vector<uint8_t>(text->begin(), text->end()) : std::vector<uint8_t>{};
-}
-
-std::string Sized(const std::string& path, const char* suffix) {
-    std::string out = path;
-    out.replace(out.size() - 4, 4, std::string(suffix) + ".png");
-    return out;
-}
-
-/// Checks one request against the folder it is relative to: pictures in both sizes, the small
-/// one half the big one; sounds as WAV; videos as a stream of JPEG frames; texts present.
-void ExpectServed(const fs::path& root, const AssetRequest& request) {
-    SCOPED_TRACE(request.Path);
-    EXPECT_EQ(request.Path, ToLowerText(request.Path));
-    switch (request.Type) {
-        case AssetType::Texture: {
-            ASSERT_EQ(request.Path.substr(request.Path.size() - 4), ".png");
-            auto big = ImageDecoder::Decode(Bytes(root / Sized(request.Path, "_d1024")));
-            auto small = ImageDecoder::Decode(Bytes(root / Sized(request.Path, "_d512")));
-            ASSERT_TRUE(big) << big.error();
-            ASSERT_TRUE(small) << small.error();
-            EXPECT_EQ(small->width, big->width / 2);
-            EXPECT_EQ(small->height, big->height / 2);
-            break;
-        }
-        case AssetType::Audio: {
-            auto clip = WavReader::Read(Bytes(root / request.Path), request.Path);
-            ASSERT_TRUE(clip) << clip.error();
-            EXPECT_EQ(clip->frequency, 44100);
-            EXPECT_GT(clip->LengthSeconds(), 0.5);
-            break;
-        }
-        case AssetType::FrameSequence: {
-            MJPEGHolder holder(std::make_shared<const std::vector<uint8_t>>(Bytes(root / request.Path)));
-            int frames = 0;
-            for (auto jpeg : holder.Frames()) {
-                auto picture = JpegCodec::Decode(jpeg);
-                EXPECT_TRUE(picture) << "frame " << frames;
-                ++frames;
-            }
-            // One stream frame goes by per displayed frame, sixty a second.
-            EXPECT_GE(frames, 60) << "a video of at least a second";
-            break;
-        }
-        case AssetType::Text: EXPECT_TRUE(fs::is_regular_file(root / request.Path)); break;
-    }
-}
 
 class DemoAssets : public ::testing::Test {
 protected:

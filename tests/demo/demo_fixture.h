@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/asset_request.h"
 #include "platform/json_record.h"
 #include "story/frame_former_service.h"
 
@@ -17,6 +18,8 @@ std::filesystem::path ContentDir();
 /// Its global asset root and the demo story's folder inside it.
 std::filesystem::path GlobalDir();
 std::filesystem::path StoryDir();
+/// Another story's folder ("foxtrail").
+std::filesystem::path StoryDir(const std::string& folder);
 /// The committed text sources.
 std::filesystem::path SourceDir();
 
@@ -24,10 +27,14 @@ std::optional<std::string> ReadText(const std::filesystem::path& path);
 /// The file parsed as JSON; a test failure and null when it is missing or not JSON.
 Json ReadJson(const std::filesystem::path& path);
 
-/// The episode tags of the demo story, in menu order.
-std::vector<std::string> EpisodeTags();
-/// The script of an episode from the generated folder.
-std::string EpisodeScript(const std::string& tag);
+/// The episode tags of the demo story (or of the story with that path name), in menu order.
+std::vector<std::string> EpisodeTags(const std::string& storyPathName = "Nightchime");
+/// The script of an episode from the generated folder (of the demo story, or of `folder`).
+std::string EpisodeScript(const std::string& tag, const std::string& folder = "nightchime");
+
+/// Checks one request against the folder it is relative to: pictures in both sizes, the small
+/// one half the big one; sounds as WAV; videos as a stream of JPEG frames; texts present.
+void ExpectServed(const std::filesystem::path& root, const AssetRequest& request);
 
 /// Tokenizes the script and runs every frame pass, leaving the graph in FrameFormerService.
 FrameList BuildEpisode(const std::string& script);

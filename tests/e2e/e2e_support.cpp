@@ -101,36 +101,43 @@ void ProgramRunTest::SetUp() {
 }
 
 CommandResult ProgramRunTest::Play(const fs::path& script) {
-    return RunCommand({"/usr/bin/env",
-                       "LSAN_OPTIONS=detect_leaks=0",
-                       "SDL_VIDEODRIVER=x11",
-                       "SDL_AUDIODRIVER=dummy",
-                       "LC_ALL=ru_RU.UTF-8",
-                       "timeout",
-                       "-k",
-                       "5",
-                       "240",
-                       "xvfb-run",
-                       "-a",
-                       "-s",
-                       "-screen 0 720x1280x24",
-                       std::string(LUMEN_BIN_DIR) + "/lumen",
-                       "--scene",
-                       "LMH_Start",
-                       "--config",
-                       config.string(),
-                       "--data-dir",
-                       player.string(),
-                       "--size",
-                       "540x960",
-                       "--renderer",
-                       "software",
-                       "--seed",
-                       "7",
-                       "--input-script",
-                       script.string(),
-                       "--screenshot-dir",
-                       shots.string()});
+    CommandResult run = RunCommand({"/usr/bin/env",
+                                    "LSAN_OPTIONS=detect_leaks=0",
+                                    "SDL_VIDEODRIVER=x11",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "LC_ALL=ru_RU.UTF-8",
+                                    "timeout",
+                                    "-k",
+                                    "5",
+                                    "240",
+                                    "xvfb-run",
+                                    "-a",
+                                    "-s",
+                                    "-screen 0 720x1280x24",
+                                    std::string(LUMEN_BIN_DIR) + "/lumen",
+                                    "--scene",
+                                    "LMH_Start",
+                                    "--config",
+                                    config.string(),
+                                    "--data-dir",
+                                    player.string(),
+                                    "--size",
+                                    "540x960",
+                                    "--renderer",
+                                    "software",
+                                    "--seed",
+                                    "7",
+                                    "--input-script",
+                                    script.string(),
+                                    "--screenshot-dir",
+                                    shots.string()});
+    // The temporary folder goes with the test: what the screen showed when a step failed stays.
+    std::error_code ec;
+    if (fs::exists(shots / "failure.png", ec)) {
+        fs::copy_file(shots / "failure.png", fs::current_path() / ("e2e-failure-" + script.stem().string() + ".png"),
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    return run;
 }
 
 Json ProgramRunTest::ServerData(int32_t uid) {

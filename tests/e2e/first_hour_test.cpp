@@ -198,7 +198,7 @@ TEST_F(FirstHourTest, ALandscapeFirstRunWithoutAServerAndARewardKeptThroughACras
     StartServer();
 
     // The moon is in sight: the server goes away.
-    ASSERT_TRUE(first->WaitForOutput("input: line 30: wait seconds 3", seconds(150))) << first->Output();
+    ASSERT_TRUE(first->WaitForOutput("input: line 33: wait seconds 3", seconds(150))) << first->Output();
     backend->Stop();
     // The achievement the story gave finds no server and waits in the outbox: the program ends
     // there, without a chance to tidy up.

@@ -103,10 +103,15 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"tap-button", "tap-button wants a button name"},
         {"taps until end-panel", "taps wants until choice [X Y]"},
         {"taps until choice 5", "taps until choice wants X Y or nothing"},
-        {"key", "key wants left, right, up, down, space or escape"},
-        {"key tab", "key wants left, right, up, down, space or escape"},
-        {"drag item2 bucket", "drag wants NAME to NAME"},
-        {"drag item2 to", "drag wants NAME to NAME"},
+        {"key", "key wants left, right, up, down, space, escape, enter or backspace"},
+        {"key tab", "key wants left, right, up, down, space, escape, enter or backspace"},
+        {"key enter 0", "key wants a count from 1"},
+        {"drag item2 bucket", "drag wants NAME to NAME or X1 Y1 X2 Y2"},
+        {"drag item2 to", "drag wants NAME to NAME or X1 Y1 X2 Y2"},
+        {"drag 1 2 3", "drag wants NAME to NAME or X1 Y1 X2 Y2"},
+        {"type", "type wants a text"},
+        {"wait carousel", "wait carousel wants a text"},
+        {"wait coins many", "wait coins wants a number"},
         {"rub fossil0", "rub wants NAME SECONDS [REACH]"},
         {"rub fossil0 soon", "rub wants NAME SECONDS [REACH]"},
         {"tap-at", "tap-at wants an element name"},
@@ -117,6 +122,33 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         ASSERT_FALSE(steps);
         EXPECT_EQ(steps.error(), std::string("bad.script:3: ") + c.message);
     }
+}
+
+TEST(InputScriptParse, MenuStepsKeepTheirArguments) {
+    auto steps = InputScript::Parse(
+        "drag 900 1260 200 1260\nwait carousel FOXTRAIL\ntype Вторая попытка\nkey backspace 7\nkey enter\n"
+        "wait coins 500\nwait covers\n",
+        "menu.script");
+    ASSERT_TRUE(steps) << steps.error();
+    const auto& s = *steps;
+    ASSERT_EQ(s.size(), 7u);
+    EXPECT_EQ(s[0].kind, Kind::Drag);
+    EXPECT_TRUE(s[0].hasPoint);
+    EXPECT_EQ(s[0].point.x, 900);
+    EXPECT_EQ(s[0].to.x, 200);
+    EXPECT_EQ(s[0].to.y, 1260);
+    EXPECT_EQ(s[1].what, "carousel");
+    EXPECT_EQ(s[1].text, "FOXTRAIL");
+    EXPECT_EQ(s[2].kind, Kind::Type);
+    EXPECT_EQ(s[2].text, "Вторая попытка");
+    EXPECT_EQ(s[3].kind, Kind::Key);
+    EXPECT_EQ(s[3].key, Key::Backspace);
+    EXPECT_EQ(s[3].number, 7);
+    EXPECT_EQ(s[4].key, Key::Enter);
+    EXPECT_EQ(s[4].number, 1);
+    EXPECT_EQ(s[5].what, "coins");
+    EXPECT_EQ(s[5].number, 500);
+    EXPECT_EQ(s[6].what, "covers");
 }
 
 }  // namespace

@@ -136,13 +136,15 @@ TEST_F(ProtocolTest, EarningAndSpendingChangeTheServersBalances) {
 
 TEST_F(ProtocolTest, PurchasesNamedInTheEarnRequestAreRecorded) {
     RegisterAccount();
-    EXPECT_EQ(Run<AskServerToEarn>(0, -10, std::string("story_a"))->successes, 1);
-    EXPECT_EQ(Run<AskServerToEarn>(0, -20, std::nullopt, std::string("PASS_A"))->successes, 1);
+    EXPECT_EQ(Run<AskServerToEarn>(0, 600)->successes, 1);
+    // A story's first dedicated slot costs 100, its pass 500.
+    EXPECT_EQ(Run<AskServerToEarn>(0, -100, std::string("story_a"))->successes, 1);
+    EXPECT_EQ(Run<AskServerToEarn>(0, -500, std::nullopt, std::string("PASS_A"))->successes, 1);
     EXPECT_EQ(Run<AskServerToEarn>(0, -30, std::nullopt, std::nullopt, std::string("crown"))->successes, 1);
     // A pass already owned is not sold twice.
-    EXPECT_EQ(Run<AskServerToEarn>(0, -20, std::nullopt, std::string("PASS_A"))->fail, "already owned");
+    EXPECT_EQ(Run<AskServerToEarn>(0, -500, std::nullopt, std::string("PASS_A"))->fail, "already owned");
     GameServerData data = Balances();
-    EXPECT_EQ(data.moneyOnAccount, 40);
+    EXPECT_EQ(data.moneyOnAccount, 70);
     EXPECT_EQ(data.GetStorySlotCountDedicated("story_a"), 1);
     EXPECT_EQ(data.passKeywords, std::vector<std::string>{"PASS_A"});
     EXPECT_TRUE(data.HasCosmetic("crown"));

@@ -448,4 +448,20 @@ std::vector<PictureSpec> CharacterPainter::Pictures(const std::string& storyFold
     return out;
 }
 
+std::vector<PictureSpec> CharacterPainter::Guest(const std::string& storyFolder, const std::string& folder,
+                                                 const CharacterPalette& palette,
+                                                 void (*hair)(Canvas&, const CharacterPalette&),
+                                                 const std::string& hairPath, void (*clothes)(Canvas&),
+                                                 const std::string& clothesPath) {
+    const std::string root = storyFolder + "/characters/" + folder + "/";
+    const CharacterPalette p = palette;
+    return {
+        {root + "body/base", kWidth, kHeight, [p](Canvas& c) { Body(c, p); }},
+        {root + "face/base/normal", kWidth, kHeight, [p](Canvas& c) { Face(c, p, Emotion::Normal); }},
+        {root + "face/base/smile", kWidth, kHeight, [p](Canvas& c) { Face(c, p, Emotion::Smile); }},
+        {root + "hair/" + hairPath, kWidth, kHeight, [p, hair](Canvas& c) { hair(c, p); }},
+        {root + "clothes/" + clothesPath, kWidth, kHeight, clothes},
+    };
+}
+
 }  // namespace lumen::demo

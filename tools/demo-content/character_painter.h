@@ -35,6 +35,14 @@ public:
     /// "{storyFolder}/characters/{path}/...".
     static std::vector<PictureSpec> Pictures(const std::string& storyFolder);
 
+    /// One more character of another story, "{storyFolder}/characters/{folder}/...": the body
+    /// ("body/base"), the normal and smiling faces ("face/base/..."), one hair and one outfit
+    /// under the names given ("hair/short", "clothes/coat").
+    static std::vector<PictureSpec> Guest(const std::string& storyFolder, const std::string& folder,
+                                          const CharacterPalette& palette,
+                                          void (*hair)(Canvas&, const CharacterPalette&), const std::string& hairPath,
+                                          void (*clothes)(Canvas&), const std::string& clothesPath);
+
     static void Body(Canvas& c, const CharacterPalette& p);
     static void Face(Canvas& c, const CharacterPalette& p, Emotion emotion, MakeUp makeUp = MakeUp::None);
 

@@ -11,6 +11,7 @@
 #include "demo-content/minigame_painter.h"
 #include "demo-content/mjpeg_writer.h"
 #include "demo-content/scenery_painter.h"
+#include "demo-content/short_stories.h"
 #include "demo-content/synth.h"
 #include "demo-content/wav_writer.h"
 
@@ -92,6 +93,7 @@ bool DemoContentGenerator::Run(const GeneratorOptions& options, ContentWriter& w
     pictures.push_back(IconPainter::StatSheet(story));
 
     std::vector<std::function<void()>> jobs;
+    ShortStories::Add(options, kAssetRoot, writer, pictures, jobs);
     // The big pictures first, so the threads finish together.
     std::stable_sort(pictures.begin(), pictures.end(), [](const PictureSpec& a, const PictureSpec& b) {
         return a.width * a.height > b.width * b.height;

@@ -30,6 +30,11 @@ std::optional<int32_t> IntMember(const Json& object, const char* key) {
     return int32_t(value);
 }
 
+std::string StringMember(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 ContentCatalog::ContentCatalog(std::filesystem::path contentDir, std::string assetRoot)
@@ -128,6 +133,25 @@ int32_t ContentCatalog::DailyReward(int32_t day) {
         }
     }
     return 1;
+}
+
+bool ContentCatalog::HasStory(std::string_view storyTag) {
+    return AnyStory([&](const Json& story) { return StringMember(story, "storyTAG") == storyTag; });
+}
+
+bool ContentCatalog::IsPassKeyword(std::string_view keyword) {
+    if (keyword.empty()) return false;
+    return AnyStory([&](const Json& story) { return StringMember(story, "passKeyword") == keyword; });
+}
+
+bool ContentCatalog::AnyStory(const std::function<bool(const Json&)>& matches) {
+    std::lock_guard lock(mutex_);
+    const Json& json = Load(assetRoot_ / "menu.json");
+    if (!json.is_object()) return false;
+    auto stories = json.find("StoryData");
+    if (stories == json.end() || !stories->is_array()) return false;
+    return std::any_of(stories->begin(), stories->end(),
+                       [&](const Json& story) { return story.is_object() && matches(story); });
 }
 
 }  // namespace lumen::backend

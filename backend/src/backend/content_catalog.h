@@ -1,10 +1,12 @@
 // What the game server reads from the content folder: choice prices, promo codes, the
-// achievement rewards of the profile catalogue and the daily-reward tiers. Files are read
+// achievement rewards of the profile catalogue, the daily-reward tiers and the menu's stories
+// with their passes. Files are read
 // again when they change on disk, so an operator can edit them while the server runs.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,6 +39,10 @@ public:
     /// Coins of the tier of {assetRoot}/promo/daily_reward.json that holds the day; 1 when
     /// no tier does (what the client shows in that case).
     int32_t DailyReward(int32_t day);
+    /// Whether {assetRoot}/menu.json lists a story with that `storyTAG`.
+    bool HasStory(std::string_view storyTag);
+    /// Whether a story of {assetRoot}/menu.json names that (non-empty) `passKeyword`.
+    bool IsPassKeyword(std::string_view keyword);
 
     const std::filesystem::path& ContentDir() const { return contentDir_; }
 
@@ -48,6 +54,8 @@ private:
         Json json;
     };
 
+    /// Whether a story object of the menu matches.
+    bool AnyStory(const std::function<bool(const Json&)>& matches);
     /// The file's JSON, read again when its time or size changed; null when missing or bad.
     const Json& Load(const std::filesystem::path& relative);
 

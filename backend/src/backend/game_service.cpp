@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/form_fields.h"
+#include "backend/purchase_rules.h"
 #include "platform/debug_log.h"
 
 namespace lumen::backend {
@@ -370,6 +371,12 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
         return Error("already owned");
     }
 
+    // A slot or a pass is sold only as the purchase rules say; other earns read nothing first.
+    if (const PurchaseClaim claim{*ticket, *gold, storyTag, etude, element}; ClaimsPurchase(claim)) {
+        auto data = s.LoadServerData(r.uid);
+        if (!data) return Error(kAccessDenied);
+        if (auto refusal = RefusePurchase(claim, *data, catalog_)) return Error(*refusal);
+    }
     if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) {
         // Refused: only now is it worth reading which balance stood in the way.
         auto data = s.LoadServerData(r.uid);

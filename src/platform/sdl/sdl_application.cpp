@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <SDL.h>
@@ -351,6 +352,21 @@ void SdlApplication::PushKey(Key key, bool down) {
     e.key.keysym.sym = code;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
     SDL_PushEvent(&e);
+}
+
+void SdlApplication::PushTextInput(const std::string& utf8) {
+    // An event holds at most 31 bytes: longer texts go in pieces cut between characters.
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t end = std::min(utf8.size(), at + 31);
+        while (end > at && end < utf8.size() && (uint8_t(utf8[end]) & 0xC0) == 0x80) --end;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(window_);
+        std::memcpy(e.text.text, utf8.data() + at, end - at);
+        SDL_PushEvent(&e);
+        at = end;
+    }
 }
 
 FrameStats SdlApplication::Stats() const {

@@ -70,6 +70,8 @@ public:
     void PushMouseMove(Vec2 screenPixels);
     /// A key press or release through the window system's event queue (scripted runs).
     void PushKey(Key key, bool down);
+    /// Typed text (UTF-8) as the system's text entry delivers it (scripted runs).
+    void PushTextInput(const std::string& utf8);
 
 private:
     void PollEvents();

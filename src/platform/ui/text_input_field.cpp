@@ -78,6 +78,7 @@ void TextInputField::OnFocusChanged(bool focused) {
     focused_ = focused;
     blink_ = 0.0f;
     caret_->SetVisible(focused);
+    FocusChanged.Raise(focused);
 }
 
 void TextInputField::OnTextInput(const std::string& utf8) {

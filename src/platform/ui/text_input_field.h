@@ -31,6 +31,8 @@ public:
     Event<const std::string&> ValueChanged;
     /// Enter was pressed.
     Event<const std::string&> Submitted;
+    /// The field took (true) or lost (false) the keyboard focus.
+    Event<bool> FocusChanged;
 
     bool AcceptsFocus() const override { return interactable_; }
     bool HandlesPress() const override { return true; }
