@@ -36,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz::Expect(step.number >= 1 && step.number == std::floor(step.number),
                              "a count that is no whole number");
                 break;
+            case Kind::Key:
+                // The key is pressed int32_t(number) times.
+                fuzz::Expect(
+                    step.number >= 1 && step.number <= double(INT32_MAX) && step.number == std::floor(step.number),
+                    "a key count that is no whole number of presses");
+                break;
             case Kind::Shot:
                 fuzz::Expect(!step.text.empty() && step.text.find('/') == std::string::npos &&
                                  step.text.find("..") == std::string::npos,

@@ -10,15 +10,20 @@
 // After every request: one of answer and error, never an internal error; balances never
 // below zero and always the sum of the ledger; an earn changes the balance by its amounts once
 // per operation id on the whole server; the records the server hands back are JSON objects; a sign-in answer's
-// credentials open that account; a new account starts with the server's own balances.
+// credentials open that account; a new account starts with the server's own balances; a slot
+// or a pass is sold exactly as the purchase rules say (the served menu's stories and passes, the
+// next of two slots at 100 x its number, a pass once at 500), and a refusal by those rules
+// changes nothing.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "backend/game_service.h"
 #include "fuzz_support.h"
 #include "platform/crypto.h"
+#include "storage/account_records.h"
 #include "storage/sqlite_storage.h"
 
 namespace {
@@ -38,6 +44,15 @@ using namespace lumen::backend;
 constexpr const char* kWord = "Word";
 // A fresh database after this many inputs keeps the file small and old state from piling up.
 constexpr int kInputsPerDatabase = 5000;
+// The served menu: two stories, one with a pass, and an object without a tag.
+constexpr const char* kMenu =
+    R"({"StoryData": [{"storyTAG": "NIGHTCHIME", "passKeyword": ""}, {"storyTAG": "FOX", "passKeyword": "FOXPASS"},)"
+    R"( {"passKeyword": "NOSTORY"}, 7]})";
+const std::vector<std::string> kMenuStories = {"NIGHTCHIME", "FOX"};
+const std::vector<std::string> kMenuPasses = {"FOXPASS", "NOSTORY"};
+// What the purchase rules refuse with.
+const std::vector<std::string> kRuleRefusals = {"one purchase at a time", "wrong price", "unknown story",
+                                                "no more slots for this story", "unknown pass"};
 
 struct Account {
     int64_t uid = -1;
@@ -68,6 +83,7 @@ public:
         WriteFile(
             content / "release/lumenhall/promo/daily_reward.json",
             R"({"tiers": [{"firstDay": 0, "lastDay": 2, "reward": 10}, {"firstDay": 3, "lastDay": 99, "reward": 30}]})");
+        WriteFile(content / "release/lumenhall/menu.json", kMenu);
         catalog_ = std::make_unique<ContentCatalog>(content, "release/lumenhall");
         Reset();
     }
@@ -158,6 +174,8 @@ private:
         const Balances beforeA = BalancesOf(accounts_[0].uid), beforeB = BalancesOf(accounts_[1].uid);
         const std::string* opId = FindField(form, "op_id");
         const bool sentAsAccount = *FindField(form, "uid") == std::to_string(account.uid);
+        const bool purchase = endpoint == "earnData" && sentAsAccount && ClaimsPurchase(form);
+        const std::optional<AccountServerData> held = purchase ? ServerData(account) : std::nullopt;
         const ResponseData r = endpoint == "log" ? service_->HandleLog(form) : service_->Handle(endpoint, form);
 
         fuzz::Expect(r.answer.empty() != r.error.empty(), "an answer with both or neither of answer and error");
@@ -172,6 +190,7 @@ private:
             fuzz::Expect(seen == operations_.end() || seen->second.uid != account.uid,
                          "an operation was refused to the account that applied it");
         }
+        if (purchase && held) CheckPurchase(form, *held, r, ServerData(account));
         if (!r.error.empty()) return;
         const Balances afterA = BalancesOf(accounts_[0].uid), afterB = BalancesOf(accounts_[1].uid);
         if (endpoint == "earnData" && sentAsAccount && opId) {
@@ -229,6 +248,72 @@ private:
         const Balances wanted{before.coins + *ParseInt32(*FindField(form, "gold")),
                               before.tickets + *ParseInt32(*FindField(form, "ticket"))};
         fuzz::Expect(after == wanted, "an earn changed the balance by other amounts than its own");
+    }
+
+    static bool Names(const FormFields& form, const char* field) {
+        const std::string* value = FindField(form, field);
+        return value && !value->empty();
+    }
+
+    static bool ClaimsPurchase(const FormFields& form) {
+        return Names(form, "slotsStoryTAG") || Names(form, "etude_definition");
+    }
+
+    static bool Holds(const std::vector<std::string>& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+
+    std::optional<AccountServerData> ServerData(const Account& account) {
+        ResponseData r = service_->Handle(
+            "gameServerData",
+            {{"syncmess", kWord}, {"uid", std::to_string(account.uid)}, {"password", account.password}});
+        return r.error.empty() ? RecordFromJsonText<AccountServerData>(r.answer) : std::nullopt;
+    }
+
+    static int32_t SlotsOf(const AccountServerData& data, const std::string& story) {
+        for (const StorySlots& slots : data.storySlotsInfo) {
+            if (slots.storyTAG == story) return slots.slotsCount;
+        }
+        return 0;
+    }
+
+    // The rules, written again from what a player is told: whether this new request may buy
+    // what it names.
+    static bool RulesAllow(const FormFields& form, const AccountServerData& data) {
+        const std::string *ticketText = FindField(form, "ticket"), *goldText = FindField(form, "gold");
+        if (!ticketText || !goldText) return false;
+        auto ticket = ParseInt32(*ticketText);
+        auto gold = ParseInt32(*goldText);
+        const bool slot = Names(form, "slotsStoryTAG"), pass = Names(form, "etude_definition");
+        if (!ticket || !gold || *ticket != 0 || (slot && pass) || Names(form, "profileElement")) return false;
+        if (slot) {
+            const std::string& story = *FindField(form, "slotsStoryTAG");
+            const int32_t owned = SlotsOf(data, story);
+            return Holds(kMenuStories, story) && owned >= 0 && owned < 2 && *gold == -100 * (owned + 1);
+        }
+        const std::string& keyword = *FindField(form, "etude_definition");
+        return Holds(kMenuPasses, keyword) && !Holds(data.passKeywords, keyword) && *gold == -500;
+    }
+
+    void CheckPurchase(const FormFields& form, const AccountServerData& before, const ResponseData& r,
+                       const std::optional<AccountServerData>& after) {
+        const std::string* opId = FindField(form, "op_id");
+        if (!opId || operations_.count(*opId) || !after) return;  // a re-send answers as before
+        const bool allowed = RulesAllow(form, before);
+        if (r.error.empty()) {
+            fuzz::Expect(allowed, "a purchase the rules refuse was sold");
+            const std::string* story = FindField(form, "slotsStoryTAG");
+            if (story && !story->empty()) {
+                fuzz::Expect(SlotsOf(*after, *story) == SlotsOf(before, *story) + 1, "a sold slot was not added");
+            } else {
+                fuzz::Expect(Holds(after->passKeywords, *FindField(form, "etude_definition")),
+                             "a sold pass is not the account's");
+            }
+        } else if (Holds(kRuleRefusals, r.error)) {
+            fuzz::Expect(!allowed, "a purchase the rules allow was refused: " + r.error);
+            fuzz::Expect(RecordToJsonText(*after) == RecordToJsonText(before),
+                         "a refused purchase changed the account");
+        }
     }
 
     void CheckNewAccount(const std::string& answer, const std::string& password) {
