@@ -23,6 +23,7 @@
 #include "menus/menu_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
+#include "platform/ui/text_element.h"
 #include "story/story_frame.h"
 #include "story/text_utils.h"
 
@@ -609,6 +610,17 @@ bool InputScript::OptionsShown(int& viewIndex) const {
     return false;
 }
 
+bool InputScript::TextShown(const Element& element, const std::string& text) {
+    if (!element.Visible()) return false;
+    if (auto* shown = dynamic_cast<const TextElement*>(&element);
+        shown && shown->Text().find(text) != std::string::npos)
+        return true;
+    for (const auto& child : element.Children()) {
+        if (child && TextShown(*child, text)) return true;
+    }
+    return false;
+}
+
 bool InputScript::WaitHolds(const Step& step) {
     if (step.what == "seconds") return Now() - stepStarted_ >= step.number;
     if (step.what == "scene") {
@@ -644,6 +656,10 @@ bool InputScript::WaitHolds(const Step& step) {
         return FindNamed(host_.GetEngine().Persistent().Root(), "connectionScreen") != nullptr;
     }
     if (step.what == "line") return LineReady() && watch_->line.find(step.text) != std::string::npos;
+    if (step.what == "text") {
+        Scene* scene = ActiveScene();
+        return scene && TextShown(scene->Root(), step.text);
+    }
     if (step.what == "choice") {
         int viewIndex = -1;
         return OptionsShown(viewIndex);

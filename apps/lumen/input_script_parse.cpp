@@ -63,7 +63,7 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
             } else if (step.what == "coins") {
                 auto n = ParseNumber(step.text);
