@@ -4,7 +4,8 @@
 
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
-#include "menus/placeholder_shop_tab.h"
+#include "menus/newcomer_promo_view.h"
+#include "menus/shop_tab.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -62,18 +63,19 @@ void LumenProgram::Attach(Engine& engine) {
     services.settings = settings_.get();
     services.credentials = credentials_.get();
     services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
-    ServerEnvironment::InstallForProgram(services);
+    serverEnvironment_ = std::make_unique<ServerEnvironment::Program>(services);
     // Grants kept from an earlier run go out once start-up has reached the server.
     auto outbox = std::make_shared<RequestOutbox>();
     outbox->Load();
-    RequestOutbox::Install(std::move(outbox));
+    outbox_ = std::make_unique<RequestOutbox::Installation>(std::move(outbox));
 
-    ContentSettings& content = ContentSettings::Current();
+    auto content = std::make_shared<ContentSettings>();
     SettingsStore* store = settings_.get();
-    content.textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
+    content->textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
     // The developer switch: assets from a local folder instead of the asset server.
-    content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
-    content.localPath = settings_->GetString("LocalPath");
+    content->useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
+    content->localPath = settings_->GetString("LocalPath");
+    contentSettings_ = std::make_unique<ContentSettings::Installation>(std::move(content));
 
     // What start-up shows before the server's sheet has come, in the player's language; the
     // downloaded global sheet takes this one's place.
@@ -85,6 +87,8 @@ void LumenProgram::Attach(Engine& engine) {
     }
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
+    // The rewarded ads of the whole run, over the engine's ad network.
+    ads_ = std::make_unique<AdsManager>(engine.Ads());
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
         if (UserDataManager::singleton) UserDataManager::singleton->OnApplicationPause(paused);
     });
@@ -96,15 +100,15 @@ void LumenProgram::Shutdown() {
     engine_->PauseChanged.Unsubscribe(pauseSubscription_);
     // Scenes first: the story scenes hold the owner's snapshots and the loaders hold the client.
     engine_->Scenes().UnloadAll();
+    ads_.reset();
     InitializationManager::DestroyManager();
     UserDataManager::DestroyOwner();
     ClientDataService::WaitForPendingWrites();
     loadingView_.StopLoading();
     loadingView_.Detach();
-    LogsManager::Uninstall();
-    RequestOutbox::Install(nullptr);
-    LinkManager::InstallSettings(nullptr);
-    ServerEnvironment::Reset();
+    contentSettings_.reset();
+    outbox_.reset();
+    serverEnvironment_.reset();
     storyEnvironments_.clear();
     wardrobeEnvironments_.clear();
     menuEnvironment_.reset();
@@ -225,10 +229,33 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
     env->wardrobeScene = [this](const StoryData& story) { return EnsureWardrobeScene(story); };
     env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
-    // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
-    env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    // The ad manager is made when the program attaches to the engine, maybe after this.
+    env->panels.shop = [this](MenuTabContext& context) { return std::make_unique<ShopTab>(context, ads_.get()); };
+    env->panels.dailyReward = [this](MenuTabContext& context) {
+        return std::make_unique<DailyRewardPresenter>(context, promo_.dailyRewardModel, Reminders());
+    };
+    env->panels.newComerPromo = [this](MenuTabContext& context) {
+        const MenuData* menu = Menu();
+        return std::make_unique<NewComerPromoViewModel>(context, promo_.newComerPromoModel,
+                                                        menu ? &menu->NewComerPromoEnabled : nullptr);
+    };
     menuEnvironment_ = env;
     return env;
+}
+
+ReminderScheduler LumenProgram::Reminders() {
+    Engine* engine = engine_;
+    SettingsStore* settings = settings_.get();
+    return [engine, settings](int id, const std::string& title, const std::string& text, std::chrono::seconds after) {
+        // Nothing when the player turned reminders off or the device does not allow them.
+        if (!engine || settings->GetInt("notificationSetting", 1) == 0) return;
+        LocalNotifications& notifications = engine->Notifications();
+        if (notifications.Permission() == NotificationPermission::NotAsked) notifications.RequestPermission();
+        if (notifications.Permission() != NotificationPermission::Granted) return;
+        notifications.CancelScheduled(id);
+        notifications.CancelDelivered(id);
+        notifications.Schedule(id, title, text, after);
+    };
 }
 
 std::string LumenProgram::EnsureStoryScene(const StoryData& story) {

@@ -13,16 +13,21 @@
 
 #include "account/promo_model.h"
 #include "account/user_data_manager.h"
+#include "content/content_settings.h"
 #include "gameplay/game_server_requests.h"
 #include "gameplay/localization_texts.h"
 #include "gameplay/owner_player_data.h"
 #include "gameplay/store_scene_settings.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/wardrobe_scene.h"
+#include "menus/ads_manager.h"
+#include "menus/daily_reward_view.h"
 #include "menus/menu_scene.h"
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
+#include "server/request_outbox.h"
+#include "server/server_environment.h"
 #include "startup/initialization_manager.h"
 #include "startup/loading_view.h"
 
@@ -89,11 +94,18 @@ private:
     void InitializeSettings();
     /// A loader of the asset server through the program's HTTP client.
     std::function<std::unique_ptr<LoadingService>(Engine&)> MakeLoader() const;
+    /// The daily reward's reminders, through the engine's notifications.
+    ReminderScheduler Reminders();
 
     AppConfiguration configuration_;
     std::unique_ptr<FileSettingsStore> settings_;
     std::unique_ptr<FileCredentialStore> credentials_;
     std::shared_ptr<CurlHttpClient> http_;
+    // What the request layer and content delivery reach statically, installed from Attach to
+    // Shutdown.
+    std::unique_ptr<ServerEnvironment::Program> serverEnvironment_;
+    std::unique_ptr<ContentSettings::Installation> contentSettings_;
+    std::unique_ptr<RequestOutbox::Installation> outbox_;
     Engine* engine_ = nullptr;
     LoadingView loadingView_;
     ProgramScreens* screens_ = nullptr;
@@ -110,6 +122,7 @@ private:
     std::map<int32_t, AchievementCard> achievements_;
     /// The catalogues start-up downloads, for the menu's panels.
     PromoModel promo_;
+    std::unique_ptr<AdsManager> ads_;
     std::optional<uint64_t> miniGameSeed_;
     bool attached_ = false;
 };

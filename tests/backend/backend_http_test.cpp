@@ -93,7 +93,8 @@ protected:
         return link.substr(start, link.find('&', start) - start);
     }
 
-    BackendProcess backend;
+    // Signatures and op ids on any amounts; what an earn may claim is the economy rules' test.
+    BackendProcess backend{{}, BackendOptions{.openEarns = true}};
 };
 
 TEST_F(BackendHttpTest, HealthAnswersHeadAndGet) {
@@ -291,7 +292,7 @@ TEST_F(BackendHttpTest, RepeatedCommonFieldsOfAResendAreRead) {
 
 TEST_F(BackendHttpTest, AssetsServeTheContentFolderOnly) {
     backend.Folder();
-    TempDir outside;
+    TempFolder outside;
     outside.Write("secret.txt", "secret");
     fs::path content = backend.ContentDir();
     fs::create_directories(content / "release/lumenhall/Story");

@@ -1,8 +1,6 @@
 #include "menu_harness.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "account/client_data_service.h"
 #include "content/loading_service.h"
@@ -31,16 +29,15 @@ std::vector<Json> RecordedEvents::Of(LogType type) const {
 }
 
 MenuData DemoMenu() {
-    std::ifstream in(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/menu.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return RecordFromJsonText<MenuData>(text.str()).value_or(MenuData{});
+    return RecordFromJsonText<MenuData>(
+               lumen::testing::ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/menu.json"))
+        .value_or(MenuData{});
 }
 
 MenuHarness::MenuHarness(MenuData menu, HarnessOptions options) : menuData(std::move(menu)) {
     ClientDataService::SetDataFolder(dir.path() / "player");
     events = std::make_shared<RecordedEvents>();
-    LogsManager::Install(events);
+    eventsInstalled.emplace(events);
     loadingView.Attach(app.GetEngine().Loop());
     if (options.owner || options.server) owner = std::make_unique<UserDataManager>();
     if (options.server) {
@@ -49,14 +46,14 @@ MenuHarness::MenuHarness(MenuData menu, HarnessOptions options) : menuData(std::
         backendOptions.defaultContent = false;
         backend = std::make_unique<BackendProcess>(
             std::vector<std::string>{"--port", "0", "--db", (dir.path() / "backend.db").string(), "--content",
-                                     LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord},
+                                     LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord,
+                                     "--clock-file", (dir.path() / "clock").string()},
             backendOptions);
         http = std::make_shared<CurlHttpClient>(app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(BackendProcess::kClientWord);
+        environment.emplace(http, BackendProcess::kClientWord);
         credentials = std::make_shared<MemoryAccountCredentials>();
         credentials->SetPassword(4242);
-        AccountCredentials::Install(credentials);
+        credentialsInstalled.emplace(credentials);
         LinkManager::serverLink = backend->BaseUrl();
         const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
         credentials->SetUid(std::atoi(uid.c_str()));
@@ -98,11 +95,17 @@ MenuHarness::~MenuHarness() {
     ClientDataService::WaitForPendingWrites();
     for (const StoryData& story : menuData.StoryData) UnregisterScene(story.storyPathName);
     UnregisterScene("Menu");
-    AccountCredentials::Install(nullptr);
-    ServerEnvironment::Reset();
+    credentialsInstalled.reset();
+    environment.reset();
     LinkManager::serverLink.clear();
-    LogsManager::Uninstall();
+    eventsInstalled.reset();
     if (backend) backend->Stop();
+    // Answers still on their way hold their requests, and those hold the client: let them land
+    // and go, so the client's worker has ended before the queue it posts to goes with the app.
+    std::weak_ptr<CurlHttpClient> client = http;
+    http.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!client.expired() && std::chrono::steady_clock::now() < limit) app.GetEngine().Queue().WaitAndRun(20);
 }
 
 MenuScene& MenuHarness::Open() {
@@ -113,11 +116,27 @@ MenuScene& MenuHarness::Open() {
     return *menu_;
 }
 
-void MenuHarness::Step(double dt) { app.Step(dt); }
+void MenuHarness::SyncServerClock() {
+    // The server decides what an earn may claim by its own clock: it reads the menu's.
+    if (!backend) return;
+    const TimeText::TimePoint now = serverTime.value_or(TimeText::Now());
+    if (now == serverClock_) return;
+    serverClock_ = now;
+    lumen::testing::WriteClockFile(dir.path() / "clock", now);
+}
 
-void MenuHarness::StepSeconds(double seconds, double dt) { app.StepSeconds(seconds, dt); }
+void MenuHarness::Step(double dt) {
+    SyncServerClock();
+    app.Step(dt);
+}
+
+void MenuHarness::StepSeconds(double seconds, double dt) {
+    SyncServerClock();
+    app.StepSeconds(seconds, dt);
+}
 
 bool MenuHarness::WaitForServer(const std::function<bool()>& done) {
+    SyncServerClock();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
@@ -148,9 +167,10 @@ Json MenuHarness::ServerRecord() {
 }
 
 void MenuHarness::Grant(int32_t coins, int32_t tickets) {
+    SyncServerClock();
     lumen::testing::RunCommand({lumen::testing::BackendProgram(), "grant", "--db", (dir.path() / "backend.db").string(),
                                 "--uid", std::to_string(credentials->Uid()), "--coins", std::to_string(coins),
-                                "--tickets", std::to_string(tickets)});
+                                "--tickets", std::to_string(tickets), "--clock-file", (dir.path() / "clock").string()});
 }
 
 bool MenuHarness::Press(Button* button) { return button && button->Click(); }

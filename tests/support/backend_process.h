@@ -9,22 +9,10 @@
 
 #include <sys/types.h>
 
+#include "loopback.h"
+#include "test_files.h"
+
 namespace lumen::testing {
-
-/// A temporary folder removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    /// Writes a file below the folder, making its folders.
-    void Write(const std::filesystem::path& relative, const std::string& content) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 struct CommandResult {
     int exitCode = -1;
@@ -42,9 +30,8 @@ int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace);
 /// The built program.
 std::string BackendProgram();
 
-/// A loopback port nothing listens on now (bound, read back, closed): for a server that is
-/// started, stopped and started again on the same address.
-int FreeLoopbackPort();
+/// Sets the time a server or command given --clock-file FILE reads.
+void WriteClockFile(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
 
 struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue, daily tiers
@@ -59,6 +46,9 @@ struct BackendOptions {
     std::string db;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
+    /// Every signed earn applied as sent (the "openEarns" setting), for checks of the protocol
+    /// and load that are not about what an earn may claim.
+    bool openEarns = false;
 };
 
 class BackendProcess {
@@ -77,6 +67,10 @@ public:
     const std::filesystem::path& Folder() const { return dir_.path(); }
     std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
     std::filesystem::path DbPath() const { return dir_.path() / "backend.db"; }
+    /// The server's time (and that of grant commands given ClockFile()): until the first call,
+    /// the system's. With the own arguments only.
+    void SetClock(std::chrono::system_clock::time_point now) const;
+    std::filesystem::path ClockFile() const { return dir_.path() / "clock"; }
     /// What the process wrote to stderr so far (after Stop: all of it).
     std::string ErrorOutput() const;
 
@@ -86,7 +80,7 @@ public:
     void Kill();
 
 private:
-    TempDir dir_;
+    TempFolder dir_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::filesystem::path errPath_;

@@ -10,11 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +19,6 @@ namespace lumen::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// Starts args with stdout on a pipe (returned) and stderr into errPath.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead,
@@ -70,24 +60,6 @@ constexpr const char* kDailyReward = R"({"tiers": [{"firstDay": 0, "lastDay": 2,
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumen-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void TempDir::Write(const fs::path& relative, const std::string& content) const {
-    fs::path target = path_ / relative;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary);
-    out << content;
-}
-
 std::string BackendProgram() {
     std::string path = LUMEN_BIN_DIR;  // appended step by step: GCC 12 warns wrongly on a + chain here
     path += "/lumen-backend";
@@ -95,7 +67,7 @@ std::string BackendProgram() {
 }
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
-    TempDir scratch;
+    TempFolder scratch;
     fs::path errPath = scratch.path() / "stderr";
     int out = -1;
     pid_t pid = Spawn(args, errPath, &out);
@@ -117,21 +89,6 @@ CommandResult RunCommand(const std::vector<std::string>& args) {
     return result;
 }
 
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOptions options) {
     fs::create_directories(ContentDir());
     if (options.defaultContent) {
@@ -144,9 +101,14 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
-        args.insert(args.end(), {"--port", std::to_string(options.port), "--db",
-                                 options.db.empty() ? DbPath().string() : options.db, "--content",
-                                 ContentDir().string(), "--client-word", kClientWord});
+        args.insert(
+            args.end(),
+            {"--port", std::to_string(options.port), "--db", options.db.empty() ? DbPath().string() : options.db,
+             "--content", ContentDir().string(), "--client-word", kClientWord, "--clock-file", ClockFile().string()});
+    }
+    if (options.openEarns) {
+        dir_.Write("open-earns.json", R"({"openEarns": true})");
+        args.insert(args.end(), {"--config", (dir_.path() / "open-earns.json").string()});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;
@@ -169,6 +131,16 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
 }
 
 BackendProcess::~BackendProcess() { Stop(); }
+
+void BackendProcess::SetClock(std::chrono::system_clock::time_point now) const { WriteClockFile(ClockFile(), now); }
+
+void WriteClockFile(const fs::path& file, std::chrono::system_clock::time_point now) {
+    // Renamed into place, so the server never reads half a number.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const fs::path next = file.string() + ".next";
+    std::ofstream(next, std::ios::binary | std::ios::trunc) << ms;
+    fs::rename(next, file);
+}
 
 std::string BackendProcess::ErrorOutput() const { return ReadFile(errPath_); }
 
