@@ -4,7 +4,8 @@
 # for a campaign. What a run finds stays in build/fuzz/findings/ (the input and its log).
 #
 #   scripts/fuzz.sh                      every target for LUMEN_FUZZ_SECONDS (3) seconds,
-#                                        LUMEN_FUZZ_PARALLEL (the cores, at most 4) at once
+#                                        LUMEN_FUZZ_PARALLEL (the cores, at most 4) at once;
+#                                        LUMEN_JOBS sets the build's jobs (the same by default)
 #   LUMEN_FUZZ_SECONDS=600 scripts/fuzz.sh game_service_fuzz ...
 #
 # New inputs a run discovers are kept in build/fuzz/corpus/<target>/, so a campaign goes on
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${LUMEN_FUZZ_SECONDS:-3}
 jobs=$(nproc 2>/dev/null || echo 2)
-jobs=$(( jobs < 4 ? jobs : 4 ))
+jobs=${LUMEN_JOBS:-$(( jobs < 4 ? jobs : 4 ))}
 # Each target runs in one process: as many at once as the build uses cores.
 parallel=${LUMEN_FUZZ_PARALLEL:-$jobs}
 

@@ -1,9 +1,11 @@
 // Any sequence of requests to the game server's handlers, one a line:
 //
-//   [@]endpoint?url-encoded-fields   a request as account A (or B with "@"); the client word,
-//                                    uid and password are added after the fields (a field
+//   [!][@]endpoint?url-encoded-fields  a request as account A (or B with "@"); the client
+//                                    word, uid and password are added after the fields (a field
 //                                    given first wins), and an earn without a "signature"
-//                                    gets the right one; "$TOKEN" in a value is the last token
+//                                    gets the right one; "$TOKEN" in a value is the last token;
+//                                    "!" sends it to a second server on the same database whose
+//                                    earns are open (applied as sent, as for load tests)
 //   issue KIND ID                    a sign-in page hands out a token
 //   +SECONDS                         the clock moves on
 //
@@ -13,7 +15,12 @@
 // credentials open that account; a new account starts with the server's own balances; a slot
 // or a pass is sold exactly as the purchase rules say (the served menu's stories and passes, the
 // next of two slots at 100 x its number, a pass once at 500), and a refusal by those rules
-// changes nothing.
+// changes nothing. The economy rules, written again from what a player is told: an earn that
+// adds to a balance without buying anything is applied only when a reward pays it (tickets
+// alone: back up to 3, one per 2 hours short; 0 tickets and 2 coins: an ad, 3 at once and one
+// more per 2 hours since the first; otherwise a newcomer day's amounts, once, from that day
+// on, within 7 days of registering, with a paid choice on record for a paid-choice day; never
+// for a cosmetic); an earn answered with an error changes no balance.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -53,10 +60,41 @@ const std::vector<std::string> kMenuPasses = {"FOXPASS", "NOSTORY"};
 // What the purchase rules refuse with.
 const std::vector<std::string> kRuleRefusals = {"one purchase at a time", "wrong price", "unknown story",
                                                 "no more slots for this story", "unknown pass"};
+// The newcomer days: amounts none of the narrower rules pays, so an award names its rule; day 6
+// has a task the game does not count and can never be paid.
+constexpr const char* kNewcomer =
+    R"({"days": [)"
+    R"({"day": 1, "type": "END_STORY", "maxTaskProgress": 1, "ticketReward": 1, "goldReward": 5},)"
+    R"({"day": 2, "type": "FREE_CHOICE", "maxTaskProgress": 3, "goldReward": 10},)"
+    R"({"day": 3, "type": "PAID_CHOICE", "maxTaskProgress": 1, "goldReward": 15},)"
+    R"({"day": 6, "type": "DANCE", "maxTaskProgress": 1, "goldReward": 30},)"
+    R"({"day": 7, "type": "END_STORY", "maxTaskProgress": 3, "ticketReward": 2, "goldReward": 50}]})";
+struct Day {
+    int day;
+    const char* type;
+    int32_t tickets, coins;
+};
+constexpr Day kDays[] = {{1, "END_STORY", 1, 5},
+                         {2, "FREE_CHOICE", 0, 10},
+                         {3, "PAID_CHOICE", 0, 15},
+                         {6, "DANCE", 0, 30},
+                         {7, "END_STORY", 2, 50}};
+using Time = std::chrono::system_clock::time_point;
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+// The clocks of the rules give the claimant this much.
+constexpr seconds kGrace{30};
 
 struct Account {
     int64_t uid = -1;
     std::string password;
+    // What the rules have paid the account, as the harness saw it.
+    Time registered;
+    std::optional<Time> ticketsShortSince;
+    int adsPaid = 0;
+    std::optional<Time> firstAd;
+    int newcomerDaysPaid = 0;  // bit (day - 1)
 };
 
 struct Balances {
@@ -84,6 +122,7 @@ public:
             content / "release/lumenhall/promo/daily_reward.json",
             R"({"tiers": [{"firstDay": 0, "lastDay": 2, "reward": 10}, {"firstDay": 3, "lastDay": 99, "reward": 30}]})");
         WriteFile(content / "release/lumenhall/menu.json", kMenu);
+        WriteFile(content / "release/lumenhall/promo/newcomer.json", kNewcomer);
         catalog_ = std::make_unique<ContentCatalog>(content, "release/lumenhall");
         Reset();
     }
@@ -100,6 +139,8 @@ public:
         settings.serverSecret = "secret";
         settings.signInTokenLifetime = std::chrono::seconds(600);
         service_ = std::make_unique<GameService>(*storage_, *catalog_, settings, [this] { return now_; });
+        settings.openEarns = true;
+        openService_ = std::make_unique<GameService>(*storage_, *catalog_, settings, [this] { return now_; });
         if (sqlite3_open_v2(db.c_str(), &reader_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             fuzz::Fail("cannot open the database to check it");
         }
@@ -126,6 +167,7 @@ private:
         if (reader_) sqlite3_close(reader_);
         reader_ = nullptr;
         service_.reset();
+        openService_.reset();
         storage_.reset();
     }
 
@@ -133,7 +175,7 @@ private:
         ResponseData r = service_->Handle("register", {{"syncmess", kWord}, {"password", password}});
         auto uid = ParseInt64(r.answer);
         if (!uid) fuzz::Fail("registration failed: " + r.error);
-        return {*uid, password};
+        return {*uid, password, now_};
     }
 
     void Line(std::string_view line) {
@@ -150,7 +192,9 @@ private:
             token_ = service_->IssueSignInToken(rest.substr(0, space), rest.substr(space + 1));
             return;
         }
-        const bool asB = line.front() == '@';
+        const bool open = line.front() == '!';
+        if (open) line.remove_prefix(1);
+        const bool asB = !line.empty() && line.front() == '@';
         if (asB) line.remove_prefix(1);
         const size_t question = line.find('?');
         const std::string endpoint(line.substr(0, question));
@@ -159,13 +203,12 @@ private:
         for (auto& [name, value] : form) {
             for (size_t at; (at = value.find("$TOKEN")) != std::string::npos;) value.replace(at, 6, token_);
         }
-        Request(endpoint, std::move(form), asB ? 1 : 0);
+        Request(endpoint, std::move(form), asB ? 1 : 0, open ? *openService_ : *service_);
     }
 
-    void Request(const std::string& endpoint, FormFields form, int who) {
+    void Request(const std::string& endpoint, FormFields form, int who, GameService& service) {
         // A copy: a deletion replaces the account in its slot.
         const Account account = accounts_[who];
-        const bool forA = who == 0;
         if (endpoint == "earnData" && !FindField(form, "signature")) Sign(form);
         form.emplace_back("syncmess", kWord);
         form.emplace_back("uid", std::to_string(account.uid));
@@ -174,9 +217,18 @@ private:
         const Balances beforeA = BalancesOf(accounts_[0].uid), beforeB = BalancesOf(accounts_[1].uid);
         const std::string* opId = FindField(form, "op_id");
         const bool sentAsAccount = *FindField(form, "uid") == std::to_string(account.uid);
+        // The account the request names, which fields given first may make the other one.
+        int target = -1;
+        for (int i : {0, 1}) {
+            if (*FindField(form, "uid") == std::to_string(accounts_[i].uid)) target = i;
+        }
+        const bool forA = target == 0;
         const bool purchase = endpoint == "earnData" && sentAsAccount && ClaimsPurchase(form);
+        const bool reward = endpoint == "earnData" && target >= 0 && &service == service_.get() &&
+                            !ClaimsPurchase(form) && opId && !operations_.count(*opId) && ClaimsReward(form);
         const std::optional<AccountServerData> held = purchase ? ServerData(account) : std::nullopt;
-        const ResponseData r = endpoint == "log" ? service_->HandleLog(form) : service_->Handle(endpoint, form);
+        const std::optional<AccountServerData> heldByTarget = reward ? ServerData(accounts_[target]) : std::nullopt;
+        const ResponseData r = endpoint == "log" ? service.HandleLog(form) : service.Handle(endpoint, form);
 
         fuzz::Expect(r.answer.empty() != r.error.empty(), "an answer with both or neither of answer and error");
         fuzz::Expect(r.error != "internal error" && r.error != GameService::kServerBusy,
@@ -187,22 +239,28 @@ private:
 
         if (r.error == GameService::kOperationUsed) {
             auto seen = opId ? operations_.find(*opId) : operations_.end();
-            fuzz::Expect(seen == operations_.end() || seen->second.uid != account.uid,
+            fuzz::Expect(seen == operations_.end() || target < 0 || seen->second.uid != accounts_[target].uid,
                          "an operation was refused to the account that applied it");
         }
         if (purchase && held) CheckPurchase(form, *held, r, ServerData(account));
-        if (!r.error.empty()) return;
         const Balances afterA = BalancesOf(accounts_[0].uid), afterB = BalancesOf(accounts_[1].uid);
-        if (endpoint == "earnData" && sentAsAccount && opId) {
-            CheckEarn(form, *opId, account.uid, r.answer, forA ? beforeA : beforeB, forA ? afterA : afterB);
+        if (endpoint == "earnData" && !r.error.empty()) {
+            fuzz::Expect(afterA == beforeA && afterB == beforeB, "an earn answered with an error changed a balance");
+        }
+        if (heldByTarget) CheckReward(form, accounts_[target], forA ? beforeA : beforeB, *heldByTarget, r);
+        for (Account& a : accounts_) NoteTickets(a);
+        if (!r.error.empty()) return;
+        if (endpoint == "earnData" && target >= 0 && opId) {
+            CheckEarn(form, *opId, accounts_[target].uid, r.answer, forA ? beforeA : beforeB, forA ? afterA : afterB);
             fuzz::Expect((forA ? afterB : afterA) == (forA ? beforeB : beforeA), "an earn changed another account");
         }
-        if (endpoint == "deleteAccount" && sentAsAccount) {
+        if (endpoint == "deleteAccount" && target >= 0) {
             // The next requests need an account to work on.
-            Account& slot = accounts_[who];
+            Account& slot = accounts_[target];
             fuzz::Expect(Query("SELECT COUNT(*) FROM accounts WHERE uid = " + std::to_string(slot.uid)) == 0,
                          "a deleted account is still there");
             slot = Register(slot.password);
+            NoteTickets(slot);
             return;
         }
         const std::string* action = FindField(form, "action");
@@ -316,6 +374,74 @@ private:
         }
     }
 
+    // An earn the economy rules decide: no purchase named, some amount above zero.
+    static bool ClaimsReward(const FormFields& form) {
+        const std::string *ticketText = FindField(form, "ticket"), *goldText = FindField(form, "gold");
+        if (!ticketText || !goldText) return false;
+        auto ticket = ParseInt32(*ticketText);
+        auto gold = ParseInt32(*goldText);
+        return ticket && gold && (*ticket > 0 || *gold > 0);
+    }
+
+    // Whether the rules pay this new earn (answered r), and what the account has been paid then.
+    void CheckReward(const FormFields& form, Account& account, const Balances& before, const AccountServerData& held,
+                     const ResponseData& r) {
+        const int32_t ticket = *ParseInt32(*FindField(form, "ticket"));
+        const int32_t gold = *ParseInt32(*FindField(form, "gold"));
+        const bool ad = ticket == 0 && gold == 2;
+        // Refusals the first ad and the first ticket short can never get.
+        if (ad && account.adsPaid == 0) {
+            fuzz::Expect(r.error.rfind("no rewarded ad left", 0) != 0, "the first ad was refused as none left");
+        }
+        if (ticket > 0 && gold == 0 && before.tickets < 3) {
+            fuzz::Expect(r.error.rfind("tickets come back only while", 0) != 0,
+                         "tickets short were refused as not short");
+        }
+        if (!r.error.empty()) return;
+        fuzz::Expect(!Names(form, "profileElement"), "a cosmetic was paid as a reward");
+        if (ticket > 0 && gold == 0) {
+            const auto steps = account.ticketsShortSince ? (now_ - *account.ticketsShortSince + kGrace) / hours(2) : 0;
+            fuzz::Expect(before.tickets + ticket <= 3, "tickets came back past 3");
+            fuzz::Expect(ticket <= steps, "tickets came back sooner than one per 2 hours short");
+            account.ticketsShortSince = now_;
+            return;
+        }
+        if (ad) {
+            // Each ad back costs 2 hours from the first; each restart of the clock may give away
+            // the grace once.
+            const int64_t back = account.firstAd ? (now_ - *account.firstAd + kGrace) / (minutes(120) - kGrace) : 0;
+            fuzz::Expect(account.adsPaid < 3 + back, "more ads paid than come back");
+            ++account.adsPaid;
+            if (!account.firstAd) account.firstAd = now_;
+            return;
+        }
+        const Day* day = nullptr;
+        for (const Day& d : kDays) {
+            if (d.tickets == ticket && d.coins == gold) day = &d;
+        }
+        fuzz::Expect(day != nullptr, "an earn no reward pays was applied");
+        const int bit = 1 << (day->day - 1);
+        const auto since = now_ - account.registered;
+        fuzz::Expect(!(account.newcomerDaysPaid & bit), "a newcomer day was paid twice");
+        fuzz::Expect(since < hours(24 * 7), "a newcomer day was paid after the promo");
+        fuzz::Expect((since + kGrace) / hours(24) + 1 >= day->day, "a newcomer day was paid before it came");
+        fuzz::Expect(std::string_view(day->type) != "DANCE", "a newcomer day with an uncounted task was paid");
+        if (std::string_view(day->type) == "PAID_CHOICE") {
+            fuzz::Expect(!held.paidChoicesMade.empty(), "a paid-choice day was paid without a paid choice");
+        }
+        account.newcomerDaysPaid |= bit;
+    }
+
+    // The rules count recovery from when the tickets fell short; reaching 3 ends the count.
+    void NoteTickets(Account& account) {
+        if (Query("SELECT COUNT(*) FROM accounts WHERE uid = " + std::to_string(account.uid)) == 0) return;
+        const int64_t tickets = BalancesOf(account.uid).tickets;
+        if (tickets >= 3)
+            account.ticketsShortSince.reset();
+        else if (!account.ticketsShortSince)
+            account.ticketsShortSince = now_;
+    }
+
     void CheckNewAccount(const std::string& answer, const std::string& password) {
         auto uid = ParseInt64(answer);
         fuzz::Expect(uid.has_value(), "a registration answered no account number");
@@ -362,6 +488,7 @@ private:
     std::unique_ptr<ContentCatalog> catalog_;
     std::unique_ptr<SqliteStorage> storage_;
     std::unique_ptr<GameService> service_;
+    std::unique_ptr<GameService> openService_;
     sqlite3* reader_ = nullptr;
     Account accounts_[2];
     struct Operation {
@@ -371,7 +498,7 @@ private:
     std::map<std::string, Operation> operations_;
     std::string token_;
     // 2024-05-17 23:59:00 UTC, a minute before a new day of the daily reward.
-    std::chrono::system_clock::time_point now_ = std::chrono::system_clock::from_time_t(1715990340);
+    Time now_ = std::chrono::system_clock::from_time_t(1715990340);
     int inputs_ = 0;
 };
 
