@@ -5,6 +5,7 @@
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
 #include "menus/placeholder_shop_tab.h"
+#include "menus/story_scene_panels.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -201,6 +202,8 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
     env->settingsStore = settings_.get();
     env->makeLoader = MakeLoader();
+    // The pass purchase, the episode reset and their pop-ups, as the menu shows them.
+    env->makePanels = MakeStoryScenePanels;
     return env;
 }
 
