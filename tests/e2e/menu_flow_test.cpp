@@ -61,14 +61,16 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
     ASSERT_TRUE(granted);
 
+    // Keys are read with value(): indexing a const Json by a key it lacks (a record that could
+    // not be read) is undefined and ended this process with a segfault instead of a report.
     // The server's account: 100 coins less for the slot, the 500 given spent on the pass; one
     // ticket for the restart; the slot and the pass recorded.
     const int32_t uid = Uid();
     const Json server = ServerData(uid);
     EXPECT_EQ(server.value("moneyOnAccount", -1), 100 - 100 + 500 - 500) << server.dump();
     EXPECT_EQ(server.value("ticketsOnAccount", -1), 3 - 1) << server.dump();
-    EXPECT_EQ(server["passKeywords"], Json::array({"LIGHTHOUSE_PASS"}));
-    EXPECT_EQ(server["storySlotsInfo"], Json::parse(R"([{"storyTAG":"FOXTRAIL","slotsCount":1}])"));
+    EXPECT_EQ(server.value("passKeywords", Json()), Json::array({"LIGHTHOUSE_PASS"}));
+    EXPECT_EQ(server.value("storySlotsInfo", Json()), Json::parse(R"([{"storyTAG":"FOXTRAIL","slotsCount":1}])"));
 
     // The user data file: the first slot finished S1E1 and stands at S1E2; the bought one, named
     // as typed and selected, was played and restarted (its history cut back to the first
@@ -80,12 +82,12 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
     const std::optional<Json> pass = Slot(client, "LIGHTHOUSE", 0);
     ASSERT_TRUE(first && second && pass) << client.dump();
     EXPECT_EQ(Episodes(*first), (std::vector<std::string>{"S1E1", "S1E2"}));
-    EXPECT_EQ((*second)["slotName"], "Вторая попытка");
+    EXPECT_EQ(second->value("slotName", ""), "Вторая попытка");
     EXPECT_EQ(Episodes(*second), (std::vector<std::string>{"S1E1", "S1E1*"}));
     EXPECT_EQ(Episodes(*pass), (std::vector<std::string>{"S1E1", "S1E1*"}));
-    for (const Json& meta : client["storyMetaInfos"]) {
-        if (meta["storyTAG"] == "FOXTRAIL") {
-            EXPECT_EQ(meta["selectedSlot"], 1);
+    for (const Json& meta : client.value("storyMetaInfos", Json::array())) {
+        if (meta.value("storyTAG", "") == "FOXTRAIL") {
+            EXPECT_EQ(meta.value("selectedSlot", -1), 1);
         }
     }
 

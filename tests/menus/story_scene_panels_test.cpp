@@ -109,7 +109,7 @@ TEST_F(StoryScenePanelsTest, ThePassBoughtAtTheEndOfAnEpisodeOpensTheNextOne) {
     ASSERT_TRUE(Until([&] { return builds == 2; })) << "the story scene loads again for the next episode";
     const Json record = h.ServerRecord();
     EXPECT_EQ(record.value("moneyOnAccount", -1), 0);
-    EXPECT_EQ(record["passKeywords"], Json::array({"LIGHTHOUSE_PASS"}));
+    EXPECT_EQ(record.value("passKeywords", Json()), Json::array({"LIGHTHOUSE_PASS"}));
     EXPECT_EQ(h.events->Of(LogType::ETUD_BOUGHT).size(), 1u);
     EXPECT_EQ(h.Snapshots("LIGHTHOUSE"), (std::vector<std::string>{"S1E2", "S1E2*"}));
 }
@@ -148,7 +148,7 @@ TEST_F(StoryScenePanelsTest, APurchaseThatCannotGoThroughLeavesTheEpisodeClosed)
         EXPECT_EQ(h.events->Of(LogType::ETUD_BOUGHT).size(), boughtBefore + (c.sent ? 1u : 0u));
         const Json record = h.ServerRecord();
         EXPECT_EQ(record.value("moneyOnAccount", -1), c.serverCoins);
-        EXPECT_EQ(record["passKeywords"], Json::array());
+        EXPECT_EQ(record.value("passKeywords", Json()), Json::array());
         EXPECT_EQ(h.Snapshots("LIGHTHOUSE"), (std::vector<std::string>{"S1E2"})) << "the next episode is not entered";
         h.app.Scenes().UnloadAll();
     }

@@ -21,8 +21,9 @@ protected:
     }
     void TearDown() override { TimeText::SetNowForTesting({}); }
 
+    /// From whatever the server holds now (a case before may have left a ticket or three).
     void SetTickets(int32_t tickets) {
-        h.Grant(0, tickets - 3);
+        h.Grant(0, tickets - h.ServerRecord().value("ticketsOnAccount", 0));
         h.FetchServer();
     }
     void StorePeriod(TimeText::TimePoint begun) {
