@@ -382,7 +382,7 @@ void StoryScene::Start() {
     // Taps wait until the first frame has been shown.
     gameStateViewModel->isClickBlocked = true;
     tapArea->SetInputTarget(false);
-    // Beside the episode, not in its requests: the episode does not wait for the icons.
+    // The stat icons load beside the episode, not in its requests: it does not wait for them.
     if (env_->loadEpisode) {
         spriteSheet->Load();
         env_->loadEpisode(*this);
