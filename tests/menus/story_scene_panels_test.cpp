@@ -1,7 +1,7 @@
 // The menus' pop-ups inside a real story scene (its episode loaded from the real lumen-backend):
 // the pass bought from the end panel's next episode, a refused or unaffordable purchase that
 // leaves the episode closed, the episode reset from the scene's restart button, and a story tag
-// the menu does not know.
+// the menu does not know (in the story scene and in the wardrobe).
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "gameplay/owner_player_data.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/views/end_panel_view.h"
+#include "gameplay/wardrobe_scene.h"
 #include "menu_harness.h"
 #include "menus/story_scene_panels.h"
 #include "platform/debug_log.h"
@@ -209,6 +210,24 @@ TEST_F(StoryScenePanelsTest, AStoryTagTheMenuDoesNotKnowLeadsBackToTheMenu) {
     ASSERT_TRUE(MenuHarness::Press(story->fatalErrorView->secondButton));
     h.Step();
     EXPECT_EQ(h.ActiveScene(), "Menu");
+}
+
+TEST_F(StoryScenePanelsTest, AWardrobeOfAStoryTheMenuDoesNotKnowGoesBackToTheMenu) {
+    auto wardrobe = std::make_shared<WardrobeSceneEnvironment>();
+    wardrobe->playerData = playerData.get();
+    wardrobe->texts = &texts;
+    wardrobe->settings = &sceneSettings;
+    wardrobe->loadingView = &h.loadingView;
+    wardrobe->makeLoader = h.env->makeLoader;
+    RegisterWardrobeScene(wardrobe, "WardrobeOfNothing");
+    LogCapture log;
+    h.app.LoadScene("WardrobeOfNothing", {{"story", "NOSUCH"}, {"return", "Menu"}});
+    h.StepSeconds(0.5);
+    EXPECT_EQ(h.ActiveScene(), "Menu");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "wardrobe: \"NOSUCH\" is not a story of menu.json; back to the menu"));
+    for (const UserSaveData& slot : h.owner->gameClientData.savesIds) EXPECT_NE(slot.storyTAG, "NOSUCH");
+    h.app.Scenes().UnloadAll();
+    UnregisterScene("WardrobeOfNothing");
 }
 
 }  // namespace
