@@ -18,6 +18,7 @@
 #include "state/game_state_model.h"
 #include "story/macros.h"
 #include "story/text_utils.h"
+#include "story_texts.h"
 
 namespace lumen {
 namespace {
@@ -348,9 +349,7 @@ std::vector<AssetFinding> FindUnknownSpeakers(const std::string& script, const s
         const std::string speaker = TrimText(f->actor);
         if (speaker.empty() || speaker == "..." || state.GetCharacterByName(speaker)) continue;
         if (seen.insert({episode.LineOfFrame(f->id), speaker}).second)
-            out.push_back({"", episode.LineOfFrame(f->id), true,
-                           "unknown speaker '" + speaker +
-                               "': heroes.json has no character of that name or alias, so no picture is shown"});
+            out.push_back({"", episode.LineOfFrame(f->id), true, UnknownSpeakerText(speaker)});
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     return out;

@@ -8,6 +8,7 @@
 //   assets FILE... --content DIR  every file the episodes ask for, checked against a content folder
 //   routes FILE...         every way through an episode: endings, dead ends, what no route reaches
 //   saves OLD NEW          where saves of the old script resume in the edited one
+//   lsp                    the language server for editors, on standard input and output
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@
 
 #include "asset_check.h"
 #include "built_episode.h"
+#include "lsp_command.h"
 #include "platform/debug_log.h"
 #include "platform/json_record.h"
 #include "platform/random.h"
@@ -331,6 +333,7 @@ int main(int argc, char** argv) {
 
     lumen::PlayCommand play(app);
     lumen::WriterCommands writer(app);
+    lumen::LspCommand lsp(app);
 
     try {
         app.parse(argc, argv);
@@ -356,6 +359,8 @@ int main(int argc, char** argv) {
         code = RunDot(file, seed);
     else if (play.Chosen())
         code = play.Run();
+    else if (lsp.Chosen())
+        code = lsp.Run();
     else if (int written = writer.Run(); written >= 0)
         code = written;
     // A large episode's graph is many small objects: the process ends without taking it apart.

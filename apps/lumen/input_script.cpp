@@ -22,6 +22,7 @@
 #include "menus/menu_scene.h"
 #include "platform/json_record.h"
 #include "platform/ui/engine.h"
+#include "platform/ui/text_element.h"
 #include "story/story_frame.h"
 #include "story/text_utils.h"
 
@@ -146,7 +147,7 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line" || step.what == "carousel") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
             } else if (step.what == "coins") {
                 auto n = ParseNumber(step.text);
@@ -797,6 +798,17 @@ bool InputScript::OptionsShown(int& viewIndex) const {
     return false;
 }
 
+bool InputScript::TextShown(const Element& element, const std::string& text) {
+    if (!element.Visible()) return false;
+    if (auto* shown = dynamic_cast<const TextElement*>(&element);
+        shown && shown->Text().find(text) != std::string::npos)
+        return true;
+    for (const auto& child : element.Children()) {
+        if (child && TextShown(*child, text)) return true;
+    }
+    return false;
+}
+
 bool InputScript::WaitHolds(const Step& step) {
     if (step.what == "seconds") return Now() - stepStarted_ >= step.number;
     if (step.what == "scene") {
@@ -832,6 +844,10 @@ bool InputScript::WaitHolds(const Step& step) {
         return FindNamed(host_.GetEngine().Persistent().Root(), "connectionScreen") != nullptr;
     }
     if (step.what == "line") return LineReady() && watch_->line.find(step.text) != std::string::npos;
+    if (step.what == "text") {
+        Scene* scene = ActiveScene();
+        return scene && TextShown(scene->Root(), step.text);
+    }
     if (step.what == "choice") {
         int viewIndex = -1;
         return OptionsShown(viewIndex);

@@ -7,6 +7,7 @@
 //   wait menu            the menu is open and no loading screen covers it
 //   wait dialogue        a line is on screen, typed out, open to taps
 //   wait line TEXT       the same, for a line that contains TEXT
+//   wait text TEXT       a text that contains TEXT is on screen (any text: a banner, a label)
 //   wait choice          a choice frame's options are on screen
 //   wait end-panel       the end-of-episode panel is up
 //   wait title           a title card is up and open to taps
@@ -150,6 +151,8 @@ private:
     struct StoryWatch;
 
     bool WaitHolds(const Step& step);
+    /// Whether `element` or one below it is a visible text that contains `text`.
+    static bool TextShown(const Element& element, const std::string& text);
     /// The options on screen, or none; `viewIndex` tells which stage place shows them.
     bool OptionsShown(int& viewIndex) const;
     bool LineReady() const;

@@ -4,6 +4,7 @@
 //         [--screenshot FILE --frames N] [--frame-stats] [--size WxH] [--font FILE]
 //         [--screenshot-every S [--screenshot-dir DIR]] [--quit-after S]
 //         [--input-script FILE] [--seed N]
+//   lumen --story-dir DIR [--episode S1E2] [--slot-from SAVE] [--no-reload] [window options]
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/scene_registry.h"
 #include "scripted_run.h"
+#include "story_dir_mode.h"
 #include "ui_demo_scene.h"
 
 int main(int argc, char** argv) {
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     auto* seedOption =
         cli.add_option("--seed", seed, "Seed of the story's and the mini-games' random numbers (repeatable runs)");
+    lumen::StoryDirOptions storyDir;
+    lumen::AddStoryDirOptions(cli, storyDir);
     CLI11_PARSE(cli, argc, argv);
 
     if (!screenshot.empty() && frames <= 0) {
@@ -98,6 +102,23 @@ int main(int argc, char** argv) {
         runOptions.script = std::move(*steps);
     }
     if (seedOption->count()) lumen::Random::Seed(seed);
+    if (!font.empty()) lumen::FontLibrary::SetDefaultFontPath(font);
+    lumen::SdlAppOptions options;
+    options.renderer = renderer;
+    options.screenshotPath = screenshot;
+    options.frames = frames;
+    options.frameStats = frameStats;
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+            std::fprintf(stderr, "lumen: --size wants WxH, e.g. 540x960\n");
+            return 2;
+        }
+        options.windowWidth = w;
+        options.windowHeight = h;
+    }
+    // A story folder from disk: no server, no data folder, none of the program's scenes.
+    if (!storyDir.folder.empty()) return lumen::RunStoryDir(storyDir, options, std::move(runOptions));
     if (!dataDir.empty()) lumen::Files::SetDataFolder(std::filesystem::absolute(dataDir));
 
     // The stores are read from the data folder, so the program comes after it is chosen.
@@ -110,26 +131,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumen: no scene named \"%s\"\n", scene.c_str());
         return 2;
     }
-    if (!font.empty()) lumen::FontLibrary::SetDefaultFontPath(font);
 
     std::unique_ptr<lumen::ScriptedRun> run;
-    lumen::SdlAppOptions options;
-    options.renderer = renderer;
-    options.screenshotPath = screenshot;
-    options.frames = frames;
-    options.frameStats = frameStats;
     options.afterFrame = [&run] {
         if (run) run->AfterFrame();
     };
-    if (!size.empty()) {
-        int w = 0, h = 0;
-        if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-            std::fprintf(stderr, "lumen: --size wants WxH, e.g. 540x960\n");
-            return 2;
-        }
-        options.windowWidth = w;
-        options.windowHeight = h;
-    }
 
     lumen::SdlApplication app(options);
     if (auto started = app.Init(); !started) {

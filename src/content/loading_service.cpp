@@ -345,4 +345,9 @@ LoadedAsset LoadingService::GetAsset(const std::string& path) const {
     return it == assetCache_.end() ? LoadedAsset{} : it->second;
 }
 
+void LoadingService::ForgetAsset(const std::string& path) {
+    assetCache_.erase(path);
+    assetCompiledCache_.erase(path);
+}
+
 }  // namespace lumen

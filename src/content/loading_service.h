@@ -72,6 +72,9 @@ public:
     CompiledAsset GetAsset(const std::string& path, AssetType type);
     /// What is loaded under `path`: raw bytes, a text asset, or none.
     LoadedAsset GetAsset(const std::string& path) const;
+    /// Drops what is held under `path` (its bytes and what they were decoded into), so that the
+    /// next request for it reads the file again: a file that changed in a local content folder.
+    void ForgetAsset(const std::string& path);
 
     void TriggerFatalNetworkError();
 

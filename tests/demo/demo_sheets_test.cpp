@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_fixture.h"
+#include "devtools/preview_texts.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/debug_log.h"
 #include "platform/ui/resource_paths.h"
@@ -131,6 +132,11 @@ TEST_F(DemoSheets, EveryKeyOfTheMenuAndProfileHasAnEnglishTranslation) {
         }
     }
     EXPECT_GT(keys, 50);
+}
+
+TEST_F(DemoSheets, ThePreviewsOwnTextsHaveAnEnglishTranslation) {
+    // lumen --story-dir shows them over the story, from the menu's sheet beside the folder.
+    for (const char* key : preview_texts::kAll) ExpectTranslated(key);
 }
 
 /// The languages a sheet ships: the columns that translate anything.

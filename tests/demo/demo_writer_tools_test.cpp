@@ -8,6 +8,7 @@
 
 #include "backend_process.h"
 #include "demo_fixture.h"
+#include "devtools/story_folder.h"
 
 namespace lumen::demo_test {
 namespace {
@@ -59,6 +60,21 @@ TEST(DemoWriterTools, EveryRouteOfEveryEpisodeIsExploredToAnEnd) {
             EXPECT_NE(result.out.find(": note: ending reached by"), std::string::npos) << result.out;
             EXPECT_EQ(result.out.find("dead end"), std::string::npos) << result.out;
         }
+    }
+}
+
+TEST(DemoWriterTools, EveryStoryFolderOpensForAPreviewWithItsMenuEntryAndPrices) {
+    const Json menu = ReadJson(GlobalDir() / "menu.json");
+    for (const auto& [story, scripts] : Stories()) {
+        SCOPED_TRACE(story.string());
+        Result<StoryFolder> folder = StoryFolder::Open(story);
+        ASSERT_TRUE(folder) << folder.error();
+        EXPECT_EQ(folder->menuFile, GlobalDir() / "menu.json") << "the entry comes from the menu";
+        EXPECT_TRUE(folder->menuSheet) << "the program's own texts come with it";
+        EXPECT_EQ(folder->Episodes().size(), scripts.size());
+        EXPECT_EQ(folder->pricesFile, ContentDir() / "server" / "prices.json");
+        EXPECT_FALSE(folder->prices.empty());
+        EXPECT_TRUE(folder->notes.empty()) << folder->notes.front();
     }
 }
 

@@ -85,6 +85,7 @@ TEST(InputScriptParse, AFaultyStepIsReportedWithItsLine) {
         {"wait", "no such condition: "},
         {"wait sometimes", "no such condition: sometimes"},
         {"wait line", "wait line wants a text"},
+        {"wait text", "wait text wants a text"},
         {"wait choice now", "wait choice takes nothing more"},
         {"wait seconds soon", "wait seconds wants a number"},
         {"timeout 0", "timeout wants a number of seconds"},

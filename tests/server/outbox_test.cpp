@@ -104,11 +104,15 @@ TEST_F(OutboxTest, OnlyGrantsAreKeptAndTheyGoAgainAsFirstSentOldestFirst) {
     // The three grants in the order they were made, then the balances.
     EXPECT_EQ(after, (std::vector<std::string>{"/api/achievementsData.php", "/api/earnData.php",
                                                "/api/proposedAchievementsData.php", "/api/gameServerData.php"}));
-    // Each exactly as first sent: the earn with its op_id and signature.
+    // Each exactly as first sent: the earn with its op_id and signature. The two earns went out
+    // together while the server was away, in either order, so the earn is found by its op_id.
     for (size_t k = 0; k < 3; ++k) {
         const auto& again = requests[sentWhileAway + 1 + k];
-        const auto first = std::find_if(requests.begin(), requests.end(),
-                                        [&](const RecordingServer::Received& r) { return r.path == again.path; });
+        const auto sentAway = requests.begin() + std::ptrdiff_t(sentWhileAway);
+        const auto first = std::find_if(requests.begin(), sentAway, [&](const RecordingServer::Received& r) {
+            return r.path == again.path && FieldValue(r.form, "op_id") == FieldValue(again.form, "op_id");
+        });
+        ASSERT_NE(first, sentAway) << again.path << " was not sent before";
         EXPECT_EQ(OwnFields(again.form), OwnFields(first->form)) << again.path;
         EXPECT_EQ(FieldValue(again.form, "uid"), "7");
         EXPECT_EQ(FieldCount(again.form, "syncmess"), 1u);

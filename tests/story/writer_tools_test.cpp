@@ -322,6 +322,16 @@ TEST_F(Folder, SavesShowAnEditThatMovesThemAndOneThatDoesNot) {
     EXPECT_EQ(same.code, 0) << same.out;
     EXPECT_NE(same.out.find("0 saves would resume elsewhere"), std::string::npos) << same.out;
     EXPECT_EQ(RunTool("saves " + before + " " + (root / "none.ink").string()).code, 2);
+
+    // A line taken out, the next one said by the same speaker: the save lands on that next line,
+    // which is no edit of the old one.
+    const std::string cut =
+        Script("cut.ink", "=== a ===\nAlex: Two.\n* [Stay]\n  Alex: Stayed.\n* [Go]\n  Alex: Went.\n-\n#X, 1\n");
+    ToolRun gone = RunTool("saves " + before + " " + cut);
+    EXPECT_EQ(gone.code, 1) << gone.out;
+    EXPECT_TRUE(Has(gone.out, before + ":2: warning: a save on this line (Alex: One.) resumes at " + cut +
+                                  ":2 (Alex: Two.); the line is gone from the new version"))
+        << gone.out;
 }
 
 }  // namespace
