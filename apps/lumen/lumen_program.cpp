@@ -4,7 +4,8 @@
 
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
-#include "menus/placeholder_shop_tab.h"
+#include "menus/newcomer_promo_view.h"
+#include "menus/shop_tab.h"
 #include "menus/story_scene_panels.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
@@ -86,6 +87,8 @@ void LumenProgram::Attach(Engine& engine) {
     }
     loadingView_.Attach(engine.Loop());
     screens_ = &engine.Persistent().Add<ProgramScreens>(loadingView_, engine.Persistent().Root());
+    // The rewarded ads of the whole run, over the engine's ad network.
+    ads_ = std::make_unique<AdsManager>(engine.Ads());
     pauseSubscription_ = engine.PauseChanged.Subscribe([](bool paused) {
         if (UserDataManager::singleton) UserDataManager::singleton->OnApplicationPause(paused);
     });
@@ -97,6 +100,7 @@ void LumenProgram::Shutdown() {
     engine_->PauseChanged.Unsubscribe(pauseSubscription_);
     // Scenes first: the story scenes hold the owner's snapshots and the loaders hold the client.
     engine_->Scenes().UnloadAll();
+    ads_.reset();
     InitializationManager::DestroyManager();
     UserDataManager::DestroyOwner();
     ClientDataService::WaitForPendingWrites();
@@ -228,10 +232,33 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
     env->storyScene = [this](const StoryData& story) { return EnsureStoryScene(story); };
     env->wardrobeScene = [this](const StoryData& story) { return EnsureWardrobeScene(story); };
     env->makeLoader = [this](Engine& engine) { return MakeLoader()(engine); };
-    // The shop is not built yet: its tab says so, and the pop-ups that lead to it arrive there.
-    env->panels.shop = [](MenuTabContext& context) { return std::make_unique<PlaceholderShopTab>(context); };
+    // The ad manager is made when the program attaches to the engine, maybe after this.
+    env->panels.shop = [this](MenuTabContext& context) { return std::make_unique<ShopTab>(context, ads_.get()); };
+    env->panels.dailyReward = [this](MenuTabContext& context) {
+        return std::make_unique<DailyRewardPresenter>(context, promo_.dailyRewardModel, Reminders());
+    };
+    env->panels.newComerPromo = [this](MenuTabContext& context) {
+        const MenuData* menu = Menu();
+        return std::make_unique<NewComerPromoViewModel>(context, promo_.newComerPromoModel,
+                                                        menu ? &menu->NewComerPromoEnabled : nullptr);
+    };
     menuEnvironment_ = env;
     return env;
+}
+
+ReminderScheduler LumenProgram::Reminders() {
+    Engine* engine = engine_;
+    SettingsStore* settings = settings_.get();
+    return [engine, settings](int id, const std::string& title, const std::string& text, std::chrono::seconds after) {
+        // Nothing when the player turned reminders off or the device does not allow them.
+        if (!engine || settings->GetInt("notificationSetting", 1) == 0) return;
+        LocalNotifications& notifications = engine->Notifications();
+        if (notifications.Permission() == NotificationPermission::NotAsked) notifications.RequestPermission();
+        if (notifications.Permission() != NotificationPermission::Granted) return;
+        notifications.CancelScheduled(id);
+        notifications.CancelDelivered(id);
+        notifications.Schedule(id, title, text, after);
+    };
 }
 
 std::string LumenProgram::EnsureStoryScene(const StoryData& story) {

@@ -19,6 +19,8 @@
 #include "gameplay/store_scene_settings.h"
 #include "gameplay/story_scene.h"
 #include "gameplay/wardrobe_scene.h"
+#include "menus/ads_manager.h"
+#include "menus/daily_reward_view.h"
 #include "menus/menu_scene.h"
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
@@ -89,6 +91,8 @@ private:
     void InitializeSettings();
     /// A loader of the asset server through the program's HTTP client.
     std::function<std::unique_ptr<LoadingService>(Engine&)> MakeLoader() const;
+    /// The daily reward's reminders, through the engine's notifications.
+    ReminderScheduler Reminders();
 
     AppConfiguration configuration_;
     std::unique_ptr<FileSettingsStore> settings_;
@@ -110,6 +114,7 @@ private:
     std::map<int32_t, AchievementCard> achievements_;
     /// The catalogues start-up downloads, for the menu's panels.
     PromoModel promo_;
+    std::unique_ptr<AdsManager> ads_;
     std::optional<uint64_t> miniGameSeed_;
     bool attached_ = false;
 };

@@ -51,6 +51,7 @@ struct Fixture {
         ServiceSettings settings;
         settings.clientWord = kWord;
         settings.serverSecret = "bench-secret";
+        settings.openEarns = true;  // earns of one coin, as fast as they come
         service = std::make_unique<GameService>(*storage, *catalog, settings);
     }
     ~Fixture() {

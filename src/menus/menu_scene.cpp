@@ -192,20 +192,29 @@ void MenuScene::Build(Scene& scene) {
         tabs[i]->SelectedImage = button->Find("selected");
     }
 
-    MenuTabContext context{scene,          *tabPanels[0], *captions,      scene.Routines(),
-                           engine.Clock(), assets.get(),  env_->settings, shared.switchPanel};
+    // Reward coins and pop-ups over everything built so far; it takes no taps itself.
+    auto& rewards = root.Add<Element>("rewardLayer");
+    rewards.Stretch();
+    rewardLayer = &rewards;
+    auto withRewards = [&](MenuTabContext context) {
+        context.coinCounter = menu.coinsText;
+        context.rewardLayer = &rewards;
+        return context;
+    };
+    MenuTabContext context = withRewards({scene, *tabPanels[0], *captions, scene.Routines(), engine.Clock(),
+                                          assets.get(), env_->settings, shared.switchPanel});
     if (env_->panels.profile) {
         profileTab = env_->panels.profile(context);
         menu.ProfileView = profileTab.get();
     }
-    MenuTabContext shopContext{scene,          *tabPanels[3], *captions,      scene.Routines(),
-                               engine.Clock(), assets.get(),  env_->settings, shared.switchPanel};
+    MenuTabContext shopContext = withRewards({scene, *tabPanels[3], *captions, scene.Routines(), engine.Clock(),
+                                              assets.get(), env_->settings, shared.switchPanel});
     if (env_->panels.shop) {
         shopTab = env_->panels.shop(shopContext);
         menu.ShopView = shopTab.get();
     }
-    MenuTabContext storiesContext{scene,          *tabPanels[2], *captions,      scene.Routines(),
-                                  engine.Clock(), assets.get(),  env_->settings, shared.switchPanel};
+    MenuTabContext storiesContext = withRewards({scene, *tabPanels[2], *captions, scene.Routines(), engine.Clock(),
+                                                 assets.get(), env_->settings, shared.switchPanel});
     if (env_->panels.newComerPromo) {
         newComerPromo = env_->panels.newComerPromo(storiesContext);
         menu.NewComerPanel = newComerPromo.get();
@@ -213,6 +222,11 @@ void MenuScene::Build(Scene& scene) {
     if (env_->panels.settings) {
         settingsPanel = env_->panels.settings(storiesContext);
         menu.SettingsView = settingsPanel.get();
+    }
+    if (env_->panels.dailyReward) {
+        MenuTabContext rouletteContext = withRewards({scene, *tabPanels[1], *captions, scene.Routines(), engine.Clock(),
+                                                      assets.get(), env_->settings, shared.switchPanel});
+        dailyReward = env_->panels.dailyReward(rouletteContext);
     }
     if (Button* settings = topBar->FindAs<Button>("settingsButton")) {
         menu.settingsButton = settings;

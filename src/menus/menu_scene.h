@@ -96,6 +96,8 @@ public:
     std::unique_ptr<IShopTab> shopTab;
     std::unique_ptr<INewComerPromoPanel> newComerPromo;
     std::unique_ptr<ISettingsPanel> settingsPanel;
+    std::unique_ptr<IMenuOverlay> dailyReward;
+    Element* rewardLayer = nullptr;
 
 private:
     void Build(Scene& scene);

@@ -30,6 +30,10 @@ struct MenuTabContext {
     SettingsStore* settings = nullptr;
     /// The tab bar's switch: 0 profile, 1 roulette, 2 stories, 3 shop, 4 dating.
     std::function<void(int32_t panelId)> switchPanel;
+    /// The coin counter of the top bar (where reward coins fly to), and a full-screen layer
+    /// over the whole menu for the flights and reward pop-ups; taps pass through it.
+    Element* coinCounter = nullptr;
+    Element* rewardLayer = nullptr;
 };
 
 /// The profile tab (Part of the profile and cosmetics work).
@@ -68,11 +72,19 @@ public:
     virtual void Open() = 0;
 };
 
+/// A pop-up over the whole menu that lives with it (the daily reward).
+class IMenuOverlay {
+public:
+    virtual ~IMenuOverlay() = default;
+};
+
 struct MenuPanelFactories {
     std::function<std::unique_ptr<IProfileTab>(MenuTabContext&)> profile;
     std::function<std::unique_ptr<IShopTab>(MenuTabContext&)> shop;
     std::function<std::unique_ptr<INewComerPromoPanel>(MenuTabContext&)> newComerPromo;
     std::function<std::unique_ptr<ISettingsPanel>(MenuTabContext&)> settings;
+    /// Built over the menu (its context's panel is the roulette tab, for a button that opens it).
+    std::function<std::unique_ptr<IMenuOverlay>(MenuTabContext&)> dailyReward;
 };
 
 }  // namespace lumen

@@ -93,7 +93,8 @@ protected:
         return link.substr(start, link.find('&', start) - start);
     }
 
-    BackendProcess backend;
+    // Signatures and op ids on any amounts; what an earn may claim is the economy rules' test.
+    BackendProcess backend{{}, BackendOptions{.openEarns = true}};
 };
 
 TEST_F(BackendHttpTest, HealthAnswersHeadAndGet) {

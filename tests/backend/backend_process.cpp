@@ -144,9 +144,14 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
     errPath_ = dir_.path() / "backend.stderr";
     std::vector<std::string> args = {BackendProgram(), "serve"};
     if (options.ownArguments) {
-        args.insert(args.end(), {"--port", std::to_string(options.port), "--db",
-                                 options.db.empty() ? DbPath().string() : options.db, "--content",
-                                 ContentDir().string(), "--client-word", kClientWord});
+        args.insert(
+            args.end(),
+            {"--port", std::to_string(options.port), "--db", options.db.empty() ? DbPath().string() : options.db,
+             "--content", ContentDir().string(), "--client-word", kClientWord, "--clock-file", ClockFile().string()});
+    }
+    if (options.openEarns) {
+        dir_.Write("open-earns.json", R"({"openEarns": true})");
+        args.insert(args.end(), {"--config", (dir_.path() / "open-earns.json").string()});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out = -1;
@@ -169,6 +174,16 @@ BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOption
 }
 
 BackendProcess::~BackendProcess() { Stop(); }
+
+void BackendProcess::SetClock(std::chrono::system_clock::time_point now) const { WriteClockFile(ClockFile(), now); }
+
+void WriteClockFile(const fs::path& file, std::chrono::system_clock::time_point now) {
+    // Renamed into place, so the server never reads half a number.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const fs::path next = file.string() + ".next";
+    std::ofstream(next, std::ios::binary | std::ios::trunc) << ms;
+    fs::rename(next, file);
+}
 
 std::string BackendProcess::ErrorOutput() const { return ReadFile(errPath_); }
 

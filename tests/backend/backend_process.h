@@ -46,6 +46,9 @@ std::string BackendProgram();
 /// started, stopped and started again on the same address.
 int FreeLoopbackPort();
 
+/// Sets the time a server or command given --clock-file FILE reads.
+void WriteClockFile(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
+
 struct BackendOptions {
     /// server/prices.json, server/promocodes.json, and the profile catalogue, daily tiers
     /// and menu (one story "story_a" with the pass "PASS_A") under release/lumenhall, written
@@ -59,6 +62,9 @@ struct BackendOptions {
     std::string db;
     /// The working folder of the process; empty: the test's.
     std::string workDir;
+    /// Every signed earn applied as sent (the "openEarns" setting), for checks of the protocol
+    /// and load that are not about what an earn may claim.
+    bool openEarns = false;
 };
 
 class BackendProcess {
@@ -77,6 +83,10 @@ public:
     const std::filesystem::path& Folder() const { return dir_.path(); }
     std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
     std::filesystem::path DbPath() const { return dir_.path() / "backend.db"; }
+    /// The server's time (and that of grant commands given ClockFile()): until the first call,
+    /// the system's. With the own arguments only.
+    void SetClock(std::chrono::system_clock::time_point now) const;
+    std::filesystem::path ClockFile() const { return dir_.path() / "clock"; }
     /// What the process wrote to stderr so far (after Stop: all of it).
     std::string ErrorOutput() const;
 

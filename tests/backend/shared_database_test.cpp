@@ -25,7 +25,11 @@ using namespace std::chrono_literals;
 /// A config file that puts both instances on the database with the same secret; the URL stays
 /// off the command line.
 std::string WriteConfig(const TempDir& dir, const std::string& db) {
-    Json config = {{"db", db}, {"serverSecret", "shared-secret"}, {"clientWord", BackendProcess::kClientWord}};
+    // Earns of one coin, as many as the clients can send: no economy rules.
+    Json config = {{"db", db},
+                   {"serverSecret", "shared-secret"},
+                   {"clientWord", BackendProcess::kClientWord},
+                   {"openEarns", true}};
     dir.Write("backend.json", DumpJson(config));
     return (dir.path() / "backend.json").string();
 }

@@ -377,6 +377,66 @@ TEST_P(StorageTest, AnOperationIdIsAppliedOnceWhoeverRacesForIt) {
     for (int64_t uid : uids) EXPECT_EQ(Data(uid).moneyOnAccount, paid[uid]) << "account " << uid;
 }
 
+TEST_P(StorageTest, EconomyStateAndRefusalsAreKeptPerAccountAndGoWithIt) {
+    int64_t uid = -1;
+    Write([&](StorageSession& s) {
+        NewAccount account;
+        account.createdAt = "2024-05-17T10:00:00Z";
+        uid = s.CreateAccount(account);
+        s.ApplyBalanceChange(uid, {0, 2, "test", ""});
+    });
+    const int64_t other = MakeAccount();
+    Read([&](StorageSession& s) {
+        auto fresh = s.LoadEconomy(uid);
+        ASSERT_TRUE(fresh.has_value());
+        EXPECT_EQ(fresh->adsAvailable, 3);
+        EXPECT_EQ(fresh->ticketsShortSince, 0);
+        EXPECT_EQ(fresh->ticketsOnAccount, 2);
+        EXPECT_EQ(fresh->registeredAt, "2024-05-17T10:00:00Z");
+        EXPECT_FALSE(s.LoadEconomy(uid + 1000).has_value());
+    });
+    EconomyState state;
+    state.adsAvailable = 1;
+    state.adRecoveryAt = 1715940000000;
+    state.ticketsShortSince = 1715941000000;
+    state.newcomerDaysCollected = 0b101;
+    Write([&](StorageSession& s) {
+        s.StoreEconomy(uid, state);
+        state.adsAvailable = 0;  // stored twice: the second replaces the first
+        s.StoreEconomy(uid, state);
+        for (int i = 0; i < 5; ++i) {
+            s.RecordRefusal({uid, "2024-05-17T10:00:0" + std::to_string(i) + "Z", "adReward", 2, 0, "none left",
+                             "op-" + std::to_string(i)});
+        }
+        s.RecordRefusal({other, "2024-05-17T11:00:00Z", "earn", 9, 0, "no rule", "x"});
+    });
+    // A rolled-back store leaves the state as it was.
+    storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
+        s.StoreEconomy(uid, EconomyState{});
+        return false;
+    });
+    Read([&](StorageSession& s) {
+        auto kept = s.LoadEconomy(uid);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->adsAvailable, 0);
+        EXPECT_EQ(kept->adRecoveryAt, 1715940000000);
+        EXPECT_EQ(kept->ticketsShortSince, 1715941000000);
+        EXPECT_EQ(kept->newcomerDaysCollected, 0b101);
+        auto latest = s.LoadRefusals(uid, 3);
+        ASSERT_EQ(latest.size(), 3u);
+        EXPECT_EQ(latest.front().reference, "op-2");  // the latest three, oldest first
+        EXPECT_EQ(latest.back().reference, "op-4");
+        EXPECT_EQ(latest.back().kind, "adReward");
+        EXPECT_EQ(latest.back().coins, 2);
+        EXPECT_EQ(s.LoadRefusals(other, 10).size(), 1u);
+    });
+    Write([&](StorageSession& s) { s.DeleteAccount(uid); });
+    Read([&](StorageSession& s) {
+        EXPECT_FALSE(s.LoadEconomy(uid).has_value());
+        EXPECT_TRUE(s.LoadRefusals(uid, 10).empty());
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; });
 

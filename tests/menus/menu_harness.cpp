@@ -49,7 +49,8 @@ MenuHarness::MenuHarness(MenuData menu, HarnessOptions options) : menuData(std::
         backendOptions.defaultContent = false;
         backend = std::make_unique<BackendProcess>(
             std::vector<std::string>{"--port", "0", "--db", (dir.path() / "backend.db").string(), "--content",
-                                     LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord},
+                                     LUMEN_DEMO_CONTENT_DIR, "--client-word", BackendProcess::kClientWord,
+                                     "--clock-file", (dir.path() / "clock").string()},
             backendOptions);
         http = std::make_shared<CurlHttpClient>(app.GetEngine().Queue());
         ServerEnvironment::InstallHttpClient(http);
@@ -113,11 +114,27 @@ MenuScene& MenuHarness::Open() {
     return *menu_;
 }
 
-void MenuHarness::Step(double dt) { app.Step(dt); }
+void MenuHarness::SyncServerClock() {
+    // The server decides what an earn may claim by its own clock: it reads the menu's.
+    if (!backend) return;
+    const TimeText::TimePoint now = serverTime.value_or(TimeText::Now());
+    if (now == serverClock_) return;
+    serverClock_ = now;
+    lumen::testing::WriteClockFile(dir.path() / "clock", now);
+}
 
-void MenuHarness::StepSeconds(double seconds, double dt) { app.StepSeconds(seconds, dt); }
+void MenuHarness::Step(double dt) {
+    SyncServerClock();
+    app.Step(dt);
+}
+
+void MenuHarness::StepSeconds(double seconds, double dt) {
+    SyncServerClock();
+    app.StepSeconds(seconds, dt);
+}
 
 bool MenuHarness::WaitForServer(const std::function<bool()>& done) {
+    SyncServerClock();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
@@ -150,9 +167,11 @@ Json MenuHarness::ServerRecord() {
 }
 
 void MenuHarness::Grant(int32_t coins, int32_t tickets) {
+    SyncServerClock();
     auto granted = lumen::testing::RunCommand(
         {lumen::testing::BackendProgram(), "grant", "--db", (dir.path() / "backend.db").string(), "--uid",
-         std::to_string(credentials->Uid()), "--coins", std::to_string(coins), "--tickets", std::to_string(tickets)});
+         std::to_string(credentials->Uid()), "--coins", std::to_string(coins), "--tickets", std::to_string(tickets),
+         "--clock-file", (dir.path() / "clock").string()});
     // A grant the server refused (or could not write) would show only as wrong balances later.
     EXPECT_EQ(granted.exitCode, 0) << "lumen-backend grant: " << granted.out << granted.err;
 }

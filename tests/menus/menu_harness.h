@@ -18,6 +18,7 @@
 #include "platform/memory_settings_store.h"
 #include "server/logs_manager.h"
 #include "startup/loading_view.h"
+#include "state/time_text.h"
 
 namespace lumen {
 class CurlHttpClient;
@@ -92,8 +93,14 @@ public:
     /// The stories' scenes loaded so far (their names).
     std::vector<std::string> loadedStoryScenes;
 
+    /// Gives the server the menu's time (the manual clock's, when a test pins it), or
+    /// `serverTime` when set (a device whose clock is wrong).
+    void SyncServerClock();
+    std::optional<TimeText::TimePoint> serverTime;
+
 private:
     MenuScene* menu_ = nullptr;
+    TimeText::TimePoint serverClock_{};
 };
 
 }  // namespace lumen::menu_test

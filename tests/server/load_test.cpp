@@ -101,7 +101,7 @@ protected:
     }
 
     // A worker per connection, as many as there are clients.
-    BackendProcess backend{{"--threads", "256"}};
+    BackendProcess backend{{"--threads", "256"}, BackendOptions{.openEarns = true}};
     std::vector<Client> clients = std::vector<Client>(kClients);
     int replaysSent = 0;
     int replaysAnswered = 0;

@@ -136,7 +136,7 @@ TEST_F(OutboxTest, TheRealServerAppliesAKeptGrantOnceThoughItArrivesTwice) {
 
     backend->Stop();
     auto earned = Resolve(NewRequest<GetAchievement>(17, false, true));  // its reward: 25 coins
-    auto coins = Resolve(NewRequest<AskServerToEarn>(0, 10));
+    auto coins = Resolve(NewRequest<AskServerToEarn>(0, 2));             // a rewarded ad
     EXPECT_EQ(earned->fails, 1);
     EXPECT_EQ(coins->fails, 1);
     ASSERT_EQ(OnDisk().size(), 2u);
@@ -146,7 +146,7 @@ TEST_F(OutboxTest, TheRealServerAppliesAKeptGrantOnceThoughItArrivesTwice) {
     ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
     Resolve(NewRequest<FetchGameServer>(true));
     ASSERT_TRUE(PumpUntil([&] { return outbox->Empty() && owner.replacedServer >= 2; }));
-    EXPECT_EQ(owner.serverData.moneyOnAccount, 100 + 25 + 10);
+    EXPECT_EQ(owner.serverData.moneyOnAccount, 100 + 25 + 2);
     EXPECT_EQ(owner.serverData.achievements, std::vector<int32_t>{17});
 
     // The same two once more, from the file as it was before they went.
@@ -158,7 +158,7 @@ TEST_F(OutboxTest, TheRealServerAppliesAKeptGrantOnceThoughItArrivesTwice) {
     const int fetches = owner.replacedServer;
     again->ServerAnswered();
     ASSERT_TRUE(PumpUntil([&] { return again->Empty() && owner.replacedServer > fetches; }));
-    EXPECT_EQ(owner.serverData.moneyOnAccount, 100 + 25 + 10);
+    EXPECT_EQ(owner.serverData.moneyOnAccount, 100 + 25 + 2);
     EXPECT_EQ(owner.serverData.achievements, std::vector<int32_t>{17});
 }
 

@@ -78,7 +78,8 @@ protected:
         return path;
     }
 
-    BackendProcess backend;
+    // The protocol's checks earn any amounts; what an earn may claim is the economy rules' test.
+    BackendProcess backend{{}, BackendOptions{.openEarns = true}};
     std::shared_ptr<CapturingLogTransport> events = std::make_shared<CapturingLogTransport>();
 };
 

@@ -19,6 +19,7 @@
 
 #include "backend/backend_config.h"
 #include "backend/content_catalog.h"
+#include "backend/earn_rules.h"
 #include "backend/game_service.h"
 #include "backend/http_frontend.h"
 #include "backend/login_throttle.h"
@@ -49,6 +50,9 @@ std::string UtcStamp(int64_t milliseconds) {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return text;
 }
+
+// The latest refusals show prints; the table keeps them all.
+constexpr size_t kShownRefusals = 100;
 
 /// The failed logins of a key as show prints them; null when there are none.
 Json ThrottleJson(const std::optional<LoginThrottle>& state) {
@@ -130,7 +134,12 @@ int Serve(BackendConfig config) {
     settings.signInTokenLifetime = std::chrono::seconds(std::max(1, config.signInTokenLifetimeSeconds));
     settings.throttle.account = PolicyOf(config.accountLogins);
     settings.throttle.address = PolicyOf(config.addressLogins);
-    GameService service(*storage, catalog, settings);
+    settings.openEarns = config.openEarns;
+    if (config.openEarns) {
+        DebugLog::Warning("backend: openEarns is on: every signed earn is applied as sent, without the economy rules");
+    }
+    GameService service(*storage, catalog, settings,
+                        config.clockFile.empty() ? Clock{} : ClockFromFile(config.clockFile));
 
     FrontendSettings frontendSettings;
     frontendSettings.contentDir = config.content;
@@ -178,9 +187,12 @@ std::unique_ptr<Storage> OpenExisting(const std::string& db) {
 }
 
 int Grant(const std::string& db, const std::vector<int64_t>& uids, int32_t coins, int32_t tickets,
-          std::optional<int32_t> dailyDay) {
+          std::optional<int32_t> dailyDay, const std::string& clockFile) {
     auto storage = OpenExisting(db);
     if (!storage) return 1;
+    const Clock clock =
+        clockFile.empty() ? Clock([] { return std::chrono::system_clock::now(); }) : ClockFromFile(clockFile);
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(clock().time_since_epoch()).count();
     int failures = 0;
     for (int64_t uid : uids) {
         std::string outcome;
@@ -195,6 +207,8 @@ int Grant(const std::string& db, const std::vector<int64_t>& uids, int32_t coins
                     outcome = "refused: a balance would fall below zero or overflow";
                     return false;
                 }
+                // Tickets taken away start the wait for them to come back, as a spend does.
+                if (tickets != 0) NoteTicketBalance(s, uid, now);
                 if (dailyDay) s.SetDailyReward(uid, *dailyDay, data->dailyRewardsLastClaimedDay);
                 outcome = "ok";
                 return true;
@@ -212,10 +226,16 @@ int Show(const std::string& db, std::optional<int64_t> uid, const std::string& a
     auto storage = OpenExisting(db);
     if (!storage) return 1;
     std::optional<AccountServerData> data;
+    std::optional<EconomyState> economy;
+    std::vector<EarnRefusal> refusals;
     std::optional<LoginThrottle> throttle;
     try {
         storage->Transact(TransactionMode::Read, [&](StorageSession& s) {
-            if (uid) data = s.LoadServerData(*uid);
+            if (uid) {
+                data = s.LoadServerData(*uid);
+                economy = s.LoadEconomy(*uid);
+                refusals = s.LoadRefusals(*uid, kShownRefusals);
+            }
             throttle = s.LoadLoginThrottle(uid ? AccountThrottleKey(*uid) : AddressThrottleKey(address));
             return true;
         });
@@ -230,6 +250,30 @@ int Show(const std::string& db, std::optional<int64_t> uid, const std::string& a
             return 1;
         }
         out = Json(*data);
+        if (economy) {
+            Json e = Json::object();
+            e["adsAvailable"] = economy->adsAvailable;
+            e["adRecoveryAt"] = economy->adRecoveryAt > 0 ? Json(UtcStamp(economy->adRecoveryAt)) : Json(nullptr);
+            e["ticketsShortSince"] =
+                economy->ticketsShortSince > 0 ? Json(UtcStamp(economy->ticketsShortSince)) : Json(nullptr);
+            Json days = Json::array();
+            for (int day = 1; day <= kNewcomerDays; ++day) {
+                if (economy->newcomerDaysCollected & (1 << (day - 1))) days.push_back(day);
+            }
+            e["newcomerDaysCollected"] = days;
+            e["registeredAt"] = economy->registeredAt;
+            out["economy"] = e;
+        }
+        Json list = Json::array();
+        for (const EarnRefusal& r : refusals) {
+            list.push_back({{"at", r.at},
+                            {"kind", r.kind},
+                            {"coins", r.coins},
+                            {"tickets", r.tickets},
+                            {"reason", r.reason},
+                            {"reference", r.reference}});
+        }
+        out["refusals"] = list;
     } else {
         out = Json::object();
         out["address"] = address;
@@ -299,7 +343,9 @@ int main(int argc, char** argv) {
     serve->add_option("--config", configFile,
                       "JSON file with any of: host, port, db, content, clientWord, serverSecret, assetRoot, "
                       "threads, signInTokenLifetimeSeconds, deepLinkScheme, requestDeadlineMs, idleTimeoutMs, "
-                      "maxConnectionsPerAddress, maxBodyBytes, maxLogBodyBytes, accountLogins and addressLogins "
+                      "maxConnectionsPerAddress, maxBodyBytes, maxLogBodyBytes, openEarns (for load tests only: "
+                      "every signed earn is applied as sent, without the economy rules), accountLogins and "
+                      "addressLogins "
                       "(the failed-login throttles: {\"freeFailures\": 3, \"firstDelaySeconds\": 1, "
                       "\"lockoutFailures\": 10, \"lockoutSeconds\": 900, \"forgetAfterSeconds\": 3600} for "
                       "accounts; 20 free and 100 to lock for addresses; past the free failures each wait "
@@ -370,6 +416,11 @@ int main(int argc, char** argv) {
                                        "Scheme of the deep link the sign-in pages return to.")
                           ->capture_default_str();
 
+    auto* clockOpt = serve->add_option("--clock-file", cli.clockFile,
+                                       "For tests: the server's time is read from this file (milliseconds "
+                                       "since the epoch, in decimal) at every request; the system's time while "
+                                       "it cannot be read.");
+
     std::string db;
     std::vector<int64_t> uids;
     int32_t coins = 0;
@@ -385,11 +436,17 @@ int main(int argc, char** argv) {
     grant->add_option("--coins", coins, "Coins to add (negative: to take away).");
     grant->add_option("--tickets", tickets, "Tickets to add (negative: to take away).");
     auto* dailyOpt = grant->add_option("--daily-day", dailyDay, "New daily-reward day counter.");
+    std::string grantClock;
+    grant->add_option("--clock-file", grantClock,
+                      "For tests: the time is read from this file (milliseconds since the epoch), as serve's "
+                      "--clock-file.");
 
     int64_t showUid = -1;
     std::string showAddress;
     auto* show = app.add_subcommand("show",
-                                    "Print an account's server data as JSON, with its failed logins "
+                                    "Print an account's server data as JSON, with its economy state (\"economy\": "
+                                    "rewarded ads left, since when its tickets are short, newcomer days paid), "
+                                    "its latest refused earns and claims (\"refusals\") and its failed logins "
                                     "(\"loginThrottle\": the failures in a row, the last one, and until when "
                                     "no password is checked), or the failed logins of a client address.");
     show->add_option("--db", db, kDbHelp)->required();
@@ -436,10 +493,12 @@ int main(int argc, char** argv) {
         if (deadlineOpt->count()) config.requestDeadlineMs = cli.requestDeadlineMs;
         if (idleOpt->count()) config.idleTimeoutMs = cli.idleTimeoutMs;
         if (perAddressOpt->count()) config.maxConnectionsPerAddress = cli.maxConnectionsPerAddress;
+        if (clockOpt->count()) config.clockFile = cli.clockFile;
         return Serve(config);
     }
     if (*grant) {
-        return Grant(db, uids, coins, tickets, dailyOpt->count() ? std::optional<int32_t>(dailyDay) : std::nullopt);
+        return Grant(db, uids, coins, tickets, dailyOpt->count() ? std::optional<int32_t>(dailyDay) : std::nullopt,
+                     grantClock);
     }
     if (*show && !showUidOpt->count() && !showAddressOpt->count()) {
         std::cerr << "lumen-backend: show needs --uid or --address\n";

@@ -42,10 +42,14 @@ struct BackendConfig {
     LoginThrottleConfig accountLogins;
     LoginThrottleConfig addressLogins{20, 1, 100, 900, 3600};
     std::vector<std::string> trustedProxies;
+    /// Config only, for load tests: every signed earn is applied as sent (no economy rules).
+    bool openEarns = false;
+    /// For tests: the server's time is read from this file (see ClockFromFile); empty: the system's.
+    std::string clockFile;
 };
 LUMEN_RECORD(BackendConfig, host, port, db, content, clientWord, serverSecret, assetRoot, threads,
              signInTokenLifetimeSeconds, deepLinkScheme, requestDeadlineMs, idleTimeoutMs, maxConnectionsPerAddress,
-             maxBodyBytes, maxLogBodyBytes, accountLogins, addressLogins, trustedProxies)
+             maxBodyBytes, maxLogBodyBytes, accountLogins, addressLogins, trustedProxies, openEarns, clockFile)
 
 /// Reads a config file; "db" and "content" given there are taken relative to its folder.
 Result<BackendConfig> LoadBackendConfig(const std::filesystem::path& path, BackendConfig defaults = {});

@@ -135,6 +135,26 @@ int32_t ContentCatalog::DailyReward(int32_t day) {
     return 1;
 }
 
+std::vector<NewcomerDay> ContentCatalog::NewcomerDays() {
+    std::lock_guard lock(mutex_);
+    const Json& json = Load(assetRoot_ / "promo/newcomer.json");
+    std::vector<NewcomerDay> days;
+    if (!json.is_object()) return days;
+    auto list = json.find("days");
+    if (list == json.end() || !list->is_array()) return days;
+    for (const Json& entry : *list) {
+        NewcomerDay day;
+        day.day = IntMember(entry, "day").value_or(0);
+        if (day.day < 1 || day.day > 7) continue;
+        day.type = StringMember(entry, "type");
+        day.maxTaskProgress = IntMember(entry, "maxTaskProgress").value_or(0);
+        day.ticketReward = IntMember(entry, "ticketReward").value_or(0);
+        day.goldReward = IntMember(entry, "goldReward").value_or(0);
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
 bool ContentCatalog::HasStory(std::string_view storyTag) {
     return AnyStory([&](const Json& story) { return StringMember(story, "storyTAG") == storyTag; });
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json_record.h"
 
@@ -21,6 +22,15 @@ struct PromoReward {
     std::string code;  // as the catalogue spells it
     int32_t coins = 0;
     int32_t tickets = 0;
+};
+
+/// One day of {assetRoot}/promo/newcomer.json.
+struct NewcomerDay {
+    int32_t day = 0;
+    std::string type;
+    int32_t maxTaskProgress = 0;
+    int32_t ticketReward = 0;
+    int32_t goldReward = 0;
 };
 
 class ContentCatalog {
@@ -39,6 +49,9 @@ public:
     /// Coins of the tier of {assetRoot}/promo/daily_reward.json that holds the day; 1 when
     /// no tier does (what the client shows in that case).
     int32_t DailyReward(int32_t day);
+    /// The days of {assetRoot}/promo/newcomer.json in file order (entries without a day from 1 to
+    /// 7 left out); empty when the file is missing or bad.
+    std::vector<NewcomerDay> NewcomerDays();
     /// Whether {assetRoot}/menu.json lists a story with that `storyTAG`.
     bool HasStory(std::string_view storyTag);
     /// Whether a story of {assetRoot}/menu.json names that (non-empty) `passKeyword`.

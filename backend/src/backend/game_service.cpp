@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include <fstream>
+
+#include "backend/earn_rules.h"
 #include "backend/form_fields.h"
 #include "backend/purchase_rules.h"
 #include "platform/debug_log.h"
@@ -91,6 +94,17 @@ constexpr const char* kIdentityKeys[] = {"vk_id", "gp_id", "apple_id"};
 
 }  // namespace
 
+Clock ClockFromFile(std::string path) {
+    return [path = std::move(path)] {
+        std::ifstream in(path);
+        int64_t milliseconds = 0;
+        if (in >> milliseconds && milliseconds > 0) {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(milliseconds));
+        }
+        return std::chrono::system_clock::now();
+    };
+}
+
 // [SECTION] Dispatch
 
 GameService::GameService(Storage& storage, ContentCatalog& catalog, ServiceSettings settings, Clock clock)
@@ -156,12 +170,12 @@ ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFiel
     Request request{form};
     const std::string* uidText = FindField(form, "uid");
     const std::string* passwordText = FindField(form, "password");
-    auto uid = uidText ? ParseInt64(*uidText) : std::nullopt;
-    auto password = passwordText ? ParseInt64(*passwordText) : std::nullopt;
-    if (!uid || !password || *uid < 0 || *password < 0) return Error(kAccessDenied);
-    request.uid = *uid;
-    request.password = *password;
-    std::string digest = keyring_.CredentialDigest(*uid, *password);
+    const int64_t uid = uidText ? ParseInt64(*uidText).value_or(-1) : -1;
+    const int64_t password = passwordText ? ParseInt64(*passwordText).value_or(-1) : -1;
+    if (uid < 0 || password < 0) return Error(kAccessDenied);
+    request.uid = uid;
+    request.password = password;
+    std::string digest = keyring_.CredentialDigest(uid, password);
     const int64_t now = EpochMilliseconds(Now());
     const std::string accountKey = AccountThrottleKey(request.uid);
 
@@ -186,6 +200,15 @@ ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFiel
         if (result.error.empty() && result.answer.empty()) result.answer = "ok";
         return result.error.empty();
     });
+    if (request.refusal) {
+        // The request changed nothing; what it asked for is kept for the operator.
+        DebugLog::Info("backend: account " + std::to_string(request.uid) + ": " + request.refusal->kind +
+                       " refused: " + request.refusal->reason);
+        storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
+            s.RecordRefusal(*request.refusal);
+            return true;
+        });
+    }
     // Own write transactions: the request's own may be a read.
     if (failed) RecordLoginFailure(request.uid, clientAddress, now);
     if (hadFailures) {
@@ -238,6 +261,12 @@ void GameService::RecordLoginFailure(int64_t uid, std::string_view clientAddress
 
 // [SECTION] Accounts
 
+ResponseData GameService::Refused(const Request& r, std::string kind, int32_t coins, int32_t tickets,
+                                  std::string reason, std::string reference) {
+    r.refusal = EarnRefusal{r.uid, UtcStamp(Now()), std::move(kind), coins, tickets, reason, std::move(reference)};
+    return Error(std::move(reason));
+}
+
 ResponseData GameService::Register(const FormFields& form) {
     if (!ClientWordMatches(form)) return Error(kUpdateApp);
     const std::string* passwordText = FindField(form, "password");
@@ -266,7 +295,11 @@ ResponseData GameService::Register(const FormFields& form) {
     storage_.Transact(TransactionMode::Write, [&](StorageSession& s) {
         uid = s.CreateAccount(account);
         s.AddCredential(uid, keyring_.CredentialDigest(uid, *password));
-        return s.ApplyBalanceChange(uid, {settings_.startingCoins, settings_.startingTickets, "register", ""});
+        if (!s.ApplyBalanceChange(uid, {settings_.startingCoins, settings_.startingTickets, "register", ""})) {
+            return false;
+        }
+        NoteTicketBalance(s, uid, EpochMilliseconds(Now()));
+        return true;
     });
     return Answer(std::to_string(uid));
 }
@@ -372,12 +405,35 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
     }
 
     // A slot or a pass is sold only as the purchase rules say; other earns read nothing first.
-    if (const PurchaseClaim claim{*ticket, *gold, storyTag, etude, element}; ClaimsPurchase(claim)) {
+    const PurchaseClaim claim{*ticket, *gold, storyTag, etude, element};
+    const bool purchase = ClaimsPurchase(claim);
+    if (purchase) {
         auto data = s.LoadServerData(r.uid);
         if (!data) return Error(kAccessDenied);
         if (auto refusal = RefusePurchase(claim, *data, catalog_)) return Error(*refusal);
     }
-    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, "earn", *opId})) {
+    // A purchase the rules let through spends; anything that adds to a balance is a reward.
+    const int64_t now = EpochMilliseconds(Now());
+    std::optional<EconomyState> economy;
+    std::string reason = "earn";
+    if (!settings_.openEarns && !purchase && IsRewardClaim(*ticket, *gold)) {
+        if (element && !element->empty()) {
+            return Refused(r, kUnknownEarn, *gold, *ticket, "a cosmetic is bought, not earned", *opId);
+        }
+        economy = s.LoadEconomy(r.uid);
+        if (!economy) return Error(kAccessDenied);
+        auto paidChoices = [&] {
+            auto data = s.LoadServerData(r.uid);
+            return data ? int32_t(data->paidChoicesMade.size()) : 0;
+        };
+        RewardDecision decision = DecideReward(*ticket, *gold, *economy, catalog_.NewcomerDays(), paidChoices, now);
+        if (!decision.allowed) return Refused(r, decision.kind, *gold, *ticket, decision.reason, *opId);
+        reason = decision.kind;
+        const int32_t ticketsBefore = economy->ticketsOnAccount;
+        economy = decision.state;
+        economy->ticketsOnAccount = ticketsBefore;
+    }
+    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, reason, *opId})) {
         // Refused: only now is it worth reading which balance stood in the way.
         auto data = s.LoadServerData(r.uid);
         if (!data) return Error(kAccessDenied);
@@ -389,6 +445,12 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
     if (storyTag && !storyTag->empty()) s.AddStorySlots(r.uid, *storyTag, 1);
     if (etude && !etude->empty()) s.AddItem(r.uid, ItemList::PassKeywords, *etude);
     if (element && !element->empty()) s.AddItem(r.uid, ItemList::OwnedCosmetics, *element);
+    if (economy) {
+        NoteTickets(*economy, economy->ticketsOnAccount + *ticket, now);
+        s.StoreEconomy(r.uid, *economy);
+    } else if (*ticket != 0) {
+        NoteTicketBalance(s, r.uid, now);
+    }
 
     std::string answer = "ok";
     s.RecordOperation(r.uid, *opId, answer);
@@ -400,6 +462,7 @@ ResponseData GameService::Price(StorageSession& s, const Request& r) {
     if (!action) return Missing("action");
     if (*action == "makeTicket") {
         if (!s.ApplyBalanceChange(r.uid, {0, -1, "ticket", ""})) return Error(kNotEnoughTickets);
+        NoteTicketBalance(s, r.uid, EpochMilliseconds(Now()));
         return Answer("g");
     }
     const std::string* choiceText = r.Field("choiceid");
@@ -430,6 +493,7 @@ ResponseData GameService::Promocode(StorageSession& s, const Request& r) {
     if (!s.ApplyBalanceChange(r.uid, {reward->coins, reward->tickets, "promocode", reward->code})) {
         return Error("balance out of range");
     }
+    if (reward->tickets != 0) NoteTicketBalance(s, r.uid, EpochMilliseconds(Now()));
     return Answer(std::to_string(reward->coins) + "," + std::to_string(reward->tickets));
 }
 
@@ -471,7 +535,10 @@ ResponseData GameService::DailyReward(StorageSession& s, const Request& r) {
         return Answer(std::to_string(data->dailyRewardDay) + "," + (canClaim ? "1" : "0"));
     }
     if (*action != "claim") return Error("unknown action " + *action);
-    if (!canClaim) return Error("daily reward already claimed today");
+    if (!canClaim) {
+        return Refused(r, kDailyReward, catalog_.DailyReward(data->dailyRewardDay), 0,
+                       "daily reward already claimed today", today);
+    }
     int32_t reward = catalog_.DailyReward(data->dailyRewardDay);
     if (reward > 0 && !s.ApplyBalanceChange(r.uid, {reward, 0, "daily", today})) {
         return Error("balance out of range");

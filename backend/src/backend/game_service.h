@@ -37,9 +37,16 @@ struct ServiceSettings {
     int32_t startingCoins = 100;
     int32_t startingTickets = 3;
     ThrottleSettings throttle;
+    /// Off only for load tests and protocol checks: every signed earn is applied as sent,
+    /// without the rules of what an earn may claim.
+    bool openEarns = false;
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+/// A clock that reads the time from a file (milliseconds since the epoch, in decimal) at every
+/// call, and the system's when the file cannot be read: tests move the server's time with it.
+Clock ClockFromFile(std::string path);
 
 class GameService {
 public:
@@ -72,6 +79,8 @@ private:
         const FormFields& form;
         int64_t uid = -1;
         int64_t password = -1;
+        /// Set by a handler whose refusal is kept: stored after its own transaction rolled back.
+        mutable std::optional<EarnRefusal> refusal;
         const std::string* Field(std::string_view name) const { return FindField(form, name); }
     };
     using Handler = ResponseData (GameService::*)(StorageSession&, const Request&);
@@ -106,6 +115,9 @@ private:
     ResponseData LinkIdentity(StorageSession& s, const Request& r, std::string_view kind, std::string_view field,
                               std::string_view profileKey);
     bool ClientWordMatches(const FormFields& form) const;
+    /// Fills the request's refusal and returns the error the client gets.
+    ResponseData Refused(const Request& r, std::string kind, int32_t coins, int32_t tickets, std::string reason,
+                         std::string reference);
     std::chrono::system_clock::time_point Now() const;
 
     Storage& storage_;

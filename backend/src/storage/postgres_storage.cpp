@@ -17,7 +17,8 @@ namespace {
 
 // [SECTION] Schema and statements
 
-constexpr int kSchemaVersion = 2;
+// 3: the economy state of accounts and the refused earns (kUpgradeTo3).
+constexpr int kSchemaVersion = 3;
 // Held while the tables are made, so instances starting together do not make them twice.
 constexpr int64_t kSchemaLockKey = 0x4c756d656e5300;
 // A transaction that keeps losing races is given up after this many runs.
@@ -97,6 +98,26 @@ CREATE TABLE meta(
 CREATE TABLE schema_version(version INTEGER NOT NULL);
 )sql";
 
+// Tables added in version 3; also part of a new database.
+constexpr const char* kUpgradeTo3 = R"sql(
+CREATE TABLE IF NOT EXISTS economy(
+  uid BIGINT PRIMARY KEY REFERENCES accounts(uid) ON DELETE CASCADE,
+  ads_available BIGINT NOT NULL,
+  ad_recovery_at BIGINT NOT NULL,
+  tickets_short_since BIGINT NOT NULL,
+  newcomer_days BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS ledger_refusals(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  uid BIGINT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  at TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  coins BIGINT NOT NULL,
+  tickets BIGINT NOT NULL,
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS ledger_refusals_by_uid ON ledger_refusals(uid);
+)sql";
+
 struct Statement {
     const char* name;
     const char* sql;
@@ -153,6 +174,20 @@ constexpr Statement kStatements[] = {
      "blocked_until = excluded.blocked_until"},
     {"clear_throttle", "DELETE FROM login_throttles WHERE key = $1"},
     {"forget_throttles", "DELETE FROM login_throttles WHERE last_failure_at < $1 AND blocked_until <= $1"},
+    {"load_economy",
+     "SELECT a.tickets, a.created_at, e.ads_available, e.ad_recovery_at, e.tickets_short_since, e.newcomer_days, "
+     "e.uid IS NOT NULL FROM accounts a LEFT JOIN economy e ON e.uid = a.uid WHERE a.uid = $1"},
+    {"store_economy",
+     "INSERT INTO economy(uid, ads_available, ad_recovery_at, tickets_short_since, newcomer_days) "
+     "VALUES($1, $2, $3, $4, $5) ON CONFLICT(uid) DO UPDATE SET ads_available = excluded.ads_available, "
+     "ad_recovery_at = excluded.ad_recovery_at, tickets_short_since = excluded.tickets_short_since, "
+     "newcomer_days = excluded.newcomer_days"},
+    {"record_refusal",
+     "INSERT INTO ledger_refusals(uid, at, kind, coins, tickets, reason, reference) "
+     "VALUES($1, $2, $3, $4, $5, $6, $7)"},
+    {"load_refusals",
+     "SELECT at, kind, coins, tickets, reason, reference FROM "
+     "(SELECT * FROM ledger_refusals WHERE uid = $1 ORDER BY id DESC LIMIT $2) latest ORDER BY id"},
     {"append_event", "INSERT INTO events(uid, timestamp, type, data, received_at) VALUES($1, $2, $3, $4, $5)"},
     {"get_meta", "SELECT value FROM meta WHERE key = $1"},
     {"set_meta", "INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
@@ -405,6 +440,42 @@ public:
 
     void ForgetLoginThrottles(int64_t before) override { Exec("forget_throttles", before); }
 
+    std::optional<EconomyState> LoadEconomy(int64_t uid) override {
+        Lock(uid);
+        auto r = Exec("load_economy", uid);
+        if (r.empty()) return std::nullopt;
+        const auto& row = r[0];
+        EconomyState state;
+        state.ticketsOnAccount = ClampToInt32(row[0].as<int64_t>());
+        state.registeredAt = Text(row[1]);
+        if (row[6].as<bool>()) {
+            state.adsAvailable = ClampToInt32(row[2].as<int64_t>());
+            state.adRecoveryAt = row[3].as<int64_t>();
+            state.ticketsShortSince = row[4].as<int64_t>();
+            state.newcomerDaysCollected = ClampToInt32(row[5].as<int64_t>());
+        }
+        return state;
+    }
+
+    void StoreEconomy(int64_t uid, const EconomyState& state) override {
+        Lock(uid);
+        Exec("store_economy", uid, int64_t(state.adsAvailable), state.adRecoveryAt, state.ticketsShortSince,
+             int64_t(state.newcomerDaysCollected));
+    }
+
+    void RecordRefusal(const EarnRefusal& r) override {
+        Exec("record_refusal", r.uid, r.at, r.kind, r.coins, r.tickets, r.reason, r.reference);
+    }
+
+    std::vector<EarnRefusal> LoadRefusals(int64_t uid, size_t limit) override {
+        std::vector<EarnRefusal> out;
+        for (const auto& row : Exec("load_refusals", uid, int64_t(limit))) {
+            out.push_back({uid, Text(row[0]), Text(row[1]), row[2].as<int64_t>(), row[3].as<int64_t>(), Text(row[4]),
+                           Text(row[5])});
+        }
+        return out;
+    }
+
     void AppendEvent(const EventRecord& event) override {
         Exec("append_event", event.uid, event.timestamp, int64_t(event.type), event.data, event.receivedAt);
     }
@@ -565,7 +636,11 @@ void PostgresStorage::CreateSchema() {
         // use tables an administrator made.
         if (txn.exec("SELECT to_regclass('schema_version') IS NULL")[0][0].as<bool>()) {
             txn.exec(kSchema);
+            txn.exec(kUpgradeTo3);
             txn.exec_params("INSERT INTO schema_version(version) VALUES($1)", kSchemaVersion);
+        } else if (txn.exec("SELECT max(version) FROM schema_version")[0][0].as<int>(0) < 3) {
+            txn.exec(kUpgradeTo3);
+            txn.exec_params("UPDATE schema_version SET version = $1", kSchemaVersion);
         }
         txn.commit();
     } catch (const pqxx::failure& e) {

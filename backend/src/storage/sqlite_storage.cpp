@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 // 2: operation ids unique on the server and kept when their account goes; login throttles.
-constexpr int kSchemaVersion = 2;
+// 3: the economy state of accounts and the refused earns (new tables only).
+constexpr int kSchemaVersion = 3;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
@@ -75,6 +76,22 @@ CREATE TABLE IF NOT EXISTS events(
 CREATE TABLE IF NOT EXISTS used_nonces(
   nonce TEXT PRIMARY KEY,
   expires_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS economy(
+  uid INTEGER PRIMARY KEY REFERENCES accounts(uid) ON DELETE CASCADE,
+  ads_available INTEGER NOT NULL,
+  ad_recovery_at INTEGER NOT NULL,
+  tickets_short_since INTEGER NOT NULL,
+  newcomer_days INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ledger_refusals(
+  id INTEGER PRIMARY KEY,
+  uid INTEGER NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  at TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  coins INTEGER NOT NULL,
+  tickets INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS ledger_refusals_by_uid ON ledger_refusals(uid);
 CREATE TABLE IF NOT EXISTS meta(
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL);
@@ -413,6 +430,56 @@ public:
         auto q = Make("DELETE FROM login_throttles WHERE last_failure_at < ?1 AND blocked_until <= ?1");
         q.Bind(before);
         q.Run();
+    }
+
+    std::optional<EconomyState> LoadEconomy(int64_t uid) override {
+        auto q = Make(
+            "SELECT a.tickets, a.created_at, e.ads_available, e.ad_recovery_at, e.tickets_short_since, "
+            "e.newcomer_days, e.uid IS NOT NULL FROM accounts a LEFT JOIN economy e ON e.uid = a.uid "
+            "WHERE a.uid = ?");
+        q.Bind(uid);
+        if (!q.Step()) return std::nullopt;
+        EconomyState state;
+        state.ticketsOnAccount = ClampToInt32(q.Int(0));
+        state.registeredAt = q.Text(1);
+        if (q.Int(6) != 0) {
+            state.adsAvailable = ClampToInt32(q.Int(2));
+            state.adRecoveryAt = q.Int(3);
+            state.ticketsShortSince = q.Int(4);
+            state.newcomerDaysCollected = ClampToInt32(q.Int(5));
+        }
+        return state;
+    }
+
+    void StoreEconomy(int64_t uid, const EconomyState& state) override {
+        auto q = Make(
+            "INSERT INTO economy(uid, ads_available, ad_recovery_at, tickets_short_since, newcomer_days) "
+            "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(uid) DO UPDATE SET ads_available = ?2, ad_recovery_at = ?3, "
+            "tickets_short_since = ?4, newcomer_days = ?5");
+        q.Bind(uid)
+            .Bind(int64_t(state.adsAvailable))
+            .Bind(state.adRecoveryAt)
+            .Bind(state.ticketsShortSince)
+            .Bind(int64_t(state.newcomerDaysCollected));
+        q.Run();
+    }
+
+    void RecordRefusal(const EarnRefusal& r) override {
+        auto q = Make(
+            "INSERT INTO ledger_refusals(uid, at, kind, coins, tickets, reason, reference) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?)");
+        q.Bind(r.uid).Bind(r.at).Bind(r.kind).Bind(r.coins).Bind(r.tickets).Bind(r.reason).Bind(r.reference);
+        q.Run();
+    }
+
+    std::vector<EarnRefusal> LoadRefusals(int64_t uid, size_t limit) override {
+        auto q = Make(
+            "SELECT at, kind, coins, tickets, reason, reference FROM "
+            "(SELECT * FROM ledger_refusals WHERE uid = ? ORDER BY id DESC LIMIT ?) ORDER BY id");
+        q.Bind(uid).Bind(int64_t(limit));
+        std::vector<EarnRefusal> out;
+        while (q.Step()) out.push_back({uid, q.Text(0), q.Text(1), q.Int(2), q.Int(3), q.Text(4), q.Text(5)});
+        return out;
     }
 
     void AppendEvent(const EventRecord& event) override {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/account_records.h"
 
@@ -63,6 +64,33 @@ struct LoginThrottle {
 enum class ThrottleRead {
     Check,      // whether the key may log in now
     ForUpdate,  // to store a state computed from it
+};
+
+/// What the server keeps of an account to decide what its earn requests may claim: the
+/// rewarded ads left and the moment the next comes back, since when its tickets have been
+/// below the most that come back by themselves, and the newcomer days collected. Times are
+/// milliseconds since the epoch; 0 is "none".
+struct EconomyState {
+    int32_t adsAvailable = 3;
+    int64_t adRecoveryAt = 0;
+    int64_t ticketsShortSince = 0;
+    /// Bit (day - 1) of each newcomer day whose reward was paid.
+    int32_t newcomerDaysCollected = 0;
+    // Read with the state, never stored through it.
+    int32_t ticketsOnAccount = 0;
+    std::string registeredAt;  // UTC, ISO 8601, as the account was made
+};
+
+/// An earn or claim the economy rules refused; kept apart from the ledger, which holds only
+/// what changed a balance.
+struct EarnRefusal {
+    int64_t uid = -1;
+    std::string at;    // UTC, ISO 8601
+    std::string kind;  // "ticketRecovery", "adReward", "newcomerPromo", "dailyReward", "earn"
+    int64_t coins = 0;
+    int64_t tickets = 0;
+    std::string reason;
+    std::string reference;  // op id, or the UTC day of a daily claim
 };
 
 struct EventRecord {
@@ -140,6 +168,14 @@ public:
     virtual void ClearLoginThrottle(std::string_view key) = 0;
     /// Forgets the states whose last failure is before `before` and whose block has passed by then.
     virtual void ForgetLoginThrottles(int64_t before) = 0;
+
+    /// The account's economy state; the defaults (with its balance and registration) when none
+    /// was stored yet, none when the account does not exist.
+    virtual std::optional<EconomyState> LoadEconomy(int64_t uid) = 0;
+    virtual void StoreEconomy(int64_t uid, const EconomyState& state) = 0;
+    virtual void RecordRefusal(const EarnRefusal& refusal) = 0;
+    /// The account's latest refusals, oldest first, at most `limit`.
+    virtual std::vector<EarnRefusal> LoadRefusals(int64_t uid, size_t limit) = 0;
 
     virtual void AppendEvent(const EventRecord& event) = 0;
 
