@@ -34,18 +34,19 @@ endfunction()
 function(lumen_add_test_suite name)
   cmake_parse_arguments(ARG "ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main lumen_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumen_test_support GTest::gmock GTest::gtest_main lumen_warnings)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   lumen_json_pch(${name})
   target_compile_definitions(${name} PRIVATE
     LUMEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMEN_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
     LUMEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Each test carries its suite's name as a label (ctest -L lumen_server_tests).
   if(ARG_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS ${name})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 LABELS ${name})
   endif()
 endfunction()

@@ -155,6 +155,7 @@ int PlayCommand::Run() {
         return kExitBadInput;
     }
     std::string folderName = "story";
+    auto contentSettings = std::make_shared<ContentSettings>();
     if (!content_.empty()) {
         const std::filesystem::path dir = std::filesystem::absolute(content_).lexically_normal();
         if (!std::filesystem::is_directory(dir)) {
@@ -162,9 +163,10 @@ int PlayCommand::Run() {
             return kExitBadInput;
         }
         folderName = dir.filename().string();
-        ContentSettings::Current().useLocalPath = true;
-        ContentSettings::Current().localPath = dir.parent_path().string();
+        contentSettings->useLocalPath = true;
+        contentSettings->localPath = dir.parent_path().string();
     }
+    ContentSettings::Installation contentInstallation(contentSettings);
 
     LogCapture log;
     auto lineSink = std::make_shared<LineSink>();
@@ -174,7 +176,7 @@ int PlayCommand::Run() {
         ~SinkOwner() { DebugLog::RemoveSink(sink); }
     } sinkOwner{lineSink};
     auto events = std::make_shared<EventLog>();
-    LogsManager::Install(events);
+    LogsManager::Installation eventsInstallation(events);
 
     HeadlessOptions options;
     options.keepAudioOutput = false;
@@ -396,7 +398,7 @@ int PlayCommand::Run() {
     const SaveFile* save = data.GetCurrentEpisodeSaveFile(story_);
     last["save"] = save ? Json(*save) : Json(nullptr);
     std::cout << DumpJson(last) << "\n";
-    LogsManager::Uninstall();
+    eventsInstallation.Release();
     lineSink->currentFrame = nullptr;
     app.Scenes().UnloadAll();
     // Only the end panel ends an episode; anything else stopped it early.

@@ -64,18 +64,19 @@ void LumenProgram::Attach(Engine& engine) {
     services.settings = settings_.get();
     services.credentials = credentials_.get();
     services.openUrl = [&engine](const std::string& url) { engine.Links().OpenInAppBrowser(url); };
-    ServerEnvironment::InstallForProgram(services);
+    serverEnvironment_ = std::make_unique<ServerEnvironment::Program>(services);
     // Grants kept from an earlier run go out once start-up has reached the server.
     auto outbox = std::make_shared<RequestOutbox>();
     outbox->Load();
-    RequestOutbox::Install(std::move(outbox));
+    outbox_ = std::make_unique<RequestOutbox::Installation>(std::move(outbox));
 
-    ContentSettings& content = ContentSettings::Current();
+    auto content = std::make_shared<ContentSettings>();
     SettingsStore* store = settings_.get();
-    content.textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
+    content->textureSetting = [store] { return store->GetInt("textureSetting", 1) != -1; };
     // The developer switch: assets from a local folder instead of the asset server.
-    content.useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
-    content.localPath = settings_->GetString("LocalPath");
+    content->useLocalPath = settings_->GetInt("UseLocalPath", 0) == 1;
+    content->localPath = settings_->GetString("LocalPath");
+    contentSettings_ = std::make_unique<ContentSettings::Installation>(std::move(content));
 
     // What start-up shows before the server's sheet has come, in the player's language; the
     // downloaded global sheet takes this one's place.
@@ -106,10 +107,9 @@ void LumenProgram::Shutdown() {
     ClientDataService::WaitForPendingWrites();
     loadingView_.StopLoading();
     loadingView_.Detach();
-    LogsManager::Uninstall();
-    RequestOutbox::Install(nullptr);
-    LinkManager::InstallSettings(nullptr);
-    ServerEnvironment::Reset();
+    contentSettings_.reset();
+    outbox_.reset();
+    serverEnvironment_.reset();
     storyEnvironments_.clear();
     wardrobeEnvironments_.clear();
     menuEnvironment_.reset();

@@ -13,6 +13,7 @@
 
 #include "account/promo_model.h"
 #include "account/user_data_manager.h"
+#include "content/content_settings.h"
 #include "gameplay/game_server_requests.h"
 #include "gameplay/localization_texts.h"
 #include "gameplay/owner_player_data.h"
@@ -25,6 +26,8 @@
 #include "platform/app_configuration.h"
 #include "platform/file_credential_store.h"
 #include "platform/file_settings_store.h"
+#include "server/request_outbox.h"
+#include "server/server_environment.h"
 #include "startup/initialization_manager.h"
 #include "startup/loading_view.h"
 
@@ -98,6 +101,11 @@ private:
     std::unique_ptr<FileSettingsStore> settings_;
     std::unique_ptr<FileCredentialStore> credentials_;
     std::shared_ptr<CurlHttpClient> http_;
+    // What the request layer and content delivery reach statically, installed from Attach to
+    // Shutdown.
+    std::unique_ptr<ServerEnvironment::Program> serverEnvironment_;
+    std::unique_ptr<ContentSettings::Installation> contentSettings_;
+    std::unique_ptr<RequestOutbox::Installation> outbox_;
     Engine* engine_ = nullptr;
     LoadingView loadingView_;
     ProgramScreens* screens_ = nullptr;

@@ -31,6 +31,7 @@
 #include "postgres_server.h"
 #include "storage/postgres_storage.h"
 #include "storage/sqlite_storage.h"
+#include "test_files.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr const char* kWord = "Word";
 /// accounts.
 struct Fixture {
     explicit Fixture(std::unique_ptr<Storage> own = nullptr) {
-        std::string pattern = (fs::temp_directory_path() / "lumen-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         storage = own ? std::move(own) : SqliteStorage::Open((dir / "db.sqlite").string());
         catalog = std::make_unique<ContentCatalog>(dir / "content", "release/lumenhall");
         ServiceSettings settings;
@@ -53,12 +52,6 @@ struct Fixture {
         settings.serverSecret = "bench-secret";
         settings.openEarns = true;  // earns of one coin, as fast as they come
         service = std::make_unique<GameService>(*storage, *catalog, settings);
-    }
-    ~Fixture() {
-        service.reset();
-        storage.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     int64_t Register() {
@@ -74,7 +67,9 @@ struct Fixture {
                 {"password", "42"}};
     }
 
-    fs::path dir;
+    // Declared first: removed after everything that writes into it has gone.
+    lumen::testing::TempFolder folder;
+    fs::path dir = folder.path();
     std::unique_ptr<Storage> storage;
     std::unique_ptr<ContentCatalog> catalog;
     std::unique_ptr<GameService> service;

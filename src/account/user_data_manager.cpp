@@ -124,15 +124,9 @@ UserDataManager::UserDataManager(Services services) : services_(std::move(servic
     }
     sessionStartTime = TimeText::Now();
     singleton = this;
-    PlayerDataAccess::Install(this);
-    ServerDataOwner::Install(this);
-    StoryRuntime::InstallPlayerData(this);
 }
 
 UserDataManager::~UserDataManager() {
-    StoryRuntime::UninstallPlayerData(this);
-    ServerDataOwner::Uninstall(this);
-    PlayerDataAccess::Uninstall(this);
     if (singleton == this) singleton = nullptr;
 }
 
@@ -176,9 +170,9 @@ void UserDataManager::RemoveOwnerAndRestart() {
         DestroyOwner();  // `this` is gone from here on
     } else {
         // Owned elsewhere (a test, a tool): it stops being the owner in charge all the same.
-        StoryRuntime::UninstallPlayerData(this);
-        ServerDataOwner::Uninstall(this);
-        PlayerDataAccess::Uninstall(this);
+        storyPlayerData_.Release();
+        serverDataOwner_.Release();
+        playerDataAccess_.Release();
         if (singleton == this) singleton = nullptr;
     }
     if (loadStartScene) {

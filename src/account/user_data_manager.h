@@ -175,6 +175,11 @@ public:
 
 private:
     Services services_;
+    // The layers below reach the owner in charge through these; RemoveOwnerAndRestart gives
+    // them up early.
+    PlayerDataAccess::Installation playerDataAccess_{static_cast<PlayerDataAccess&>(*this)};
+    ServerDataOwner::Installation serverDataOwner_{static_cast<ServerDataOwner&>(*this)};
+    StoryRuntime::PlayerDataInstallation storyPlayerData_{static_cast<StoryPlayerData&>(*this)};
 };
 
 /// The name of a remote event type ("ERROR_FAILED_UPDATE_STORY_PANEL"); its number when unnamed.

@@ -2,9 +2,10 @@
 
 namespace lumen {
 
-ContentSettings& ContentSettings::Current() {
-    static ContentSettings settings;
-    return settings;
+const ContentSettings& ContentSettings::Current() {
+    static const ContentSettings defaults;
+    const ContentSettings* installed = InstallPoint<ContentSettings>::Get();
+    return installed ? *installed : defaults;
 }
 
 }  // namespace lumen

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/install_point.h"
+
 namespace lumen {
 
 struct ContentSettings {
@@ -17,8 +19,10 @@ struct ContentSettings {
 
     bool HighQuality() const { return textureSetting ? textureSetting() : true; }
 
-    /// The one set of content settings of the program (main thread).
-    static ContentSettings& Current();
+    /// The settings in use while this lives (the program's, a tool's run, a test's).
+    using Installation = InstallPoint<ContentSettings>::Installation;
+    /// The installed settings; with none, the defaults (high quality, the cache folder).
+    static const ContentSettings& Current();
 };
 
 }  // namespace lumen

@@ -81,11 +81,10 @@ Result<std::unique_ptr<PreviewSession>> PreviewSession::Create(PreviewOptions op
     s.data_.EnterSave(tag);
 
     // Files come from the folder and nowhere else.
-    ContentSettings& content = ContentSettings::Current();
-    s.savedUseLocalPath_ = content.useLocalPath;
-    s.savedLocalPath_ = content.localPath;
-    content.useLocalPath = true;
-    content.localPath = s.folder_.root.parent_path().string();
+    s.content_ = ContentSettings::Current();
+    s.content_.useLocalPath = true;
+    s.content_.localPath = s.folder_.root.parent_path().string();
+    s.contentInstalled_.emplace(s.content_);
     if (s.folder_.menuSheet) {
         LocalizationService::AddSheet(*s.folder_.menuSheet, "menu");
         s.menuSheetAdded_ = true;
@@ -105,9 +104,7 @@ Result<std::unique_ptr<PreviewSession>> PreviewSession::Create(PreviewOptions op
 }
 
 PreviewSession::~PreviewSession() {
-    ContentSettings& content = ContentSettings::Current();
-    content.useLocalPath = savedUseLocalPath_;
-    content.localPath = savedLocalPath_;
+    contentInstalled_.reset();
     if (menuSheetAdded_) LocalizationService::RemoveSheet("menu");
 }
 

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "content/content_settings.h"
 #include "devtools/live_reload.h"
 #include "devtools/story_folder.h"
 #include "gameplay/local_player_data.h"
@@ -83,8 +85,9 @@ private:
     std::string sceneName_;
     std::string startEpisode_;
     bool menuSheetAdded_ = false;
-    bool savedUseLocalPath_ = false;
-    std::string savedLocalPath_;
+    // The program's content settings with files from the folder, in use while the session lives.
+    ContentSettings content_;
+    std::optional<ContentSettings::Installation> contentInstalled_;
     StoryScene* story_ = nullptr;
     LiveReload* liveReload_ = nullptr;
     PreviewOverlay* overlay_ = nullptr;

@@ -32,12 +32,9 @@ constexpr int kBranchesPerFrame = 16;
 // [SECTION] set-up
 
 GameStateViewModel::GameStateViewModel(GameplayViews viewsIn, GameplayServices services)
-    : views(viewsIn), services_(std::move(services)) {
-    StoryRuntime::InstallPresenter(this);
-}
+    : views(viewsIn), services_(std::move(services)) {}
 
 GameStateViewModel::~GameStateViewModel() {
-    StoryRuntime::UninstallPresenter(this);
     if (subscribed_ && services_.gameState) {
         services_.gameState->FrameChanged.Unsubscribe(frameSubscription_);
         services_.gameState->GameVariableChanged.Unsubscribe(variableSubscription_);

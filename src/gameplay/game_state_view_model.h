@@ -152,6 +152,7 @@ private:
     int branchDepth_ = 0;
     int showing_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    StoryRuntime::PresenterInstallation runtime_{*this};
 };
 
 }  // namespace lumen

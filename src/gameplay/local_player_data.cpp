@@ -8,16 +8,6 @@
 
 namespace lumen {
 
-LocalPlayerData::LocalPlayerData() {
-    PlayerDataAccess::Install(this);
-    StoryRuntime::InstallPlayerData(this);
-}
-
-LocalPlayerData::~LocalPlayerData() {
-    StoryRuntime::UninstallPlayerData(this);
-    PlayerDataAccess::Uninstall(this);
-}
-
 bool LocalPlayerData::HasPaidChoice(int32_t pricedID) const {
     if (!hasServerData) return false;
     return std::find(serverData.paidChoicesMade.begin(), serverData.paidChoicesMade.end(), pricedID) !=

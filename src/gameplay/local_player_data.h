@@ -29,8 +29,8 @@ public:
     int32_t writeCount = 0;
 
     /// Installs itself as the story state's and the story engine's player data while it lives.
-    LocalPlayerData();
-    ~LocalPlayerData() override;
+    /// The state's player data and the story engine's for as long as it lives.
+    LocalPlayerData() = default;
 
     // IScenePlayerData
     const GameServerData* ServerData() const override { return hasServerData ? &serverData : nullptr; }
@@ -57,6 +57,10 @@ public:
 
     /// The story's selected slot (made when missing).
     UserSaveData& CurrentSlot(const std::string& storyTag);
+
+private:
+    PlayerDataAccess::Installation access_{static_cast<PlayerDataAccess&>(*this)};
+    StoryRuntime::PlayerDataInstallation runtime_{static_cast<StoryPlayerData&>(*this)};
 };
 
 }  // namespace lumen

@@ -13,10 +13,6 @@ void Finish(RequestCallbacks& callbacks, bool ok, const std::string& error) {
 
 }  // namespace
 
-LocalStoryServer::LocalStoryServer(LocalPlayerData& data) : data_(data) { StoryRuntime::InstallServer(this); }
-
-LocalStoryServer::~LocalStoryServer() { StoryRuntime::UninstallServer(this); }
-
 void LocalStoryServer::GetAchievement(int32_t achivID, bool earnProposition, bool,
                                       std::function<void(bool success)> onDone) {
     auto& list = earnProposition ? data_.serverData.proposedAchievements : data_.serverData.achievements;

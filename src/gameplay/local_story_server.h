@@ -13,8 +13,8 @@ namespace lumen {
 class LocalStoryServer : public StoryServer, public ISceneServer {
 public:
     /// Installs itself as the story engine's server while it lives.
-    explicit LocalStoryServer(LocalPlayerData& data);
-    ~LocalStoryServer() override;
+    /// The story engine's server for as long as it lives.
+    explicit LocalStoryServer(LocalPlayerData& data) : data_(data) {}
 
     /// Prices of paid options by their number; others cost nothing.
     std::map<int32_t, int32_t> prices;
@@ -32,6 +32,7 @@ public:
 
 private:
     LocalPlayerData& data_;
+    StoryRuntime::ServerInstallation runtime_{static_cast<StoryServer&>(*this)};
 };
 
 }  // namespace lumen

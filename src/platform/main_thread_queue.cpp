@@ -30,6 +30,11 @@ size_t MainThreadQueue::WaitAndRun(int timeoutMs) {
     return RunPending();
 }
 
+bool MainThreadQueue::WaitForPosted(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty(); });
+}
+
 size_t MainThreadQueue::PendingCount() const {
     std::lock_guard lock(mutex_);
     return queue_.size();

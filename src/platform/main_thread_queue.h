@@ -21,6 +21,10 @@ public:
     /// something to be posted, then runs what is pending. Returns how many ran.
     size_t WaitAndRun(int timeoutMs);
 
+    /// Waits up to timeoutMs for something to be pending, without running it; returns whether
+    /// something is. For a caller that steps its own frames once an answer is in.
+    bool WaitForPosted(int timeoutMs);
+
     size_t PendingCount() const;
 
 private:

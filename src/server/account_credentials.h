@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/install_point.h"
+
 namespace lumen {
 
 class AccountCredentials {
@@ -24,10 +26,12 @@ public:
         SetPassword(kNone);
     }
 
-    /// The credentials in use; with none installed, an in-memory pair that starts at -1.
+    /// The credentials in use; with none installed, a pair in memory for the run that starts
+    /// at -1 (tools).
     static AccountCredentials& Current();
     static std::shared_ptr<AccountCredentials> CurrentShared();
-    static void Install(std::shared_ptr<AccountCredentials> credentials);
+    /// The credentials in use while this lives.
+    using Installation = InstallPoint<AccountCredentials>::Installation;
 };
 
 /// Credentials held in memory only (tests, tools).

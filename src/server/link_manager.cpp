@@ -13,25 +13,15 @@
 namespace lumen {
 namespace {
 
-SettingsStore*& InstalledSettings() {
-    static SettingsStore* settings = nullptr;
-    return settings;
-}
-
 SettingsStore& Settings() {
     static MemorySettingsStore fallback;
-    SettingsStore* installed = InstalledSettings();
+    SettingsStore* installed = InstallPoint<SettingsStore, LinkManager>::Get();
     return installed ? *installed : fallback;
 }
 
 void SaveSettings() {
     Status saved = Settings().Save();
     if (!saved) DebugLog::Error("[Latency] Cannot save the server link: " + saved.error());
-}
-
-std::function<void(const std::string&)>& UrlOpener() {
-    static std::function<void(const std::string&)> opener;
-    return opener;
 }
 
 double AsMilliseconds(const LinkManager::Sample& sample) {
@@ -132,8 +122,6 @@ bool LinkManager::ApplyFirstChoice(const std::optional<std::string>& best) {
 
 // [SECTION] Memory and switching
 
-void LinkManager::InstallSettings(SettingsStore* settings) { InstalledSettings() = settings; }
-
 bool LinkManager::RecoverLinks() {
     if (!Settings().HasKey(SERVER_KEY)) return false;
     serverLink = Settings().GetString(SERVER_KEY);
@@ -181,10 +169,9 @@ std::string LinkManager::GetServerID() { return GetServerShard() + "1"; }
 
 // [SECTION] Browser
 
-void LinkManager::SetUrlOpener(std::function<void(const std::string&)> opener) { UrlOpener() = std::move(opener); }
-
 void LinkManager::OpenURLInCustomTab(const std::string& url) {
-    if (UrlOpener()) UrlOpener()(url);
+    std::shared_ptr<UrlOpener> opener = InstallPoint<UrlOpener, LinkManager>::Shared();
+    if (opener && *opener) (*opener)(url);
 }
 
 void LinkManager::OpenLinkExternal(const std::string& url) { OpenURLInCustomTab(url); }

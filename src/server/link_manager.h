@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/install_point.h"
 #include "server/background_task.h"
 
 namespace lumen {
@@ -64,11 +65,13 @@ public:
     static void OpenLinkExternal(const std::string& url);
     static void DismissBrowser() {}
 
-    /// Where SERVER_LINK_v2 is kept (not owned); none: a store in memory for the run.
-    static void InstallSettings(SettingsStore* settings);
+    /// Where SERVER_LINK_v2 is kept while this lives; none: a store in memory for the run.
+    using SettingsInstallation = InstallPoint<SettingsStore, LinkManager>::Installation;
 
-    /// How pages are opened (the platform's in-app browser tab); nothing is opened without one.
-    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+    /// How pages are opened (the platform's in-app browser tab) while this lives; nothing is
+    /// opened without one.
+    using UrlOpener = std::function<void(const std::string&)>;
+    using UrlOpenerInstallation = InstallPoint<UrlOpener, LinkManager>::Installation;
 
     /// One timed sample: elapsed whole milliseconds, or none for a failure (infinite).
     using Sample = std::optional<int64_t>;

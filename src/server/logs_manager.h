@@ -1,9 +1,11 @@
 // Fire-and-forget remote events. Senders call LogsManager::SendLog; the transport that posts
-// them to the server's log endpoint is installed at start-up. With none installed nothing is sent.
+// them to the server's log endpoint is installed for the program's run (a tool or a test
+// installs its own). With none installed nothing is sent.
 #pragma once
 
 #include <memory>
 
+#include "platform/install_point.h"
 #include "platform/json_record.h"
 #include "server/log_type.h"
 
@@ -20,8 +22,8 @@ class LogsManager {
 public:
     /// data: an object whose members keep their insertion order.
     static void SendLog(LogType type, const Json& data = Json::object());
-    static void Install(std::shared_ptr<LogTransport> transport);
-    static void Uninstall();
+    /// The transport in use while this lives.
+    using Installation = InstallPoint<LogTransport>::Installation;
 };
 
 }  // namespace lumen

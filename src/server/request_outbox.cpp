@@ -16,11 +16,6 @@
 namespace lumen {
 namespace {
 
-std::shared_ptr<RequestOutbox>& InstalledOutbox() {
-    static std::shared_ptr<RequestOutbox> outbox;
-    return outbox;
-}
-
 /// A kept grant sent again: the endpoint and own fields as first sent. It neither reports nor
 /// clears connection problems: the player is not kept waiting for it.
 class ResentRequest : public MainWebServerPromise {
@@ -41,10 +36,6 @@ private:
 }  // namespace
 
 RequestOutbox::RequestOutbox(std::string path) : path_(std::move(path)) {}
-
-RequestOutbox* RequestOutbox::Installed() { return InstalledOutbox().get(); }
-
-void RequestOutbox::Install(std::shared_ptr<RequestOutbox> outbox) { InstalledOutbox() = std::move(outbox); }
 
 void RequestOutbox::Load() {
     entries_.clear();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/http_client.h"
+#include "platform/install_point.h"
 #include "platform/json_record.h"
 
 namespace lumen {
@@ -64,8 +65,9 @@ public:
     /// The server answered a request: the kept grants are sent again, oldest first.
     void ServerAnswered();
 
-    static RequestOutbox* Installed();
-    static void Install(std::shared_ptr<RequestOutbox> outbox);
+    /// The outbox in use while this lives (the program's, a test's).
+    using Installation = InstallPoint<RequestOutbox>::Installation;
+    static RequestOutbox* Installed() { return InstallPoint<RequestOutbox>::Get(); }
 
 private:
     void Save() const;

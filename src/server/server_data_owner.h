@@ -1,6 +1,7 @@
 // What the request layer needs of the player-data owner, which lives above it: the player's
 // records, the connection counters and screens, and the restart after an account change.
-// The owner installs itself when it takes charge and uninstalls itself before it goes.
+// The owner installs itself when it takes charge (a member `ServerDataOwner::Installation`)
+// and is uninstalled when it goes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/install_point.h"
 #include "state/game_client_data.h"
 #include "state/game_server_data.h"
 #include "state/profile_private_data.h"
@@ -47,10 +49,8 @@ public:
     /// While this lives, requests hosted by the owner deliver their outcomes.
     std::weak_ptr<void> HostLife() const { return life_; }
 
-    static ServerDataOwner* Installed();
-    static void Install(ServerDataOwner* owner);
-    /// Clears only when `owner` is the installed one.
-    static void Uninstall(ServerDataOwner* owner);
+    using Installation = InstallPoint<ServerDataOwner>::Installation;
+    static ServerDataOwner* Installed() { return InstallPoint<ServerDataOwner>::Get(); }
 
 private:
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

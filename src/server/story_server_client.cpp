@@ -25,9 +25,4 @@ void StoryServerClient::FetchChoicePrice(int32_t choiceId, std::function<void(co
     NewRequest<lumen::FetchChoicePrice>(choiceId)->OnSuccess(std::move(onSuccess));
 }
 
-void StoryServerClient::InstallIntoStoryRuntime() {
-    static StoryServerClient client;
-    StoryRuntime::InstallServer(&client);
-}
-
 }  // namespace lumen

@@ -12,9 +12,6 @@ public:
                         std::function<void(bool success)> onDone) override;
     void FetchGameServer() override;
     void FetchChoicePrice(int32_t choiceId, std::function<void(const std::string& answer)> onSuccess) override;
-
-    /// One client for the whole run, installed into the story engine.
-    static void InstallIntoStoryRuntime();
 };
 
 }  // namespace lumen

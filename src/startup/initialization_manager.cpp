@@ -113,8 +113,6 @@ InitializationManager::InitializationManager(Environment environment) : env_(std
     scheduler_ = std::make_unique<Scheduler>(*env_.loop);
     cache_ = std::make_unique<AssetCacheService>(env_.persistentDataPath);
     downloader_ = std::make_unique<AssetDownloaderService>(env_.http, env_.loop->queue(), env_.downloader);
-    // From here on the story engine's titles are translated like every other text.
-    LocalizationService::InstallStoryTextLookup();
     singleton = this;
 }
 

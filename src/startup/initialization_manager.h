@@ -22,6 +22,7 @@
 #include "platform/json_record.h"
 #include "platform/routine.h"
 #include "startup/loading_provider.h"
+#include "startup/localization_service.h"
 #include "state/menu_data.h"
 
 namespace lumen {
@@ -175,6 +176,8 @@ private:
     Outcome outcome_ = Outcome::Running;
     int32_t restartCount_ = 0;
     bool retryRequested_ = false;
+    /// From here on the story engine's titles are translated like every other text.
+    StoryRuntime::TextLookupInstallation storyTexts_{LocalizationService::StoryTextLookup()};
 };
 
 }  // namespace lumen

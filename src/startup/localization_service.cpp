@@ -112,10 +112,8 @@ std::string LocalizationService::LanguageFromLocale(std::string_view locale) {
     return "en";
 }
 
-void LocalizationService::InstallStoryTextLookup() {
-    StoryRuntime::InstallTextLookup([](const std::string& key) { return GetText(key); });
+std::shared_ptr<StoryRuntime::TextLookup> LocalizationService::StoryTextLookup() {
+    return std::make_shared<StoryRuntime::TextLookup>([](const std::string& key) { return GetText(key); });
 }
-
-void LocalizationService::UninstallStoryTextLookup() { StoryRuntime::UninstallTextLookup(); }
 
 }  // namespace lumen

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "startup/language_sheet.h"
+#include "story/story_runtime.h"
 
 namespace lumen {
 
@@ -45,9 +47,9 @@ public:
     /// The code for a locale name such as "ru_RU.UTF-8" or "pt-BR"; "en" for anything else.
     static std::string LanguageFromLocale(std::string_view locale);
 
-    /// Makes the story engine's "TITR" titles go through GetText.
-    static void InstallStoryTextLookup();
-    static void UninstallStoryTextLookup();
+    /// GetText as the story engine's text lookup, so that "TITR" titles are translated while
+    /// an installation of it lives (the start-up manager holds one).
+    static std::shared_ptr<StoryRuntime::TextLookup> StoryTextLookup();
 };
 
 }  // namespace lumen

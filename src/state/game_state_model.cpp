@@ -12,13 +12,9 @@ namespace lumen {
 
 GameStateModel* GameStateModel::singleton = nullptr;
 
-GameStateModel::GameStateModel() {
-    singleton = this;
-    StoryRuntime::InstallGameState(this);
-}
+GameStateModel::GameStateModel() { singleton = this; }
 
 GameStateModel::~GameStateModel() {
-    StoryRuntime::UninstallGameState(this);
     if (singleton == this) singleton = nullptr;
 }
 

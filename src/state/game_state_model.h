@@ -78,6 +78,9 @@ public:
     void RestoreCharState(const std::string& hero, const std::string& saveState) override;
     void AddUnlockedClothing(const std::string& layer, const std::string& showName, const std::string& path) override;
     bool IsReChoiceMade(const std::string& choiceText) const override;
+
+private:
+    StoryRuntime::GameStateInstallation runtime_{*this};
 };
 
 }  // namespace lumen

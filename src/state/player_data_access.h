@@ -1,7 +1,9 @@
 // What the story state needs of the player-data owner, which lives above it: the client data
-// that hold the save files, and the local write of that data. The owner installs itself.
+// that hold the save files, and the local write of that data. The owner installs itself for as
+// long as it lives (a member `PlayerDataAccess::Installation`).
 #pragma once
 
+#include "platform/install_point.h"
 #include "state/game_client_data.h"
 
 namespace lumen {
@@ -15,10 +17,8 @@ public:
     /// Stamps `lastSaveDate` and writes the whole client data to the local user data file.
     virtual void UpdateGameClient() = 0;
 
-    static PlayerDataAccess* Installed();
-    static void Install(PlayerDataAccess* access);
-    /// Clears only when `access` is the installed one.
-    static void Uninstall(PlayerDataAccess* access);
+    using Installation = InstallPoint<PlayerDataAccess>::Installation;
+    static PlayerDataAccess* Installed() { return InstallPoint<PlayerDataAccess>::Get(); }
 };
 
 }  // namespace lumen

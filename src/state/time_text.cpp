@@ -2,20 +2,9 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
 namespace lumen {
 namespace {
-
-std::mutex& NowMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<TimeText::TimePoint()>& PinnedNow() {
-    static std::function<TimeText::TimePoint()> now;
-    return now;
-}
 
 bool ReadDigits(std::string_view text, size_t pos, size_t count, int& out) {
     if (pos + count > text.size()) return false;
@@ -32,17 +21,8 @@ bool ReadDigits(std::string_view text, size_t pos, size_t count, int& out) {
 }  // namespace
 
 TimeText::TimePoint TimeText::Now() {
-    std::function<TimePoint()> pinned;
-    {
-        std::lock_guard lock(NowMutex());
-        pinned = PinnedNow();
-    }
-    return pinned ? pinned() : Clock::now();
-}
-
-void TimeText::SetNowForTesting(std::function<TimePoint()> now) {
-    std::lock_guard lock(NowMutex());
-    PinnedNow() = std::move(now);
+    const std::shared_ptr<PinnedNow> pinned = InstallPoint<PinnedNow, TimeText>::Shared();
+    return pinned && *pinned ? (*pinned)() : Clock::now();
 }
 
 std::string TimeText::FormatTimeStamp(TimePoint t) {

@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/install_point.h"
 
 namespace lumen {
 
@@ -17,8 +20,11 @@ public:
 
     /// The current time (the pinned time while a test pins one).
     static TimePoint Now();
-    /// Pins the clock to a function; an empty function goes back to the system clock.
-    static void SetNowForTesting(std::function<TimePoint()> now);
+    /// Pins the clock to a function while this lives (tests):
+    ///   TimeText::PinnedClock pinned{TimeText::Pin([] { return ...; })};
+    using PinnedNow = std::function<TimePoint()>;
+    using PinnedClock = InstallPoint<PinnedNow, TimeText>::Installation;
+    static std::shared_ptr<PinnedNow> Pin(PinnedNow now) { return std::make_shared<PinnedNow>(std::move(now)); }
 
     /// "HH_mm_ss_dd_MM_yyyy" of the UTC time.
     static std::string FormatTimeStamp(TimePoint t);

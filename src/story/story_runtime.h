@@ -1,6 +1,7 @@
 // What the story engine needs from the rest of the program while a story plays. Each piece is
 // installed by its owner (game state, server client, gameplay controller, player data,
-// localization); with none installed the engine does nothing for it.
+// localization) for as long as the owner holds its installation; with none installed the
+// engine does nothing for it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/install_point.h"
 #include "story/game_variable.h"
 
 namespace lumen {
@@ -62,30 +64,23 @@ public:
     virtual bool HasPaidChoice(int32_t pricedID) const = 0;
 };
 
-/// The installed pieces. Pointers are not owned: an owner installs itself when made and
-/// uninstalls itself before it dies (Uninstall only clears when the pointer is the installed one).
+/// The installed pieces. An owner keeps an installation of itself as a member, made with it
+/// and gone with it, e.g. `StoryRuntime::GameStateInstallation runtime_{*this};`.
 class StoryRuntime {
 public:
-    static void InstallGameState(StoryGameState* state);
-    static void UninstallGameState(StoryGameState* state);
-    static StoryGameState* GameState();
+    using GameStateInstallation = InstallPoint<StoryGameState>::Installation;
+    using ServerInstallation = InstallPoint<StoryServer>::Installation;
+    using PresenterInstallation = InstallPoint<StoryPresenter>::Installation;
+    using PlayerDataInstallation = InstallPoint<StoryPlayerData>::Installation;
 
-    static void InstallServer(StoryServer* server);
-    static void UninstallServer(StoryServer* server);
-    static StoryServer* Server();
-
-    static void InstallPresenter(StoryPresenter* presenter);
-    static void UninstallPresenter(StoryPresenter* presenter);
-    static StoryPresenter* Presenter();
-
-    static void InstallPlayerData(StoryPlayerData* playerData);
-    static void UninstallPlayerData(StoryPlayerData* playerData);
-    static StoryPlayerData* PlayerData();
+    static StoryGameState* GameState() { return InstallPoint<StoryGameState>::Get(); }
+    static StoryServer* Server() { return InstallPoint<StoryServer>::Get(); }
+    static StoryPresenter* Presenter() { return InstallPoint<StoryPresenter>::Get(); }
+    static StoryPlayerData* PlayerData() { return InstallPoint<StoryPlayerData>::Get(); }
 
     /// The localized text of a key (the "TITR" tag); with none installed the key itself.
     using TextLookup = std::function<std::string(const std::string& key)>;
-    static void InstallTextLookup(TextLookup lookup);
-    static void UninstallTextLookup();
+    using TextLookupInstallation = InstallPoint<TextLookup>::Installation;
     static std::string GetText(const std::string& key);
 
     /// The installed game state's variables, or an empty list.

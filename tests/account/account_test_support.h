@@ -2,12 +2,8 @@
 // remote events (the server client's transport is not part of these tests).
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +12,7 @@
 
 #include "account/client_data_service.h"
 #include "server/logs_manager.h"
+#include "test_files.h"
 
 namespace lumen::testing_support {
 
@@ -38,31 +35,9 @@ public:
 
 class DataFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("lumen-account-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        ClientDataService::SetDataFolder(folder_);
-        events_ = std::make_shared<RecordedEvents>();
-        LogsManager::Install(events_);
-    }
-    void TearDown() override {
-        ClientDataService::WaitForPendingWrites();
-        LogsManager::Uninstall();
-        std::filesystem::remove_all(folder_);
-    }
+    void SetUp() override { ClientDataService::SetDataFolder(folder_); }
+    void TearDown() override { ClientDataService::WaitForPendingWrites(); }
 
-    static std::string ReadText(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static void WriteText(const std::filesystem::path& path, const std::string& text) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
     std::vector<std::filesystem::path> FilesInGameData() const {
         std::vector<std::filesystem::path> files;
         std::error_code ec;
@@ -72,8 +47,10 @@ protected:
         return files;
     }
 
-    std::filesystem::path folder_;
-    std::shared_ptr<RecordedEvents> events_;
+    testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.path() / "data";  // made by the service
+    std::shared_ptr<RecordedEvents> events_ = std::make_shared<RecordedEvents>();
+    LogsManager::Installation eventsInstalled_{events_};
 };
 
 }  // namespace lumen::testing_support

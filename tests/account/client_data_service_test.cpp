@@ -32,12 +32,12 @@ TEST_F(ClientDataFile, WrittenDataReadBackTheSame) {
 
     ASSERT_TRUE(ClientDataService::HasClientData());
     EXPECT_EQ(RecordToJsonText(ClientDataService::LoadSaveData()), text);
-    EXPECT_EQ(ReadText(ClientDataService::FilePath()), text);
+    EXPECT_EQ(testing::ReadFile(ClientDataService::FilePath()), text);
     EXPECT_EQ(FilesInGameData(), std::vector<std::filesystem::path>{"user_data.json"})
         << "no temporary file is left behind";
 
     // Temporaries of writes cut short by a crash are cleared when the file is next looked at.
-    WriteText(folder_ / "game_data" / ".user_data.json.tmp-123-4", "{\"torn");
+    testing::WriteFile(folder_ / "game_data" / ".user_data.json.tmp-123-4", "{\"torn");
     EXPECT_TRUE(ClientDataService::HasClientData());
     EXPECT_EQ(FilesInGameData(), std::vector<std::filesystem::path>{"user_data.json"});
 }
@@ -93,7 +93,7 @@ TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
     };
     for (const auto& [text, reason] : damaged) {
         std::filesystem::remove_all(folder_);
-        WriteText(ClientDataService::FilePath(), text);
+        testing::WriteFile(ClientDataService::FilePath(), text);
         LogCapture log;
         EXPECT_FALSE(ClientDataService::HasClientData());
         EXPECT_TRUE(log.Contains(LogLevel::Error, "does not parse (" + reason)) << reason;
@@ -101,10 +101,10 @@ TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
         auto files = FilesInGameData();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].string().rfind("user_data.json.damaged-", 0), 0u) << files[0];
-        EXPECT_EQ(ReadText(folder_ / "game_data" / files[0]), text) << "kept byte for byte";
+        EXPECT_EQ(testing::ReadFile(folder_ / "game_data" / files[0]), text) << "kept byte for byte";
     }
     // A second damaged file in the same second does not replace the first copy.
-    WriteText(ClientDataService::FilePath(), "second");
+    testing::WriteFile(ClientDataService::FilePath(), "second");
     {
         LogCapture again;
         EXPECT_FALSE(ClientDataService::HasClientData());
@@ -113,7 +113,7 @@ TEST_F(ClientDataFile, ADamagedFileIsSetAsideAndCountsAsNoFile) {
 
     // LoadSaveData sets a damaged file aside too, and gives the defaults.
     std::filesystem::remove_all(folder_);
-    WriteText(ClientDataService::FilePath(), "{{{");
+    testing::WriteFile(ClientDataService::FilePath(), "{{{");
     LogCapture log;
     EXPECT_EQ(ClientDataService::LoadSaveData().availableAds, 3);
     EXPECT_FALSE(std::filesystem::exists(ClientDataService::FilePath()));
@@ -143,7 +143,7 @@ TEST_F(ClientDataFile, ATextThatIsNotUtf8StillReachesTheFile) {
 TEST_F(ClientDataFile, AWriteThatCannotHappenIsReportedNotHidden) {
     // The data folder is a file: the game_data folder cannot be made.
     std::filesystem::create_directories(folder_.parent_path());
-    WriteText(folder_, "in the way");
+    testing::WriteFile(folder_, "in the way");
     LogCapture log;
     Status result = ClientDataService::SaveDataNow("{}");
     EXPECT_FALSE(result.ok());

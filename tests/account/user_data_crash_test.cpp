@@ -99,7 +99,7 @@ TEST_F(UserDataCrash, KilledWritersNeverLeaveATornFile) {
 
         ASSERT_TRUE(ClientDataService::HasClientData()) << "round " << round;
         std::string why;
-        const int n = CheckState(ReadText(ClientDataService::FilePath()), why);
+        const int n = CheckState(testing::ReadFile(ClientDataService::FilePath()), why);
         ASSERT_GE(n, first) << "round " << round << ": " << why;
         first = n + 1;  // the next writer goes on from what survived
     }

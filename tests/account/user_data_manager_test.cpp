@@ -21,7 +21,6 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         now_ = *TimeText::ParseTimeStamp("10_00_00_15_06_2024");
-        TimeText::SetNowForTesting([this] { return now_; });
         UserDataManager::Services services;
         services.fetchGameServer = [this] { ++fetches_; };
         services.possibleServerLinks = [] {
@@ -36,7 +35,6 @@ protected:
     }
     void TearDown() override {
         owner_.reset();
-        TimeText::SetNowForTesting({});
         DataFolderTest::TearDown();
     }
 
@@ -53,6 +51,7 @@ protected:
     }
 
     TimeText::TimePoint now_;
+    TimeText::PinnedClock pinned_{TimeText::Pin([this] { return now_; })};
     int fetches_ = 0;
     std::vector<std::string> switchedTo_;
     std::vector<std::string> opened_;

@@ -56,14 +56,14 @@ TEST(BackendCli, HelpNamesEveryCommandAndOption) {
 }
 
 TEST(BackendCli, ServeRefusesToStartWithoutAClientWord) {
-    TempDir dir;
+    TempFolder dir;
     CommandResult result = RunCommand({BackendProgram(), "serve", "--port", "0", "--db", (dir.path() / "db").string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("client word"), std::string::npos);
 }
 
 TEST(BackendCli, ConfigFileGivesTheSettingsAndTheCommandLineWins) {
-    TempDir dir;
+    TempFolder dir;
     dir.Write("conf/backend.json", R"({"clientWord": "CfgW", "db": "data.db", "content": "content",
                                        "serverSecret": "s", "port": 1})");
     dir.Write("conf/content/release/lumenhall/menu.json", "menu");
@@ -81,7 +81,7 @@ TEST(BackendCli, ConfigFileGivesTheSettingsAndTheCommandLineWins) {
 }
 
 TEST(BackendCli, RelativePathsOfTheConfigFileAreTakenFromItsFolder) {
-    TempDir dir;
+    TempFolder dir;
     dir.Write("conf/backend.json", R"({"clientWord": "CfgW", "db": "data.db", "content": "content",
                                        "serverSecret": "s", "port": 0})");
     dir.Write("conf/content/release/lumenhall/menu.json", "menu-from-config");
@@ -99,7 +99,7 @@ TEST(BackendCli, RelativePathsOfTheConfigFileAreTakenFromItsFolder) {
 }
 
 TEST(BackendCli, TheKeptSecretIsPrivateAndAccountsSurviveARestart) {
-    TempDir dir;
+    TempFolder dir;
     std::string db = (dir.path() / "data.db").string();
     BackendOptions options;
     options.ownArguments = false;
@@ -165,7 +165,7 @@ TEST(BackendCli, GrantAndShowWorkOnTheServersDatabase) {
 
 TEST(BackendCli, FailedLoginsAreThrottledLoggedAndShown) {
     // A small lock-out threshold, so the lock needs no waiting.
-    TempDir conf;
+    TempFolder conf;
     conf.Write("backend.json",
                R"({"accountLogins": {"freeFailures": 1, "lockoutFailures": 2, "lockoutSeconds": 900}})");
     BackendProcess backend({"--config", (conf.path() / "backend.json").string()});
@@ -201,7 +201,7 @@ TEST(BackendCli, FailedLoginsAreThrottledLoggedAndShown) {
 }
 
 TEST(BackendCli, OnlyATrustedProxyNamesTheClientOfAFailedLogin) {
-    TempDir conf;
+    TempFolder conf;
     conf.Write("backend.json", R"({"trustedProxies": ["127.0.0.1"]})");
     BackendProcess proxied({"--config", (conf.path() / "backend.json").string()});
     BackendProcess direct;
@@ -237,7 +237,7 @@ TEST(BackendCli, RestoreReplacesTheClientDataAndRaisesItsVersion) {
     for (const auto& field : Common(uid, 8)) upload.push_back(field);
     ASSERT_EQ(Post(backend, "gameClientData", upload)["answer"], "0");
 
-    TempDir files;
+    TempFolder files;
     files.Write("backup.json", R"({"likedStories": ["old"], "syncVersion": 0})");
     files.Write("list.json", "[1]");
     files.Write("deep.json", std::string(65, '[') + std::string(65, ']'));

@@ -292,7 +292,7 @@ TEST_F(BackendHttpTest, RepeatedCommonFieldsOfAResendAreRead) {
 
 TEST_F(BackendHttpTest, AssetsServeTheContentFolderOnly) {
     backend.Folder();
-    TempDir outside;
+    TempFolder outside;
     outside.Write("secret.txt", "secret");
     fs::path content = backend.ContentDir();
     fs::create_directories(content / "release/lumenhall/Story");

@@ -115,7 +115,7 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     }
 
-    TempDir config;
+    TempFolder config;
     std::unique_ptr<BackendProcess> backend;
     std::string db;
     Time start;

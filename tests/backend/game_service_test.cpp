@@ -16,7 +16,7 @@ namespace lumen::backend {
 namespace {
 
 using namespace std::chrono_literals;
-using lumen::testing::TempDir;
+using lumen::testing::TempFolder;
 
 class GameServiceTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ protected:
         uid = std::stoll(r.answer);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<SqliteStorage> storage;
     std::unique_ptr<ContentCatalog> catalog;
     std::unique_ptr<GameService> service;
@@ -245,7 +245,7 @@ TEST_F(GameServiceTest, AnAddressTryingManyAccountsIsSlowedDownOnItsOwn) {
 }
 
 TEST(SqliteStorage, AVersionOneDatabaseKeepsItsDataAndGetsServerWideOperationIds) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = (dir.path() / "v1.sqlite").string();
     {
         // The tables of version 1 that the upgrade touches, with an op id applied on two accounts.

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -114,10 +113,7 @@ pid_t Spawn(const std::vector<std::string>& args, const Account& account, const 
 }
 
 std::string Tail(const fs::path& log) {
-    std::ifstream in(log, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string all = text.str();
+    const std::string all = ReadFile(log);
     return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
 }
 

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 /// A config file that puts both instances on the database with the same secret; the URL stays
 /// off the command line.
-std::string WriteConfig(const TempDir& dir, const std::string& db) {
+std::string WriteConfig(const TempFolder& dir, const std::string& db) {
     // Earns of one coin, as many as the clients can send: no economy rules.
     Json config = {{"db", db},
                    {"serverSecret", "shared-secret"},
@@ -103,7 +103,7 @@ protected:
     }
 
     PostgresServer& server = SharedPostgresServer();
-    TempDir dir;
+    TempFolder dir;
     std::string db;
     std::string config;
 };

@@ -21,7 +21,7 @@ namespace lumen::backend {
 namespace {
 
 using lumen::testing::SharedPostgresServer;
-using lumen::testing::TempDir;
+using lumen::testing::TempFolder;
 
 class StorageTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -94,7 +94,7 @@ protected:
         for (auto& thread : running) thread.join();
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string db;
     std::unique_ptr<Storage> storage;
 };

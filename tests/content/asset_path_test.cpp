@@ -64,7 +64,6 @@ TEST(AssetPath, RequestPathsAreLowerCasedFallbacksKeptAsGiven) {
 }
 
 TEST(AssetCacheService, StoryLocationLowerCasesTheUrlFolderOnly) {
-    ContentSettings::Current() = ContentSettings{};
     AssetCacheService cache("/data");
     auto story = cache.StoryLocation("http://h/assets/release/lumenhall/", "Nightchime", "background/a.png");
     ASSERT_TRUE(story);
@@ -85,12 +84,13 @@ TEST(AssetCacheService, StoryLocationLowerCasesTheUrlFolderOnly) {
     EXPECT_FALSE(cache.StoryLocation("http://h/r/", "Nightchime", "../../secret"));
     EXPECT_FALSE(cache.GlobalLocation("http://h/r/", "../secret"));
 
-    ContentSettings::Current().useLocalPath = true;
-    ContentSettings::Current().localPath = "/dev/assets";
+    ContentSettings developer;
+    developer.useLocalPath = true;
+    developer.localPath = "/dev/assets";
+    ContentSettings::Installation installed(developer);
     auto local = cache.StoryLocation("http://h/r/", "Nightchime", "text/s1e1.ink");
     ASSERT_TRUE(local);
     EXPECT_EQ(local->LocalFile(), "/dev/assets/Nightchime/text/s1e1.ink");
-    ContentSettings::Current() = ContentSettings{};
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ std::vector<std::string> PathsOnly(const std::vector<AssetRequest>& requests) {
 class AssetRequestBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ContentSettings::Current() = ContentSettings{};
         ASSERT_TRUE(state.LoadCharacterList(R"({"StoryHeroes":[
             {"name":"Alex","path":"Main","BodyType":"a","BodyState":"","FaceState":"normal","HairState":"long"},
             {"name":"Narrator","aliases":["..."],"path":"None","BodyType":"b","FaceState":"calm"},

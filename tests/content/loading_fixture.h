@@ -16,11 +16,9 @@ namespace lumen::test {
 
 class LoadingFixture : public ::testing::Test {
 protected:
-    void SetUp() override { ContentSettings::Current() = ContentSettings{}; }
     void TearDown() override {
         loader.reset();
         PumpUntil(queue, [] { return AssetDownloaderService::InFlight() == 0; });
-        ContentSettings::Current() = ContentSettings{};
     }
 
     std::unique_ptr<LoadingService> MakeLoader(std::chrono::milliseconds retryDelay = std::chrono::milliseconds(20)) {

@@ -71,12 +71,14 @@ TEST_F(LoadingServiceTest, OnePathIsDownloadedOnceAndCountedForEveryRequest) {
 
 TEST_F(LoadingServiceTest, PicturesUseTheNameOfTheGraphicsSetting) {
     bool high = true;
-    ContentSettings::Current().textureSetting = [&] { return high; };
+    ContentSettings settings;
+    settings.textureSetting = [&] { return high; };
+    ContentSettings::Installation installed(settings);
     server.Put(Story("background/forest_d1024.png"), "BIG-PICTURE");
     server.Put(Story("background/forest_d512.png"), "SMALL-PICTURE");
     RunSet({{"background/forest.png", AssetType::Texture}});
     EXPECT_EQ(server.Hits(Story("background/forest_d1024.png")), 1);
-    EXPECT_EQ(test::AsString(test::ReadFile(Cached("Nightchime/background/forest_d1024.png"))), "BIG-PICTURE");
+    EXPECT_EQ(test::AsString(testing::ReadBytes(Cached("Nightchime/background/forest_d1024.png"))), "BIG-PICTURE");
     EXPECT_EQ(test::AsString(*loader->GetAsset("background/forest.png").Bytes()), "BIG-PICTURE");
 
     high = false;
@@ -99,7 +101,7 @@ TEST_F(LoadingServiceTest, MissingFileLeavesAMarkerThatLaterRunsTrustBeforeTheFa
     EXPECT_EQ(loaded, "FALLBACK-BODY");
     EXPECT_TRUE(loader->GetAsset("characters/main/body/a.png").Bytes());
     EXPECT_FALSE(loader->GetAsset("characters/main/body/a/x.png"));
-    auto marker = test::ReadFile(Cached("Nightchime/characters/main/body/a/x_d1024.png"));
+    auto marker = testing::ReadBytes(Cached("Nightchime/characters/main/body/a/x_d1024.png"));
     EXPECT_EQ(marker, std::vector<uint8_t>{0});
 
     // A later run: the marker answers for the primary, the cached fallback for the rest.
@@ -138,7 +140,7 @@ TEST_F(LoadingServiceTest, ShortFilesYieldNothingAndAreNotDownloadedAgain) {
     };
     RunSet({request()});
     EXPECT_FALSE(called);
-    EXPECT_EQ(test::ReadFile(Cached("Nightchime/text/s1e1.tsv")), std::vector<uint8_t>{0});
+    EXPECT_EQ(testing::ReadBytes(Cached("Nightchime/text/s1e1.tsv")), std::vector<uint8_t>{0});
     loader = MakeLoader();
     loader->OnPreloadComplete.Subscribe([this] { ++preloadEvents; });
     RunSet({request()});

@@ -5,27 +5,6 @@
 
 namespace lumen::test {
 
-TempFolder::TempFolder() {
-    std::random_device rd;
-    path_ =
-        std::filesystem::temp_directory_path() / ("lumen-content-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-bool PumpUntil(MainThreadQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        queue.WaitAndRun(5);
-    }
-    return true;
-}
-
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -103,10 +82,5 @@ Image SolidPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace lumen::test

@@ -1,5 +1,5 @@
-// Small helpers of the content tests: a temporary folder, main-queue pumping, WAV and picture
-// bytes made on the spot.
+// Small helpers of the content tests: WAV and picture bytes made on the spot (and the shared
+// temporary folder and main-queue pumping under their usual names).
 #pragma once
 
 #include <chrono>
@@ -9,25 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "loopback.h"
 #include "platform/image.h"
 #include "platform/main_thread_queue.h"
+#include "test_files.h"
 
 namespace lumen::test {
 
-/// A fresh folder under the system's temporary folder, deleted with the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-/// Runs the queue until `done` holds or the limit passes; returns whether it held.
-bool PumpUntil(MainThreadQueue& queue, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
+using testing::PumpUntil;
+using testing::TempFolder;
 
 struct WavSpec {
     uint16_t channels = 1;
@@ -45,6 +35,5 @@ std::vector<uint8_t> MakeWav(const WavSpec& shape);
 Image MakePicture(int width, int height);
 Image SolidPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 std::string AsString(const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadFile(const std::filesystem::path& file);
 
 }  // namespace lumen::test

@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 class DemoAssets : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(state_.LoadCharacterList(ReadText(StoryDir() / "heroes.json").value_or(""))); }
+    void SetUp() override {
+        ASSERT_TRUE(state_.LoadCharacterList(ReadFileIfAny(StoryDir() / "heroes.json").value_or("")));
+    }
     GameStateModel state_;
 };
 

@@ -50,7 +50,7 @@ protected:
     }
 
     static constexpr int kPassword = 424242;
-    testing::TempDir db_;
+    testing::TempFolder db_;
     BackendProcess backend_;
     int64_t uid_ = -1;
 };
@@ -64,7 +64,7 @@ TEST_F(DemoBackend, ServesTheStoryFilesUnderTheAssetRoot) {
         auto res = client.Get(std::string("/assets/release/lumenhall/") + file);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->body, ReadText(GlobalDir() / file).value_or("?"));
+        EXPECT_EQ(res->body, ReadFileIfAny(GlobalDir() / file).value_or("?"));
     }
     // The loader treats 404 as "not there": a name the demo does not have.
     auto missing = client.Get("/assets/release/lumenhall/nightchime/background/nowhere_d512.png");

@@ -45,9 +45,9 @@ TEST(DemoData, RecordFilesReadBackWhole) {
 }
 
 TEST(DemoData, StoryIsNamedAlikeEverywhere) {
-    auto menu = RecordFromJsonText<MenuData>(ReadText(GlobalDir() / "menu.json").value_or(""));
-    auto versions = RecordFromJsonText<VersionData>(ReadText(GlobalDir() / "version.json").value_or(""));
-    auto heroes = RecordFromJsonText<CharacterList>(ReadText(StoryDir() / "heroes.json").value_or(""));
+    auto menu = RecordFromJsonText<MenuData>(ReadFileIfAny(GlobalDir() / "menu.json").value_or(""));
+    auto versions = RecordFromJsonText<VersionData>(ReadFileIfAny(GlobalDir() / "version.json").value_or(""));
+    auto heroes = RecordFromJsonText<CharacterList>(ReadFileIfAny(StoryDir() / "heroes.json").value_or(""));
     ASSERT_TRUE(menu && versions && heroes);
     const StoryData* story = menu->GetStoryData("Nightchime");
     ASSERT_NE(story, nullptr);

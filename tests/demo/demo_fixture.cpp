@@ -1,8 +1,5 @@
 #include "demo_fixture.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "content/mjpeg_holder.h"
@@ -18,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const fs::path& path) {
-    auto text = ReadText(path);
-    return text ? std::vector<uint8_t>(text->begin(), text->end()) : std::vector<uint8_t>{};
-}
-
 std::string Sized(const std::string& path, const char* suffix) {
     std::string out = path;
     out.replace(out.size() - 4, 4, std::string(suffix) + ".png");
@@ -37,8 +29,8 @@ void ExpectServed(const fs::path& root, const AssetRequest& request) {
     switch (request.Type) {
         case AssetType::Texture: {
             ASSERT_EQ(request.Path.substr(request.Path.size() - 4), ".png");
-            auto big = ImageDecoder::Decode(Bytes(root / Sized(request.Path, "_d1024")));
-            auto small = ImageDecoder::Decode(Bytes(root / Sized(request.Path, "_d512")));
+            auto big = ImageDecoder::Decode(testing::ReadBytes(root / Sized(request.Path, "_d1024")));
+            auto small = ImageDecoder::Decode(testing::ReadBytes(root / Sized(request.Path, "_d512")));
             ASSERT_TRUE(big) << big.error();
             ASSERT_TRUE(small) << small.error();
             EXPECT_EQ(small->width, big->width / 2);
@@ -46,14 +38,14 @@ void ExpectServed(const fs::path& root, const AssetRequest& request) {
             break;
         }
         case AssetType::Audio: {
-            auto clip = WavReader::Read(Bytes(root / request.Path), request.Path);
+            auto clip = WavReader::Read(testing::ReadBytes(root / request.Path), request.Path);
             ASSERT_TRUE(clip) << clip.error();
             EXPECT_EQ(clip->frequency, 44100);
             EXPECT_GT(clip->LengthSeconds(), 0.5);
             break;
         }
         case AssetType::FrameSequence: {
-            MJPEGHolder holder(std::make_shared<const std::vector<uint8_t>>(Bytes(root / request.Path)));
+            MJPEGHolder holder(std::make_shared<const std::vector<uint8_t>>(testing::ReadBytes(root / request.Path)));
             int frames = 0;
             for (auto jpeg : holder.Frames()) {
                 auto picture = JpegCodec::Decode(jpeg);
@@ -82,16 +74,8 @@ fs::path StoryDir() { return StoryDir("nightchime"); }
 fs::path StoryDir(const std::string& folder) { return GlobalDir() / folder; }
 fs::path SourceDir() { return fs::path(LUMEN_SOURCE_DIR) / "tools" / "demo-content" / "story"; }
 
-std::optional<std::string> ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
-}
-
 Json ReadJson(const fs::path& path) {
-    auto text = ReadText(path);
+    auto text = ReadFileIfAny(path);
     if (!text) {
         ADD_FAILURE() << "missing " << path;
         return Json();
@@ -117,7 +101,7 @@ std::vector<std::string> EpisodeTags(const std::string& storyPathName) {
 
 std::string EpisodeScript(const std::string& tag, const std::string& folder) {
     // Requests are lower-cased, so the server keeps "text/s1e1.ink" for "Text/S1E1.ink".
-    auto text = ReadText(StoryDir(folder) / "text" / (ToLowerText(tag) + ".ink"));
+    auto text = ReadFileIfAny(StoryDir(folder) / "text" / (ToLowerText(tag) + ".ink"));
     if (!text) ADD_FAILURE() << "no script for " << tag;
     return text.value_or("");
 }

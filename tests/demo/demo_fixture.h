@@ -10,6 +10,7 @@
 #include "content/asset_request.h"
 #include "platform/json_record.h"
 #include "story/frame_former_service.h"
+#include "test_files.h"
 
 namespace lumen::demo_test {
 
@@ -23,7 +24,7 @@ std::filesystem::path StoryDir(const std::string& folder);
 /// The committed text sources.
 std::filesystem::path SourceDir();
 
-std::optional<std::string> ReadText(const std::filesystem::path& path);
+using testing::ReadFileIfAny;
 /// The file parsed as JSON; a test failure and null when it is missing or not JSON.
 Json ReadJson(const std::filesystem::path& path);
 

@@ -21,7 +21,7 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
     std::map<std::string, std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file())
-            out[fs::relative(entry.path(), root).generic_string()] = ReadText(entry.path()).value_or("");
+            out[fs::relative(entry.path(), root).generic_string()] = ReadFileIfAny(entry.path()).value_or("");
     }
     return out;
 }
@@ -36,7 +36,7 @@ TEST(DemoGenerator, HelpSaysHowToUseIt) {
 }
 
 TEST(DemoGenerator, WritesTheSameBytesAgainAndClearsWhatItWroteBefore) {
-    testing::TempDir dir;
+    testing::TempFolder dir;
     const fs::path out = dir.path() / "demo";
     testing::CommandResult first = RunCommand({Generator(), "--out", out.string(), "--threads", "2"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -53,12 +53,12 @@ TEST(DemoGenerator, WritesTheSameBytesAgainAndClearsWhatItWroteBefore) {
 }
 
 TEST(DemoGenerator, RefusesToEmptyAFolderItDidNotWrite) {
-    testing::TempDir dir;
+    testing::TempFolder dir;
     std::ofstream(dir.path() / "precious.txt") << "keep me";
     testing::CommandResult result = RunCommand({Generator(), "--out", dir.path().string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("refusing"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadText(dir.path() / "precious.txt"), "keep me");
+    EXPECT_EQ(ReadFileIfAny(dir.path() / "precious.txt"), "keep me");
     EXPECT_EQ(FilesBelow(dir.path()).size(), 1u);
 }
 

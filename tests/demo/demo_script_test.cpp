@@ -107,7 +107,7 @@ TEST(DemoScripts, NestConditionalBlocks) {
 }
 
 TEST(DemoScripts, NameOnlyCharactersOfTheStoryAndLayersTheyHave) {
-    auto heroes = RecordFromJsonText<CharacterList>(ReadText(StoryDir() / "heroes.json").value_or(""));
+    auto heroes = RecordFromJsonText<CharacterList>(ReadFileIfAny(StoryDir() / "heroes.json").value_or(""));
     ASSERT_TRUE(heroes);
     auto known = [&](const std::string& name) {
         for (const Character& c : heroes->StoryHeroes) {

@@ -34,12 +34,11 @@ protected:
         LocalizationService::SetCurrentLanguage("en");
     }
     void TearDown() override {
-        LocalizationService::UninstallStoryTextLookup();
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("ru");
     }
     void Add(const fs::path& file, const std::string& id) {
-        auto text = ReadText(file);
+        auto text = ReadFileIfAny(file);
         ASSERT_TRUE(text) << file;
         // The header the sheet builder writes: the key column, then the five translations.
         std::string header = TsvFormat::SplitLines(*text).at(0);
@@ -71,7 +70,7 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
         for (const std::string& name : wardrobe.Items()) ExpectTranslated(name);
         // What it does not: the achievement notices and the titles, which are looked up when
         // the frames are built, so the sheet must be loaded first.
-        LocalizationService::InstallStoryTextLookup();
+        StoryRuntime::TextLookupInstallation titles(LocalizationService::StoryTextLookup());
         for (const auto& frame : BuildEpisode(EpisodeScript(tag))) {
             for (const auto& macro : frame->macroses) {
                 if (auto* a = dynamic_cast<AchievementMacros*>(macro.get()); a && a->achievementText)
@@ -81,7 +80,6 @@ TEST_F(DemoSheets, EveryTextOfTheEpisodesHasAnEnglishTranslation) {
                 }
             }
         }
-        LocalizationService::UninstallStoryTextLookup();
         LocalizationService::RemoveSheet("currentEpisode");
     }
 }
@@ -166,7 +164,7 @@ void ExpectTranslatedInto(const std::vector<const LanguageData*>& languages, std
 // each language the demo ships; what start-up shows before the server has answered is also in
 // the program's own sheet, in those languages.
 TEST(DemoProgramTexts, EveryTextOfTheProgramIsTranslatedIntoEachLanguageTheDemoShips) {
-    auto text = ReadText(GlobalDir() / "menu_loc_sheet.tsv");
+    auto text = ReadFileIfAny(GlobalDir() / "menu_loc_sheet.tsv");
     ASSERT_TRUE(text);
     const LanguageSheet global = LanguageSheet::Parse(*text, "menu");
     const std::vector<const LanguageData*> shipped = Shipped(global);
@@ -174,7 +172,7 @@ TEST(DemoProgramTexts, EveryTextOfTheProgramIsTranslatedIntoEachLanguageTheDemoS
     EXPECT_EQ(shipped.front()->name, "en");
     ExpectTranslatedInto(shipped, ProgramTexts::All(), "the global sheet");
 
-    auto builtIn = ReadText(ResourcePaths::Path("Texts/menu_loc_sheet.tsv"));
+    auto builtIn = ReadFileIfAny(ResourcePaths::Path("Texts/menu_loc_sheet.tsv"));
     ASSERT_TRUE(builtIn);
     const LanguageSheet own = LanguageSheet::Parse(*builtIn, "menu");
     std::vector<const LanguageData*> ownLanguages;

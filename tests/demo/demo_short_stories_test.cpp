@@ -27,7 +27,7 @@ struct ShortStory {
 constexpr ShortStory kShortStories[] = {{"Foxtrail", "foxtrail"}, {"Lighthouse", "lighthouse"}};
 
 TEST(DemoShortStories, TheMenuHasThreeStoriesAPassWithAnEpisodeBehindItAndOneEpisodeComingSoon) {
-    auto menu = RecordFromJsonText<MenuData>(ReadText(GlobalDir() / "menu.json").value_or(""));
+    auto menu = RecordFromJsonText<MenuData>(ReadFileIfAny(GlobalDir() / "menu.json").value_or(""));
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->StoryData.size(), 3u);
     const StoryData* fox = menu->GetStoryData("Foxtrail");
@@ -52,7 +52,7 @@ TEST(DemoShortStories, PassTheWritersCheckEndWithTheEndPanelAndEveryFileTheyName
     for (const ShortStory& story : kShortStories) {
         SCOPED_TRACE(story.pathName);
         GameStateModel state;
-        ASSERT_TRUE(state.LoadCharacterList(ReadText(StoryDir(story.folder) / "heroes.json").value_or("")));
+        ASSERT_TRUE(state.LoadCharacterList(ReadFileIfAny(StoryDir(story.folder) / "heroes.json").value_or("")));
         std::vector<std::string> args = {std::string(LUMEN_BIN_DIR) + "/lumen-story", "check"};
         for (const std::string& tag : EpisodeTags(story.pathName)) {
             const fs::path script = StoryDir(story.folder) / "text" / (ToLowerText(tag) + ".ink");
@@ -90,7 +90,7 @@ TEST(DemoShortStories, EveryTextHasAnEnglishRow) {
             if (!fs::exists(sheet)) continue;  // not published yet
             SCOPED_TRACE(sheet.string());
             LocalizationService::ClearSheets();
-            LocalizationService::AddSheet(ReadText(sheet).value_or(""), "currentEpisode");
+            LocalizationService::AddSheet(ReadFileIfAny(sheet).value_or(""), "currentEpisode");
             LocalizationService::SetCurrentLanguage("en");
             OrderedTextSet wardrobe;
             const std::string script = EpisodeScript(tag, story.folder);

@@ -48,14 +48,14 @@ PreviewFixture::PreviewFixture() : app(Options()) {
     std::ofstream(content_ / "server" / "prices.json") << R"({"choicePrices": {"101": 15}})";
     SavePicture("background/room.png", Plain(0x3050A0FF));
     // The small pictures: animated backgrounds, which no folder here has, are then not asked for.
-    savedTexture_ = ContentSettings::Current().textureSetting;
-    ContentSettings::Current().textureSetting = [] { return false; };
+    lowQuality_.textureSetting = [] { return false; };
+    lowQualityInstalled_.emplace(lowQuality_);
 }
 
 PreviewFixture::~PreviewFixture() {
     app.Scenes().UnloadAll();
     session_.reset();
-    ContentSettings::Current().textureSetting = savedTexture_;
+    lowQualityInstalled_.reset();
     std::error_code ec;
     fs::remove_all(content_, ec);
 }

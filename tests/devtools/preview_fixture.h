@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "content/content_settings.h"
 #include "devtools/preview_session.h"
 #include "platform/headless/headless_app.h"
 #include "platform/image.h"
@@ -69,7 +71,9 @@ private:
     std::filesystem::path content_;
     std::filesystem::path storyDir_;
     std::unique_ptr<PreviewSession> session_;
-    std::function<bool()> savedTexture_;
+    // The small pictures while the fixture lives.
+    ContentSettings lowQuality_;
+    std::optional<ContentSettings::Installation> lowQualityInstalled_;
 };
 
 }  // namespace lumen::devtools_test

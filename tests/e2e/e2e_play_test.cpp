@@ -102,7 +102,7 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
 }
 
 TEST(EndToEndScriptTest, AFaultyInputScriptIsRefusedBeforeAWindowOpens) {
-    testing::TempDir dir;
+    testing::TempFolder dir;
     dir.Write("bad.script", "wait title\ntap\nwait sometimes\n");
     const testing::CommandResult run = testing::RunCommand(
         {std::string(LUMEN_BIN_DIR) + "/lumen", "--input-script", (dir.path() / "bad.script").string()});

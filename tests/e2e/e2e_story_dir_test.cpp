@@ -18,7 +18,7 @@
 namespace lumen::e2e {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 constexpr const char* kLine = "Рассказчик: Вера переехала в старый дом на краю города.";
 
@@ -54,7 +54,7 @@ double Brightness(const fs::path& shot, int x0, int y0, int x1, int y1) {
 
 TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItPlays) {
     if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap.sh installs it)";
-    TempDir dir;
+    TempFolder dir;
     // The generated demo content as a writer's folder: the story beside its menu and sheet.
     const fs::path content = dir.path() / "content";
     fs::copy(LUMEN_DEMO_CONTENT_DIR, content, fs::copy_options::recursive);
@@ -158,7 +158,7 @@ TEST(EndToEndStoryDir, AStoryFolderPlaysWithoutAServerAndWhatIsSavedIsShownAsItP
 
 TEST(StoryDirArguments, WhatCannotBePlayedIsSaidBeforeAnyWindowOpens) {
     // No Xvfb: each of these ends before the window would open.
-    TempDir dir;
+    TempFolder dir;
     const std::string demo = (fs::path(LUMEN_DEMO_CONTENT_DIR) / "release" / "lumenhall" / "nightchime").string();
     dir.Write("empty/heroes.json", R"({"StoryHeroes":[]})");
     dir.Write("empty/text/notes.txt", "no script here");

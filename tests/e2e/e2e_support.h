@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../backend/backend_process.h"
+#include "backend_process.h"
 #include "platform/image.h"
 #include "platform/json_record.h"
 
@@ -19,7 +19,7 @@ namespace lumen::e2e {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path);
+using testing::ReadFile;
 bool OnPath(const std::string& program);
 std::optional<Image> LoadPng(const fs::path& path);
 /// Each 2 x 2 block averaged: what is compared is the picture, not single pixels of text edges.
@@ -53,8 +53,8 @@ protected:
     /// LUMEN_E2E_UPDATE=1 stores the new ones instead (look at them before committing).
     void CompareWithReferences(const std::vector<std::string>& names);
 
-    testing::TempDir backendDir;
-    testing::TempDir data;
+    testing::TempFolder backendDir;
+    testing::TempFolder data;
     std::unique_ptr<testing::BackendProcess> backend;
     fs::path config;
     fs::path player = data.path() / "player";

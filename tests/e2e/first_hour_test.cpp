@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../backend/backend_process.h"
+#include "backend_process.h"
 #include "e2e_support.h"
 #include "platform/json_record.h"
 #include "startup/program_texts.h"
@@ -31,12 +31,12 @@ namespace lumen {
 namespace {
 namespace fs = std::filesystem;
 using e2e::OnPath;
-using e2e::ReadFile;
 using testing::BackendOptions;
 using testing::BackendProcess;
 using testing::CommandResult;
+using testing::ReadFile;
 using testing::RunCommand;
-using testing::TempDir;
+using testing::TempFolder;
 
 constexpr int32_t kMoonAchievement = 5001;  // #A in S1E1, 10 coins in the demo's profile.json
 constexpr int kCoinsAfterPieAndMoon = 100 - 15 + 10;
@@ -180,7 +180,7 @@ protected:
     }
     Json Outbox() { return ParseJson(ReadFile(player / "outbox.json")).value_or(Json::object()); }
 
-    TempDir dir;
+    TempFolder dir;
     int port = 0;
     fs::path config = dir.path() / "config.json";
     fs::path db = dir.path() / "backend.db";

@@ -1,9 +1,7 @@
 // The program in a real window under Xvfb: it starts, draws the demo scene with either
 // renderer, saves a screenshot and exits. Skipped where xvfb-run is missing.
-#include <unistd.h>
-
 #include <array>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "platform/headless/headless_app.h"
 #include "platform/ui/screenshot.h"
+#include "test_files.h"
 #include "ui_demo_scene.h"
 
 namespace lumen {
@@ -27,8 +26,8 @@ TEST_P(RealWindow, DemoSceneScreenshot) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path program = fs::path(LUMEN_BIN_DIR) / "lumen";
     ASSERT_TRUE(fs::exists(program)) << program;
-    const fs::path out = fs::temp_directory_path() / (std::string("lumen_window_") + GetParam() + ".png");
-    fs::remove(out);
+    const testing::TempFolder dir;
+    const fs::path out = dir.path() / "window.png";
     // Leak checks stay off for the child: the display and GL libraries keep some memory to
     // the end on purpose, and that is not ours to mend.
     const std::string cmd =
@@ -63,16 +62,10 @@ INSTANTIATE_TEST_SUITE_P(Renderers, RealWindow, ::testing::Values("sdl", "softwa
 TEST(RealWindowStart, TheFirstFrameIsTheLoadingScreen) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path program = fs::path(LUMEN_BIN_DIR) / "lumen";
-    const fs::path dir = fs::temp_directory_path() / ("lumen_first_frame_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::TempFolder folder;
+    const fs::path& dir = folder.path();
     // A server link where nothing answers.
-    {
-        std::FILE* config = std::fopen((dir / "config.json").c_str(), "w");
-        ASSERT_NE(config, nullptr);
-        std::fputs(R"({"possibleServerLinks": ["http://127.0.0.1:9", "http://127.0.0.1:9"]})", config);
-        std::fclose(config);
-    }
+    folder.Write("config.json", R"({"possibleServerLinks": ["http://127.0.0.1:9", "http://127.0.0.1:9"]})");
     const fs::path out = dir / "first.png";
     const std::string cmd =
         "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 "
@@ -91,7 +84,6 @@ TEST(RealWindowStart, TheFirstFrameIsTheLoadingScreen) {
     // The track, 440 to 474 units above the bottom of 1920 (two thirds of that in pixels).
     const auto track = at(360, 1280 - 457 * 2 / 3);
     EXPECT_GT(track[0] + track[1] + track[2], 22 + 17 + 36 + 30);
-    fs::remove_all(dir);
 }
 
 }  // namespace

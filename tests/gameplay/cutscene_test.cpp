@@ -298,6 +298,7 @@ protected:
         CutsceneStoryTest::SetUp();
         ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
         account = std::make_unique<LoopbackAccount>(h.app, backend.BaseUrl());
+        h.http = account->http;
         ASSERT_GT(account->uid(), 0) << account->answer;
         h.env->server = &server;
         h.data.menuData.StoryData[0].storyShowName = "Сказка";
@@ -305,6 +306,7 @@ protected:
     }
     void TearDown() override {
         h.app.Scenes().UnloadAll();
+        h.http.reset();
         account.reset();
         backend.Stop();
     }

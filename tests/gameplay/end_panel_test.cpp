@@ -87,8 +87,6 @@ SaveFile Save(const std::string& episode, std::vector<std::pair<std::string, int
 class EndPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        transport = std::make_shared<RecordingTransport>();
-        LogsManager::Install(transport);
         StoryData story;
         story.storyTAG = "tale";
         story.storyPathName = "Tale";
@@ -97,7 +95,6 @@ protected:
         data.menuData.StoryData.push_back(story);
         slot().savesData.clear();
     }
-    void TearDown() override { LogsManager::Uninstall(); }
 
     UserSaveData& slot() { return data.CurrentSlot("tale"); }
 
@@ -116,7 +113,8 @@ protected:
         return EndPanelViewModel(std::move(d));
     }
 
-    std::shared_ptr<RecordingTransport> transport;
+    std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
+    LogsManager::Installation transportInstalled{transport};
     LocalPlayerData data;
     PanelRecorder panel;
     TicketServer server;

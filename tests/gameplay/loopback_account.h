@@ -1,15 +1,18 @@
 // A newly registered account on the real game server on loopback, for the requests a scene
-// sends: the HTTP client on the app's main-thread queue, the client word, the server link and
-// the account's credentials, all put back when it goes.
+// sends: the HTTP client on the app's main-thread queue (counted, so a harness can wait for its
+// answers), the client word, the server link and the account's credentials, installed while it
+// lives.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "counting_http_client.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/headless/headless_app.h"
 #include "server/account_credentials.h"
+#include "server/server_environment.h"
 
 namespace lumen::test {
 
@@ -25,8 +28,13 @@ public:
     /// The registration's answer, for a failure's message.
     std::string answer;
 
-    std::shared_ptr<CurlHttpClient> http;
-    std::shared_ptr<MemoryAccountCredentials> credentials;
+    std::shared_ptr<CurlHttpClient> curl;
+    std::shared_ptr<testing::CountingHttpClient> http;
+    std::shared_ptr<MemoryAccountCredentials> credentials = std::make_shared<MemoryAccountCredentials>();
+
+private:
+    std::optional<ServerEnvironment::Installation> environment_;
+    AccountCredentials::Installation credentialsInstalled_{credentials};
 };
 
 }  // namespace lumen::test

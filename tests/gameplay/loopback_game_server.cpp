@@ -11,10 +11,11 @@ LoopbackGameServer::LoopbackGameServer(StoryHarness& harness, StoryServer* story
 
 void LoopbackGameServer::Connect() {
     ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
-    ServerDataOwner::Install(&owner);
-    StoryRuntime::InstallServer(installed_);
+    ownerInstalled_.emplace(owner);
+    storyServerInstalled_.emplace(*installed_);
     h_.env->server = &requests;
     account = std::make_unique<LoopbackAccount>(h_.app, backend.BaseUrl());
+    h_.http = account->http;  // the harness steps once the answers are in
     ASSERT_GT(account->uid(), 0) << account->answer;
 }
 
@@ -26,8 +27,10 @@ void LoopbackGameServer::Fetch() {
 
 LoopbackGameServer::~LoopbackGameServer() {
     h_.app.Scenes().UnloadAll();
-    StoryRuntime::UninstallServer(installed_);
-    ServerDataOwner::Uninstall(&owner);
+    storyServerInstalled_.reset();
+    ownerInstalled_.reset();
+    // The client's open connections go first: the server waits for them before it ends.
+    h_.http.reset();
     account.reset();
     backend.Stop();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "backend_process.h"
 #include "gameplay/game_server_requests.h"
@@ -36,6 +37,8 @@ public:
 private:
     StoryHarness& h_;
     StoryServer* installed_;
+    std::optional<ServerDataOwner::Installation> ownerInstalled_;
+    std::optional<StoryRuntime::ServerInstallation> storyServerInstalled_;
 };
 
 }  // namespace lumen::test

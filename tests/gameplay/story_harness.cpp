@@ -1,10 +1,8 @@
 #include "story_harness.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "content/content_settings.h"
 #include "gameplay/views/dialog_panel_view.h"
@@ -108,16 +106,9 @@ HeadlessOptions Options(int32_t width, int32_t height) {
 }  // namespace
 
 StoryHarness::StoryHarness(int32_t screenWidth, int32_t screenHeight) : app(Options(screenWidth, screenHeight)) {
-    static std::atomic<int> counter{0};
-    content_ = std::filesystem::temp_directory_path() /
-               ("lumen-gameplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(content_);
     std::filesystem::create_directories(StoryDir());
-    ContentSettings::Current().useLocalPath = true;
-    ContentSettings::Current().localPath = content_.string();
-
-    transport = std::make_shared<RecordingTransport>();
-    LogsManager::Install(transport);
+    contentSettings->useLocalPath = true;
+    contentSettings->localPath = content_.string();
 
     StoryData story;
     story.storyTAG = kStoryTag;
@@ -144,14 +135,7 @@ StoryHarness::StoryHarness(int32_t screenWidth, int32_t screenHeight) : app(Opti
     RegisterStoryScene(env, "Story");
 }
 
-StoryHarness::~StoryHarness() {
-    app.Scenes().UnloadAll();
-    LogsManager::Uninstall();
-    ContentSettings::Current().useLocalPath = false;
-    ContentSettings::Current().localPath.clear();
-    std::error_code ec;
-    std::filesystem::remove_all(content_, ec);
-}
+StoryHarness::~StoryHarness() { app.Scenes().UnloadAll(); }
 
 void StoryHarness::WriteFile(const std::string& relative, const std::string& text) {
     const auto file = StoryDir() / relative;
@@ -211,21 +195,24 @@ StoryScene* StoryHarness::Load(double maxSeconds) {
     return scene_;
 }
 
-void StoryHarness::Step(double dt) {
+bool StoryHarness::AnswersAwaited() {
+    if (http && http->InFlight() > 0) return true;
     // The scene open now: the story may have given way to its wardrobe.
     Scene* active = app.ActiveScene();
     StoryScene* story = active ? active->Find<StoryScene>() : nullptr;
     WardrobeScene* wardrobe = active ? active->Find<WardrobeScene>() : nullptr;
     LoadingService* loader = story ? story->loader.get() : wardrobe ? wardrobe->loader.get() : nullptr;
-    if (loader) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        auto waiting = [&] {
-            return !loader->downloadingSet().empty() || (story && story->spriteSheet && story->spriteSheet->pending());
-        };
-        while (waiting() && app.GetEngine().Queue().PendingCount() == 0 &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    if (!loader) return false;
+    return !loader->downloadingSet().empty() || (story && story->spriteSheet && story->spriteSheet->pending());
+}
+
+void StoryHarness::Step(double dt) {
+    // Every answer comes back through the main-thread queue: wait for its post (a stuck worker
+    // gives up after a while, and the test then fails on what it expected).
+    MainThreadQueue& queue = app.GetEngine().Queue();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AnswersAwaited() && queue.PendingCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+        queue.WaitForPosted(50);
     }
     app.Step(dt);
 }
@@ -238,13 +225,6 @@ void StoryHarness::StepSeconds(double seconds, double dt) {
 bool StoryHarness::StepUntil(const std::function<bool()>& condition, double maxSeconds, double dt) {
     for (double t = 0; t < maxSeconds; t += dt) {
         if (condition()) return true;
-        Step(dt);
-    }
-    // Server answers come over real HTTP and take real time: a busy machine can need longer than
-    // the frames above took to run, so keep stepping for a while of real time before giving up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Step(dt);
     }
     return condition();

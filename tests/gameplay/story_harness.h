@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "content/content_settings.h"
+#include "counting_http_client.h"
 #include "gameplay/local_player_data.h"
 #include "gameplay/scene_texts.h"
 #include "gameplay/story_scene.h"
@@ -16,6 +18,7 @@
 #include "platform/image.h"
 #include "server/logs_manager.h"
 #include "server/server_data_owner.h"
+#include "test_files.h"
 
 namespace lumen::test {
 
@@ -105,9 +108,9 @@ public:
     /// (a frame after the `mark`-th one; by default after the frames shown so far).
     bool StepUntilReady(double maxSeconds = 20.0, int mark = -1);
     bool StepUntil(const std::function<bool()>& condition, double maxSeconds = 20.0, double dt = 0.1);
-    /// One frame, after the downloads under way (missing files asked of the server, the
-    /// story's sprite sheet) have answered, so that game time does not run ahead of the worker
-    /// threads.
+    /// One frame, after the answers on their way (downloads of missing files, the story's
+    /// sprite sheet, exchanges of `http`) have come back, so that game time does not run ahead
+    /// of the worker threads.
     void Step(double dt = 0.1);
     void StepSeconds(double seconds, double dt = 0.1);
     /// A tap on the story (not on a button).
@@ -128,14 +131,23 @@ public:
     LocalPlayerData data;
     TranslatedTexts texts;
     FixedSceneSettings settings;
-    std::shared_ptr<RecordingTransport> transport;
+    std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
     std::shared_ptr<StorySceneEnvironment> env;
+    /// The game server's client where a test talks to one; Step waits for its answers.
+    std::shared_ptr<testing::CountingHttpClient> http;
+    /// Installed while the harness lives: the story's files come from the content folder.
+    std::shared_ptr<ContentSettings> contentSettings = std::make_shared<ContentSettings>();
     std::vector<std::string> shownFrames;  // "id:actor:line" in the order frames were shown
     std::vector<ExtraScreen> screens;      // extra screens in the order they started
     int readyCount = 0;
 
 private:
-    std::filesystem::path content_;
+    bool AnswersAwaited();
+
+    testing::TempFolder contentFolder_;
+    std::filesystem::path content_ = contentFolder_.path();
+    ContentSettings::Installation contentSettingsInstalled_{contentSettings};
+    LogsManager::Installation events_{transport};  // remote events go to `transport`
     StoryScene* scene_ = nullptr;
 };
 

@@ -224,7 +224,7 @@ TEST(StorySceneShowing, TypingThenATapCompletesItAndTheNextTapAdvances) {
     EXPECT_EQ(panel.currentText, "next");
     EXPECT_EQ(h.CurrentSave()->currentFrame, h.scene().gameState->currentFrameId);
     const int32_t frameBefore = h.scene().gameState->currentFrameId;
-    h.StepUntilReady(2.0);
+    h.Step();
     h.TapStory();  // moves on
     EXPECT_NE(h.scene().gameState->currentFrameId, frameBefore);
 }

@@ -373,7 +373,7 @@ TEST(StoryVideo, AnAnimatedBackgroundReplacesThePictureWithHighQualityGraphicsOn
         StoryHarness h;
         h.settings.textTyping = false;
         h.settings.texture = texture;
-        ContentSettings::Current().textureSetting = [texture] { return texture; };
+        h.contentSettings->textureSetting = [texture] { return texture; };
         h.WriteDefaultHeroes();
         h.WriteDefaultArt();
         // The still pictures in the small size too, which low quality asks for (a picture that is
@@ -399,7 +399,6 @@ TEST(StoryVideo, AnAnimatedBackgroundReplacesThePictureWithHighQualityGraphicsOn
         h.Advance();  // a background without a video: the still picture again
         EXPECT_FALSE(background.root->Visible());
         EXPECT_TRUE(scene.backgroundView->backGround->Visible());
-        ContentSettings::Current().textureSetting = nullptr;
     }
 }
 

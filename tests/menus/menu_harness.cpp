@@ -1,8 +1,6 @@
 #include "menu_harness.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "account/client_data_service.h"
 #include "content/loading_service.h"
@@ -31,16 +29,15 @@ std::vector<Json> RecordedEvents::Of(LogType type) const {
 }
 
 MenuData DemoMenu() {
-    std::ifstream in(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/menu.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return RecordFromJsonText<MenuData>(text.str()).value_or(MenuData{});
+    return RecordFromJsonText<MenuData>(
+               lumen::testing::ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/menu.json"))
+        .value_or(MenuData{});
 }
 
 MenuHarness::MenuHarness(MenuData menu, HarnessOptions options) : menuData(std::move(menu)) {
     ClientDataService::SetDataFolder(dir.path() / "player");
     events = std::make_shared<RecordedEvents>();
-    LogsManager::Install(events);
+    eventsInstalled.emplace(events);
     loadingView.Attach(app.GetEngine().Loop());
     if (options.owner || options.server) owner = std::make_unique<UserDataManager>();
     if (options.server) {
@@ -53,11 +50,10 @@ MenuHarness::MenuHarness(MenuData menu, HarnessOptions options) : menuData(std::
                                      "--clock-file", (dir.path() / "clock").string()},
             backendOptions);
         http = std::make_shared<CurlHttpClient>(app.GetEngine().Queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(BackendProcess::kClientWord);
+        environment.emplace(http, BackendProcess::kClientWord);
         credentials = std::make_shared<MemoryAccountCredentials>();
         credentials->SetPassword(4242);
-        AccountCredentials::Install(credentials);
+        credentialsInstalled.emplace(credentials);
         LinkManager::serverLink = backend->BaseUrl();
         const std::string uid = NewRequest<RegisterUser>(false)->SendWebRequestHttpClient();
         credentials->SetUid(std::atoi(uid.c_str()));
@@ -99,11 +95,17 @@ MenuHarness::~MenuHarness() {
     ClientDataService::WaitForPendingWrites();
     for (const StoryData& story : menuData.StoryData) UnregisterScene(story.storyPathName);
     UnregisterScene("Menu");
-    AccountCredentials::Install(nullptr);
-    ServerEnvironment::Reset();
+    credentialsInstalled.reset();
+    environment.reset();
     LinkManager::serverLink.clear();
-    LogsManager::Uninstall();
+    eventsInstalled.reset();
     if (backend) backend->Stop();
+    // Answers still on their way hold their requests, and those hold the client: let them land
+    // and go, so the client's worker has ended before the queue it posts to goes with the app.
+    std::weak_ptr<CurlHttpClient> client = http;
+    http.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!client.expired() && std::chrono::steady_clock::now() < limit) app.GetEngine().Queue().WaitAndRun(20);
 }
 
 MenuScene& MenuHarness::Open() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "menus/menu_scene.h"
 #include "platform/headless/headless_app.h"
 #include "platform/memory_settings_store.h"
+#include "server/account_credentials.h"
 #include "server/logs_manager.h"
+#include "server/server_environment.h"
 #include "startup/loading_view.h"
 #include "state/time_text.h"
 
@@ -80,13 +83,18 @@ public:
     std::vector<std::string> Snapshots(const std::string& storyTag, int32_t slotID = 0);
 
     HeadlessApp app;
-    lumen::testing::TempDir dir;
+    lumen::testing::TempFolder dir;
     std::unique_ptr<lumen::testing::BackendProcess> backend;
     std::shared_ptr<CurlHttpClient> http;
     std::shared_ptr<MemoryAccountCredentials> credentials;
     MemorySettingsStore settings;
     LoadingView loadingView;
     std::shared_ptr<RecordedEvents> events;
+    // In use while the harness lives (the request layer's client and word, the account, the
+    // remote events' transport).
+    std::optional<ServerEnvironment::Installation> environment;
+    std::optional<AccountCredentials::Installation> credentialsInstalled;
+    std::optional<LogsManager::Installation> eventsInstalled;
     std::unique_ptr<UserDataManager> owner;
     MenuData menuData;
     std::shared_ptr<MenuEnvironment> env;

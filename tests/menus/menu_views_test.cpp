@@ -1,9 +1,7 @@
 // The menu's small pieces and its screen as a whole: the pop-up fade, the list shadows, the
 // episode tags of the reset panel and its selectors, the tab bar, every shown text in English,
 // and the menu's answer to bad data.
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -166,10 +164,9 @@ TEST(MainMenuTabs, OnlyInstalledTabsShowAndTheSelectedOneIsWider) {
 
 TEST(MenuTexts, EveryTextOnTheMenusScreensIsShownInEnglish) {
     LocalizationService::ClearSheets();
-    std::ifstream in(std::filesystem::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/menu_loc_sheet.tsv");
-    std::stringstream sheet;
-    sheet << in.rdbuf();
-    LocalizationService::AddSheet(sheet.str(), "menu");
+    LocalizationService::AddSheet(lumen::testing::ReadFile(std::filesystem::path(LUMEN_DEMO_CONTENT_DIR) /
+                                                           "release/lumenhall/menu_loc_sheet.tsv"),
+                                  "menu");
     LocalizationService::SetCurrentLanguage("en");
     {
         MenuHarness h(DemoMenu(), Offline());
@@ -273,12 +270,7 @@ TEST(MenuMusic, PlaysWhileTheMusicSettingIsOnAndPausesWhenItIsTurnedOff) {
 
 TEST(PromoModel, HoldsTheDemosThreeCataloguesAndKeepsAModelOnABadText) {
     const std::filesystem::path root = std::filesystem::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall";
-    auto text = [&](const char* file) {
-        std::ifstream in(root / file);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    };
+    auto text = [&](const char* file) { return lumen::testing::ReadFile(root / file); };
     {
         PromoModel promo;
         EXPECT_EQ(PromoModel::singleton, &promo);

@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 
 class TicketRecoveryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        start = std::chrono::system_clock::from_time_t(1718445600);  // 2024-06-15 10:00 UTC
-        now = start;
-        TimeText::SetNowForTesting([this] { return now; });
-    }
-    void TearDown() override { TimeText::SetNowForTesting({}); }
-
     /// From whatever the server holds now (a case before may have left a ticket or three): back
     /// to full first, which ends the server's record of the tickets being short, then to the
     /// count asked for, so that they are short (if they are) from the clock's time now.
@@ -43,8 +36,10 @@ protected:
     int32_t Tickets() { return h.owner->gameServerData.ticketsOnAccount; }
 
     MenuHarness h;
-    TimeText::TimePoint start;
-    TimeText::TimePoint now;
+    const TimeText::TimePoint start = std::chrono::system_clock::from_time_t(1718445600);  // 2024-06-15 10:00 UTC
+    TimeText::TimePoint now = start;
+    // After the harness, which signs its account in on the real clock.
+    TimeText::PinnedClock pinned{TimeText::Pin([this] { return now; })};
 };
 
 TEST_F(TicketRecoveryTest, ThePeriodFoundInTheStoreAwardsByTheHoursThatPassed) {

@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_watcher.h"
-#include "temp_folder.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempFolder;
 
 void Write(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

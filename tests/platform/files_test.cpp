@@ -11,34 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "scoped_env.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
 
+using testing::ScopedEnv;
+using testing::TempFolder;
+
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class FilesTest : public ::testing::Test {
 protected:

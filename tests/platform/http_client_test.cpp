@@ -387,7 +387,10 @@ TEST(CurlHttpClient, ClosingTheClientReleasesBlockedCallers) {
     MainThreadQueue queue;
     auto client = std::make_unique<CurlHttpClient>(queue);
     HttpResponse r;
-    std::thread caller([&] { r = client->SendBlocking(Get(server.Url("/stall"))); });
+    // The caller reaches the client through its own pointer: the owner's is reset below while
+    // the call blocks.
+    std::thread caller(
+        [&r, blocked = client.get(), url = server.Url("/stall")] { r = blocked->SendBlocking(Get(url)); });
     bool dropped = false;
     client->Send(Get(server.Url("/stall")), [&](HttpResponse) { dropped = true; });
     server.WaitForStalled(2);

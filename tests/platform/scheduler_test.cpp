@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "platform/easing.h"
 #include "platform/frame_loop.h"
+#include "platform/main_thread_queue.h"
 
 namespace lumen {
 namespace {
@@ -440,6 +442,19 @@ TEST(GameClock, CountsFramesAndTime) {
     EXPECT_DOUBLE_EQ(clock.deltaTime(), 0.0);
     clock.SetTimeScale(-3);
     EXPECT_DOUBLE_EQ(clock.timeScale(), 0.0);
+}
+
+TEST(MainThreadQueue, WaitForPostedWakesOnAPostFromAnotherThreadAndLeavesTheWorkForTheFrame) {
+    MainThreadQueue queue;
+    EXPECT_FALSE(queue.WaitForPosted(0));
+    bool ran = false;
+    std::thread worker([&] { queue.Post([&] { ran = true; }); });
+    EXPECT_TRUE(queue.WaitForPosted(60'000));
+    worker.join();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(queue.PendingCount(), 1u);
+    EXPECT_EQ(queue.RunPending(), 1u);
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 #include "platform/json_record.h"
 #include "platform/memory_credential_store.h"
 #include "platform/memory_settings_store.h"
-#include "temp_folder.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
+
+using testing::TempFolder;
 
 namespace fs = std::filesystem;
 

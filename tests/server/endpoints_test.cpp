@@ -310,7 +310,7 @@ TEST_F(EndpointsTest, AnAccountSwitchStoresTheAccountAndRestarts) {
 
 TEST_F(EndpointsTest, ReportsOfAchievementsAndFailedEarnings) {
     auto events = std::make_shared<CapturingLogTransport>();
-    LogsManager::Install(events);
+    logInstalled.emplace(events);
     Resolve(NewRequest<GetAchievement>(5, true, false));
     Answer("", "nope");
     auto failed = Resolve(NewRequest<GetAchievement>(6, false, true));

@@ -44,19 +44,18 @@ class LinkManagerTest : public ServerClientTest {
 protected:
     void SetUp() override {
         ServerClientTest::SetUp();
-        LinkManager::InstallSettings(&settings);
         LinkManager::timeoutSeconds = 3;
         failing.SetHandler([](const RecordingServer::Received&, httplib::Response& res) { res.status = 503; });
-        closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+        closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     }
     void TearDown() override {
-        LinkManager::InstallSettings(nullptr);
         LinkManager::possibleServerLinks.clear();
         LinkManager::timeoutSeconds = 3;
         ServerClientTest::TearDown();
     }
 
     MemorySettingsStore settings;
+    LinkManager::SettingsInstallation settingsInstalled{settings};
     RecordingServer healthy;
     RecordingServer failing;
     std::string closed;
@@ -196,7 +195,7 @@ TEST_F(LinkManagerTest, TheProgramInstallsEverythingInOneCall) {
     services.settings = &settings;
     services.credentials = &secrets;
     services.openUrl = [&](const std::string& url) { opened.push_back(url); };
-    ServerEnvironment::InstallForProgram(services);
+    ServerEnvironment::Program program(services);
 
     EXPECT_EQ(ServerEnvironment::ClientWord(), "Cfg1");
     EXPECT_EQ(LinkManager::possibleServerLinks, services.configuration.possibleServerLinks);
@@ -213,8 +212,36 @@ TEST_F(LinkManagerTest, TheProgramInstallsEverythingInOneCall) {
     LogsManager::SendLog(LogType::AD_CLICKED);
     ASSERT_TRUE(PumpUntil([&] { return healthy.Count() == 1; }));
     EXPECT_EQ(healthy.Requests()[0].path, "/api/log.php");
-    LinkManager::SetUrlOpener(nullptr);
-    AccountCredentials::Install(credentials);  // `secrets` goes with this test
+}
+
+TEST_F(LinkManagerTest, WhatTheProgramInstalledGoesWithIt) {
+    MemoryCredentialStore secrets;
+    MemorySettingsStore programSettings;
+    ServerEnvironment::ProgramServices services;
+    services.http = std::make_shared<CountingHttpClient>(curl);
+    services.configuration.syncMess = "Cfg2";
+    services.settings = &programSettings;
+    services.credentials = &secrets;
+    int opened = 0;
+    services.openUrl = [&](const std::string&) { ++opened; };
+    std::optional<ServerEnvironment::Program> program(std::in_place, services);
+    ASSERT_EQ(ServerEnvironment::ClientWord(), "Cfg2");
+    ASSERT_NE(StoryRuntime::Server(), nullptr);
+    program.reset();
+
+    // The fixture's own pieces are in use again; the program's are gone.
+    EXPECT_EQ(ServerEnvironment::ClientWord(), kClientWord);
+    EXPECT_EQ(ServerEnvironment::Http(), http);
+    EXPECT_EQ(&AccountCredentials::Current(), credentials.get());
+    EXPECT_EQ(StoryRuntime::Server(), nullptr);
+    LinkManager::OpenLinkExternal("https://page");
+    EXPECT_EQ(opened, 0);
+    LinkManager::serverLink = "https://one.example";
+    LinkManager::SaveLinks();
+    EXPECT_EQ(settings.GetString(LinkManager::SERVER_KEY), "https://one.example");
+    EXPECT_FALSE(programSettings.HasKey(LinkManager::SERVER_KEY));
+    LogsManager::SendLog(LogType::AD_CLICKED);
+    EXPECT_EQ(http->InFlight(), 0) << "no transport, no report";
 }
 
 TEST(StoredAccountCredentials, KeepsTheNumberInSettingsAndThePasswordAsASecret) {

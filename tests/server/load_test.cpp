@@ -43,7 +43,7 @@ protected:
         options.maxConnectionsPerHost = kClients;
         curl = std::make_shared<CurlHttpClient>(queue, options);
         http = std::make_shared<CountingHttpClient>(curl);
-        ServerEnvironment::InstallHttpClient(http);
+        environment.emplace(http, kClientWord);
     }
     void TearDown() override {
         ServerClientTest::TearDown();
@@ -60,8 +60,11 @@ protected:
         int32_t gold = spend ? -int32_t(client.random() % 80 + 1) : int32_t(client.random() % 25 + 1);
         int32_t ticket = spend ? -int32_t(client.random() % 3) : int32_t(client.random() % 2);
         bool replay = client.random() % 4 == 0;
-        AccountCredentials::Install(client.credentials);
-        auto request = NewRequest<AskServerToEarn>(ticket, gold);
+        // A request takes the credentials in use when it is made.
+        auto request = [&] {
+            AccountCredentials::Installation as(client.credentials);
+            return NewRequest<AskServerToEarn>(ticket, gold);
+        }();
         std::weak_ptr<AskServerToEarn> weak = request;
         request->OnSuccess([this, &client, gold, ticket, replay, weak](const std::string&) {
             client.coins += gold;
@@ -113,7 +116,7 @@ TEST_F(LoadTest, EveryBalanceIsTheSumOfItsOperationsAppliedOnce) {
     for (int i = 0; i < kClients; ++i) {
         Client& client = clients[size_t(i)];
         client.random.seed(uint32_t(1000 + i));
-        AccountCredentials::Install(client.credentials);
+        AccountCredentials::Installation as(client.credentials);
         NewRequest<RegisterUser>(true)->OnSuccess([this, &client, &registered](const std::string& answer) {
             client.credentials->SetUid(std::atoi(answer.c_str()));
             ++registered;
@@ -135,7 +138,7 @@ TEST_F(LoadTest, EveryBalanceIsTheSumOfItsOperationsAppliedOnce) {
     int fetched = 0;
     for (Client& client : clients) {
         EXPECT_EQ(client.unexpected, "");
-        AccountCredentials::Install(client.credentials);
+        AccountCredentials::Installation as(client.credentials);
         NewRequest<FetchGameServer>(true)->OnSuccess([&client, &fetched](const std::string& answer) {
             client.server = RecordFromJsonText<GameServerData>(answer);
             ++fetched;

@@ -17,12 +17,7 @@ protected:
     void SetUp() override {
         ServerClientTest::SetUp();
         LinkManager::serverLink = server.BaseUrl();
-        LogsManager::Install(std::make_shared<ServerLogTransport>());
-    }
-    void TearDown() override {
-        TimeText::SetNowForTesting(nullptr);
-        LinkManager::SetUrlOpener(nullptr);
-        ServerClientTest::TearDown();
+        logInstalled.emplace(std::make_shared<ServerLogTransport>());
     }
 
     RecordingServer server;
@@ -30,7 +25,7 @@ protected:
 
 TEST_F(LogAndSignInTest, AReportCarriesItsFourFieldsOnly) {
     // 2024-05-17 08:03:09 UTC
-    TimeText::SetNowForTesting([] { return TimeText::Clock::from_time_t(1715932989); });
+    TimeText::PinnedClock pinned(TimeText::Pin([] { return TimeText::Clock::from_time_t(1715932989); }));
     LogsManager::SendLog(LogType::AD_VIEWED);
     Json data = Json::object();
     data["storyTag"] = "Tale";
@@ -69,7 +64,7 @@ TEST_F(LogAndSignInTest, ARejectedReportOnlyLeavesALogLine) {
     EXPECT_EQ(owner.connectionErrorsCount, 0);
 
     // No owner, no report.
-    ServerDataOwner::Uninstall(&owner);
+    ownerInstalled.Release();
     LogsManager::SendLog(LogType::AD_CLICKED);
     queue.WaitAndRun(50);
     EXPECT_EQ(server.Count(), 1u);
@@ -127,7 +122,8 @@ TEST_F(LogAndSignInTest, ComponentsListenOnlyWhileEnabled) {
 
 TEST_F(LogAndSignInTest, StartingSignInOpensTheServersPage) {
     std::vector<std::string> opened;
-    LinkManager::SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+    LinkManager::UrlOpenerInstallation opener(
+        std::make_shared<LinkManager::UrlOpener>([&](const std::string& url) { opened.push_back(url); }));
     OAuth(loginType::VK).StartOAuth();
     OAuth(loginType::GPLAY).StartOAuth();
     OAuth(loginType::APPLE).StartOAuth();

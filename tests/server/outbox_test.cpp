@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    auto text = Files::ReadText(path.string());
-    return text ? *text : std::string();
-}
-
 class OutboxTest : public ServerClientTest {
 protected:
     void SetUp() override {
@@ -34,10 +29,10 @@ protected:
         credentials->SetUid(7);
         credentials->SetPassword(8);
         outbox = std::make_shared<RequestOutbox>(file.string());
-        RequestOutbox::Install(outbox);
+        outboxInstalled.emplace(outbox);
     }
     void TearDown() override {
-        RequestOutbox::Install(nullptr);
+        outboxInstalled.reset();
         ServerClientTest::TearDown();
     }
     /// The entries as the file holds them.
@@ -46,9 +41,10 @@ protected:
         return contents ? contents->entries : std::vector<RequestOutbox::Entry>{};
     }
 
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "outbox.json";
     std::shared_ptr<RequestOutbox> outbox;
+    std::optional<RequestOutbox::Installation> outboxInstalled;
     // Goes after the client has let go of its connections (TearDown), so it stops at once.
     RecordingServer server;
     std::mutex mutex;
@@ -123,7 +119,7 @@ TEST_F(OutboxTest, OnlyGrantsAreKeptAndTheyGoAgainAsFirstSentOldestFirst) {
 // meanwhile is credited, once, even when the outbox sends it a second time (a crash after the
 // server applied it but before the outbox heard).
 TEST_F(OutboxTest, TheRealServerAppliesAKeptGrantOnceThoughItArrivesTwice) {
-    TempDir serverData;
+    TempFolder serverData;
     BackendOptions options;
     options.port = FreeLoopbackPort();
     options.db = (serverData.path() / "backend.db").string();
@@ -154,7 +150,7 @@ TEST_F(OutboxTest, TheRealServerAppliesAKeptGrantOnceThoughItArrivesTwice) {
     auto again = std::make_shared<RequestOutbox>(file.string());
     again->Load();
     ASSERT_EQ(again->Entries().size(), 2u);
-    RequestOutbox::Install(again);
+    outboxInstalled.emplace(again);
     const int fetches = owner.replacedServer;
     again->ServerAnswered();
     ASSERT_TRUE(PumpUntil([&] { return again->Empty() && owner.replacedServer > fetches; }));

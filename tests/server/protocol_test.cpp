@@ -27,7 +27,7 @@ protected:
         ServerClientTest::SetUp();
         ASSERT_TRUE(backend.Running()) << backend.ErrorOutput();
         LinkManager::serverLink = backend.BaseUrl();
-        LogsManager::Install(events);
+        logInstalled.emplace(events);
     }
     void TearDown() override {
         // Client connections close first, so the server stops at once.
@@ -372,7 +372,7 @@ TEST_F(ProtocolTest, AnIdentityLinkedFromTwoDevicesLeadsBothToOneAccount) {
     // Device B, with an account of its own, signs in with the same identity.
     auto deviceA = credentials;
     auto deviceB = std::make_shared<MemoryAccountCredentials>();
-    AccountCredentials::Install(deviceB);
+    credentialsInstalled.emplace(deviceB);
     credentials = deviceB;
     int32_t uidB = RegisterAccount();
     ASSERT_NE(uidB, uidA);
@@ -382,7 +382,7 @@ TEST_F(ProtocolTest, AnIdentityLinkedFromTwoDevicesLeadsBothToOneAccount) {
     EXPECT_EQ(Balances().moneyOnAccount, 111);
 
     // Both devices now speak for account A, each with its own password.
-    AccountCredentials::Install(deviceA);
+    credentialsInstalled.emplace(deviceA);
     credentials = deviceA;
     EXPECT_EQ(Balances().moneyOnAccount, 111);
     EXPECT_NE(deviceA->Password(), deviceB->Password());

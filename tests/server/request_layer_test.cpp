@@ -102,7 +102,7 @@ TEST_F(RequestLayerTest, CallbackPathFollowsTheFailureTable) {
     for (const CallbackCase& c : cases) {
         SCOPED_TRACE(c.name);
         Serve(c.reply);
-        if (c.down) LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(ClosedPort());
+        if (c.down) LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
         owner.ResetCounters();
         owner.connectionErrorsCount = 2;
         owner.connectionProblem = before;
@@ -164,7 +164,7 @@ TEST_F(RequestLayerTest, CommonFieldsWithoutAnAccountAreMinusOne) {
 
 TEST_F(RequestLayerTest, WithoutAHostNothingIsSent) {
     Serve(AnswerReply("x"));
-    ServerDataOwner::Uninstall(&owner);
+    ownerInstalled.Release();
     LogCapture log;
     auto request = NewRequest<ProbeRequest>(false, false);
     auto outcome = Track(*request);
@@ -176,7 +176,7 @@ TEST_F(RequestLayerTest, WithoutAHostNothingIsSent) {
 
 TEST_F(RequestLayerTest, TheGameStateHostsWhenThereIsNoOwner) {
     Serve(AnswerReply("x"));
-    ServerDataOwner::Uninstall(&owner);
+    ownerInstalled.Release();
     {
         GameStateModel state;
         auto outcome = Resolve(NewRequest<ProbeRequest>(false, false));
@@ -251,7 +251,7 @@ TEST_F(RequestLayerTest, AwaitedPathReturnsTheTextsOfTheTable) {
 
 TEST_F(RequestLayerTest, AwaitedPathKeepsTryingUntilTheServerAnswers) {
     // Nothing listens at first; the server comes up on that port after a few attempts.
-    int port = ClosedPort();
+    int port = FreeLoopbackPort();
     LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(port);
     auto request = NewRequest<ProbeRequest>(false, false, false);
     AwaitedAnswer answer = request->AwaitAnswer();
@@ -293,7 +293,7 @@ TEST_F(RequestLayerTest, StartUpAwaitsTheAnswerFromARoutine) {
 }
 
 TEST_F(RequestLayerTest, AwaitedPathStopsWhenAsked) {
-    LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    LinkManager::serverLink = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     auto request = NewRequest<ProbeRequest>(false, false, false);
     std::stop_source stop;
     std::string text;

@@ -1,9 +1,5 @@
 #include "server_test_support.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "platform/http_client.h"
 #include "server/link_manager.h"
 #include "server/server_environment.h"
@@ -106,50 +102,20 @@ size_t RecordingServer::Count() const {
     return requests_.size();
 }
 
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-// [SECTION] CountingHttpClient
-
-void CountingHttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onDone) {
-    inner_->Send(std::move(request), [completed = completed_, onDone = std::move(onDone)](HttpResponse response) {
-        onDone(std::move(response));
-        ++*completed;
-    });
-}
-
-HttpResponse CountingHttpClient::SendBlocking(const HttpRequest& request) {
-    HttpResponse response = inner_->SendBlocking(request);
-    ++*completed_;
-    return response;
-}
-
 // [SECTION] Fixture
 
 void ServerClientTest::SetUp() {
     curl = std::make_shared<CurlHttpClient>(queue);
     http = std::make_shared<CountingHttpClient>(curl);
-    ServerEnvironment::InstallHttpClient(http);
-    ServerEnvironment::SetClientWord(kClientWord);
+    environment.emplace(http, kClientWord);
     credentials = std::make_shared<MemoryAccountCredentials>();
-    AccountCredentials::Install(credentials);
-    ServerDataOwner::Install(&owner);
+    credentialsInstalled.emplace(credentials);
 }
 
 void ServerClientTest::TearDown() {
-    ServerDataOwner::Uninstall(&owner);
-    LogsManager::Uninstall();
-    ServerEnvironment::Reset();
+    logInstalled.reset();
+    credentialsInstalled.reset();
+    environment.reset();
     LinkManager::serverLink.clear();
     // Outcomes still queued are dropped with the queue, unrun.
     http.reset();
@@ -157,12 +123,7 @@ void ServerClientTest::TearDown() {
 }
 
 bool ServerClientTest::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        queue.WaitAndRun(10);
-    }
-    return true;
+    return testing::PumpUntil(queue, done, limit);
 }
 
 bool ServerClientTest::PumpExchanges(int count) {

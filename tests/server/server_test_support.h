@@ -21,6 +21,10 @@
 #include "server/logs_manager.h"
 #include "server/main_web_server_promise.h"
 #include "server/server_data_owner.h"
+#include "server/server_environment.h"
+
+#include "counting_http_client.h"
+#include "loopback.h"
 
 namespace lumen::testing {
 
@@ -115,22 +119,6 @@ private:
     Handler handler_;
 };
 
-/// A port nothing listens on.
-int ClosedPort();
-
-/// Forwards to the real client and counts the exchanges that ended (after their callback).
-class CountingHttpClient : public HttpClient {
-public:
-    explicit CountingHttpClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
-    void Send(HttpRequest request, std::function<void(HttpResponse)> onDone) override;
-    HttpResponse SendBlocking(const HttpRequest& request) override;
-    int Completed() const { return *completed_; }
-
-private:
-    std::shared_ptr<HttpClient> inner_;
-    std::shared_ptr<std::atomic<int>> completed_ = std::make_shared<std::atomic<int>>(0);
-};
-
 /// What reached a request's callbacks.
 struct Outcome {
     int successes = 0;
@@ -166,6 +154,12 @@ protected:
     std::shared_ptr<CountingHttpClient> http;
     std::shared_ptr<MemoryAccountCredentials> credentials;
     FakeOwner owner;
+    // What the request layer reaches while the test runs; a test releases or replaces one to
+    // see what happens without it.
+    std::optional<ServerEnvironment::Installation> environment;
+    std::optional<AccountCredentials::Installation> credentialsInstalled;
+    ServerDataOwner::Installation ownerInstalled{owner};
+    std::optional<LogsManager::Installation> logInstalled;
 };
 
 /// Collects the remote events that senders pass to LogsManager.

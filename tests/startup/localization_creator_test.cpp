@@ -10,32 +10,21 @@
 #include <gtest/gtest.h>
 
 #include "startup/language_sheet.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::ReadFile;
+using testing::WriteFile;
 
 // A fresh copy of the fixture story for one test.
 class StoryFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("lumen-loc-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
         fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "loc_story" / "text", root / "text", fs::copy_options::recursive);
         text = root / "text";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Runs the built tool; returns its exit status and fills its standard output.
     int RunTool(const std::string& arguments, std::string* output = nullptr) {
@@ -46,7 +35,9 @@ protected:
         return WEXITSTATUS(status);
     }
 
-    fs::path root, text;
+    testing::TempFolder folder;
+    fs::path root = folder.path();
+    fs::path text;
 };
 
 constexpr const char* kHeader = "Key\ten\tde\tes\ttr\tpt\n";

@@ -1,12 +1,11 @@
 #include "startup/localization_service.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/debug_log.h"
+#include "scoped_env.h"
 #include "startup/tsv_format.h"
 #include "story/macros.h"
 #include "story/story_runtime.h"
@@ -167,43 +166,35 @@ TEST(SystemLanguageTest, LocaleNamesGiveTheSixCodes) {
 }
 
 TEST(SystemLanguageTest, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
-    auto save = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
+    using testing::ScopedEnv;
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* code;
     };
-    auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v)
-            setenv(name, v->c_str(), 1);
-        else
-            unsetenv(name);
+    const Case cases[] = {
+        {"", "tr_TR.UTF-8", "de_DE.UTF-8", "tr"},  // set but empty counts as not set
+        {"ru_RU.UTF-8", "tr_TR.UTF-8", "de_DE.UTF-8", "ru"},
+        {nullptr, nullptr, "de_DE.UTF-8", "de"},
+        {nullptr, nullptr, nullptr, "en"},
     };
-    auto all = save("LC_ALL"), messages = save("LC_MESSAGES"), lang = save("LANG");
-    setenv("LANG", "de_DE.UTF-8", 1);
-    setenv("LC_MESSAGES", "tr_TR.UTF-8", 1);
-    setenv("LC_ALL", "", 1);  // set but empty counts as not set
-    EXPECT_EQ(LocalizationService::GetSystemLanguage(), "tr");
-    setenv("LC_ALL", "ru_RU.UTF-8", 1);
-    EXPECT_EQ(LocalizationService::GetSystemLanguage(), "ru");
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    EXPECT_EQ(LocalizationService::GetSystemLanguage(), "de");
-    unsetenv("LANG");
-    EXPECT_EQ(LocalizationService::GetSystemLanguage(), "en");
-    restore("LC_ALL", all);
-    restore("LC_MESSAGES", messages);
-    restore("LANG", lang);
+    for (const Case& c : cases) {
+        ScopedEnv all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages), lang("LANG", c.lang);
+        EXPECT_EQ(LocalizationService::GetSystemLanguage(), c.code) << c.code;
+    }
 }
 
 TEST_F(LocalizationServiceTest, StoryTitlesGoThroughTheLookupOnlyWhileInstalled) {
     LocalizationService::AddSheet("Key\ten\nГлава первая\tChapter one\n", "currentEpisode");
-    LocalizationService::UninstallStoryTextLookup();
     EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Глава первая");
-    LocalizationService::InstallStoryTextLookup();
-    EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Chapter one");
-    auto title = std::dynamic_pointer_cast<TitleMacros>(Macros::Create({"TITR", "sea", "Глава первая"}));
-    ASSERT_TRUE(title);
-    EXPECT_EQ(title->text, "Chapter one");
-    LocalizationService::UninstallStoryTextLookup();
+    {
+        StoryRuntime::TextLookupInstallation installed(LocalizationService::StoryTextLookup());
+        EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Chapter one");
+        auto title = std::dynamic_pointer_cast<TitleMacros>(Macros::Create({"TITR", "sea", "Глава первая"}));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text, "Chapter one");
+    }
     EXPECT_EQ(StoryRuntime::GetText("Глава первая"), "Глава первая");
 }
 

@@ -24,9 +24,10 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
-#include "../backend/backend_process.h"
 #include "account/client_data_service.h"
 #include "account/user_data_manager.h"
+#include "backend_process.h"
+#include "loopback.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
 #include "platform/file_credential_store.h"
@@ -48,19 +49,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BackendOptions;
 using testing::BackendProcess;
-using testing::TempDir;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::FreeLoopbackPort;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 
 // One query on the backend's database; each row's columns joined with "|".
 std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
@@ -126,12 +118,11 @@ protected:
         Files::SetDataFolder(data.path());
         ClientDataService::SetDataFolder(data.path());
         http = std::make_shared<CurlHttpClient>(loop.queue());
-        ServerEnvironment::InstallHttpClient(http);
-        ServerEnvironment::SetClientWord(BackendProcess::kClientWord);
+        environment.emplace(http, BackendProcess::kClientWord);
         OpenStores();
         LinkManager::serverLink.clear();
         LinkManager::timeoutSeconds = 3;
-        LogsManager::Install(std::make_shared<ServerLogTransport>());
+        events.emplace(std::make_shared<ServerLogTransport>());
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("en");
         view.Attach(loop);
@@ -142,15 +133,15 @@ protected:
         manager.reset();
         ClientDataService::WaitForPendingWrites();
         owner.reset();
-        LogsManager::Uninstall();
-        LinkManager::InstallSettings(nullptr);
-        AccountCredentials::Install(nullptr);
+        events.reset();
+        linkSettings.reset();
+        credentialsInstalled.reset();
         LinkManager::serverLink.clear();
         LinkManager::possibleServerLinks.clear();
         LinkManager::timeoutSeconds = 3;
         LocalizationService::ClearSheets();
         LocalizationService::SetCurrentLanguage("ru");
-        ServerEnvironment::Reset();
+        environment.reset();
         http.reset();
     }
 
@@ -161,18 +152,18 @@ protected:
         ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
         fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "startup_content", backend->ContentDir(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        LinkManager::possibleServerLinks = {backend->BaseUrl(), "http://127.0.0.1:" + std::to_string(DeadPort())};
+        LinkManager::possibleServerLinks = {backend->BaseUrl(), "http://127.0.0.1:" + std::to_string(FreeLoopbackPort())};
     }
 
     // The settings and credential stores of the data folder, read afresh as a new start of
     // the program does.
     void OpenStores() {
-        AccountCredentials::Install(nullptr);
-        LinkManager::InstallSettings(nullptr);
+        credentialsInstalled.reset();
+        linkSettings.reset();
         settings = std::make_unique<FileSettingsStore>();
         secrets = std::make_unique<FileCredentialStore>();
-        AccountCredentials::Install(std::make_shared<StoredAccountCredentials>(*settings, *secrets));
-        LinkManager::InstallSettings(settings.get());
+        credentialsInstalled.emplace(std::make_shared<StoredAccountCredentials>(*settings, *secrets));
+        linkSettings.emplace(*settings);
     }
 
     void RememberServer(const std::string& link) {
@@ -252,11 +243,16 @@ protected:
         return rows.empty() ? GameClientData{} : RecordFromJsonText<GameClientData>(rows[0]).value_or(GameClientData{});
     }
 
-    TempDir data;
+    TempFolder data;
     FrameLoop loop;
     std::shared_ptr<CurlHttpClient> http;
     std::unique_ptr<FileSettingsStore> settings;
     std::unique_ptr<FileCredentialStore> secrets;
+    // What the request layer reaches, as the program installs it.
+    std::optional<ServerEnvironment::Installation> environment;
+    std::optional<AccountCredentials::Installation> credentialsInstalled;
+    std::optional<LinkManager::SettingsInstallation> linkSettings;
+    std::optional<LogsManager::Installation> events;
     std::unique_ptr<BackendProcess> backend;
     LoadingView view;
     std::unique_ptr<UserDataManager> owner;
@@ -488,7 +484,7 @@ TEST_F(StartupSequenceTest, UpdateAppAnswerStopsAtTheUpdateScreen) {
 }
 
 TEST_F(StartupSequenceTest, DeadRememberedServerRestartsAgainAndAgain) {
-    RememberServer("http://127.0.0.1:" + std::to_string(DeadPort()));
+    RememberServer("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
     LogCapture log;
     StartManager();
     ASSERT_TRUE(PumpUntil([this] { return manager->restartCount() >= 3; }, 20, 0.1));
@@ -530,7 +526,7 @@ TEST_F(StartupSequenceTest, FirstRequestThatHangsTimesOutAndRestarts) {
 }
 
 TEST_F(StartupSequenceTest, StartSceneKeepsTheRunningManagerUnlessAFullReloadIsAsked) {
-    RememberServer("http://127.0.0.1:" + std::to_string(DeadPort()));
+    RememberServer("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
     InitializationManager& running = InitializationManager::CreateInStartScene(MakeEnvironment());
     EXPECT_EQ(InitializationManager::singleton, &running);
     EXPECT_TRUE(running.IsRunning());  // started once, at creation
@@ -547,8 +543,8 @@ TEST_F(StartupSequenceTest, StartSceneKeepsTheRunningManagerUnlessAFullReloadIsA
 }
 
 TEST_F(StartupSequenceTest, NoReachableCandidateKeepsSearchingEverySecond) {
-    LinkManager::possibleServerLinks = {"http://127.0.0.1:" + std::to_string(DeadPort()),
-                                        "http://127.0.0.1:" + std::to_string(DeadPort())};
+    LinkManager::possibleServerLinks = {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()),
+                                        "http://127.0.0.1:" + std::to_string(FreeLoopbackPort())};
     LogCapture log;
     StartManager();
     auto measurements = [&log] { return Searches(log); };
@@ -597,7 +593,7 @@ TEST_F(StartupSequenceTest, NoServerAtTheFirstStartIsExplainedUntilItComes) {
     BackendOptions options;
     options.ownArguments = false;
     options.defaultContent = false;
-    TempDir serverDir;
+    TempFolder serverDir;
     fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "startup_content", serverDir.path() / "content",
              fs::copy_options::recursive);
     backend = std::make_unique<BackendProcess>(

@@ -210,14 +210,13 @@ TEST(LegacyVersions, RestructuredFourthEpisodeMovesTheSharedSave) {
 class SlotTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        TimeText::SetNowForTesting([] { return *TimeText::ParseTimeStamp("12_00_00_15_06_2024"); });
         for (const char* e : {"S1E1", "S1E2", "S1E3", "S1E4"}) {
             SaveFile f;
             f.episodeName = e;
             gcd_.savesData.push_back(f);
         }
     }
-    void TearDown() override { TimeText::SetNowForTesting({}); }
+    TimeText::PinnedClock pinned_{TimeText::Pin([] { return *TimeText::ParseTimeStamp("12_00_00_15_06_2024"); })};
 
     std::vector<std::string> Episodes(const UserSaveData& slot) {
         std::vector<std::string> out;

@@ -13,12 +13,8 @@ namespace {
 
 class PinnedClock : public ::testing::Test {
 protected:
-    void SetUp() override {
-        now_ = *TimeText::ParseTimeStamp("12_00_00_15_06_2024");
-        TimeText::SetNowForTesting([this] { return now_; });
-    }
-    void TearDown() override { TimeText::SetNowForTesting({}); }
-    TimeText::TimePoint now_;
+    TimeText::TimePoint now_ = *TimeText::ParseTimeStamp("12_00_00_15_06_2024");
+    TimeText::PinnedClock pinned_{TimeText::Pin([this] { return now_; })};
 };
 
 UserSaveData SlotWith(std::initializer_list<const char*> episodes) {

@@ -18,8 +18,6 @@ namespace lumen::testing_support {
 
 class MemoryPlayerData : public PlayerDataAccess {
 public:
-    MemoryPlayerData() { Install(this); }
-    ~MemoryPlayerData() override { Uninstall(this); }
     GameClientData& ClientData() override { return data; }
     void UpdateGameClient() override {
         ++writes;
@@ -28,6 +26,9 @@ public:
     GameClientData data;
     int writes = 0;
     std::function<void()> onWrite;
+
+private:
+    Installation installed_{*this};
 };
 
 class StoryStateTest : public ::testing::Test {

@@ -222,13 +222,14 @@ public:
 
 TEST(GameVariable, ConditionsAndChangesReadInstalledState) {
     VariablesState state;
-    StoryRuntime::InstallGameState(&state);
-    auto change = std::make_shared<GameVariable>(std::vector<std::string>{"trust", "3"});
-    change->UpdateValueFromParameters();
-    state.SetGameVariable(change);
-    EXPECT_TRUE(BranchConditions("trust>2").PerformCheck());
-    EXPECT_FALSE(BranchConditions("trust>3").PerformCheck());
-    StoryRuntime::UninstallGameState(&state);
+    {
+        StoryRuntime::GameStateInstallation installed(state);
+        auto change = std::make_shared<GameVariable>(std::vector<std::string>{"trust", "3"});
+        change->UpdateValueFromParameters();
+        state.SetGameVariable(change);
+        EXPECT_TRUE(BranchConditions("trust>2").PerformCheck());
+        EXPECT_FALSE(BranchConditions("trust>3").PerformCheck());
+    }
     LogCapture capture;
     EXPECT_FALSE(BranchConditions("trust>2").PerformCheck());
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "trust"));

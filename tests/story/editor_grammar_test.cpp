@@ -15,6 +15,7 @@
 #include "platform/json_record.h"
 #include "story/line_tokenizer.h"
 #include "story/text_utils.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kPackage = fs::path(LUMEN_SOURCE_DIR) / "editors" / "vscode";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ReadFile;
 
 struct Rule {
     std::string name;

@@ -238,17 +238,12 @@ protected:
     FakeGameState state;
     FakeServer server;
     FakePresenter presenter;
+    StoryRuntime::GameStateInstallation stateInstalled{state};
+    StoryRuntime::ServerInstallation serverInstalled{server};
+    StoryRuntime::PresenterInstallation presenterInstalled{presenter};
     void SetUp() override {
         server.calls = &state.calls;
         presenter.calls = &state.calls;
-        StoryRuntime::InstallGameState(&state);
-        StoryRuntime::InstallServer(&server);
-        StoryRuntime::InstallPresenter(&presenter);
-    }
-    void TearDown() override {
-        StoryRuntime::UninstallGameState(&state);
-        StoryRuntime::UninstallServer(&server);
-        StoryRuntime::UninstallPresenter(&presenter);
     }
     void Enter(const std::vector<std::string>& params) { Macros::Create(params)->OnEnter(); }
 };
@@ -309,13 +304,14 @@ TEST_F(MacroEnter, PricedOptionAsksServerAndTakesAnswer) {
     EXPECT_EQ(choices[0]->price, 25);
     EXPECT_EQ(choices[2]->price, 0);
     FakePlayer player;
-    StoryRuntime::InstallPlayerData(&player);
-    state.reChoices = {"Free"};
-    EXPECT_TRUE(choices[0]->wasPaid());
-    EXPECT_FALSE(choices[2]->wasPaid());
-    EXPECT_TRUE(choices[1]->wasUsed());
-    EXPECT_FALSE(choices[0]->wasUsed());
-    StoryRuntime::UninstallPlayerData(&player);
+    {
+        StoryRuntime::PlayerDataInstallation installed(player);
+        state.reChoices = {"Free"};
+        EXPECT_TRUE(choices[0]->wasPaid());
+        EXPECT_FALSE(choices[2]->wasPaid());
+        EXPECT_TRUE(choices[1]->wasUsed());
+        EXPECT_FALSE(choices[0]->wasUsed());
+    }
     EXPECT_FALSE(choices[0]->wasPaid());
 }
 
@@ -333,9 +329,13 @@ TEST(MacroRuntime, NothingInstalledDoesNothing) {
     EXPECT_EQ(FrameFormerService::frames[1]->choices[0]->price, 0);
     EXPECT_FALSE(FrameFormerService::frames[1]->choices[0]->wasUsed());
     EXPECT_EQ(StoryRuntime::GetText("Ключ"), "Ключ");
-    StoryRuntime::InstallTextLookup([](const std::string& key) { return "<" + key + ">"; });
-    auto title = std::dynamic_pointer_cast<TitleMacros>(Macros::Create({"TITR", "Sea", "Ключ"}));
-    StoryRuntime::UninstallTextLookup();
+    std::shared_ptr<TitleMacros> title;
+    {
+        StoryRuntime::TextLookupInstallation installed(
+            std::make_shared<StoryRuntime::TextLookup>([](const std::string& key) { return "<" + key + ">"; }));
+        title = std::dynamic_pointer_cast<TitleMacros>(Macros::Create({"TITR", "Sea", "Ключ"}));
+    }
+    EXPECT_EQ(StoryRuntime::GetText("Ключ"), "Ключ") << "the lookup went with its installation";
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text, "<Ключ>");
 }

@@ -9,22 +9,10 @@
 
 #include <sys/types.h>
 
+#include "loopback.h"
+#include "test_files.h"
+
 namespace lumen::testing {
-
-/// A temporary folder removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    /// Writes a file below the folder, making its folders.
-    void Write(const std::filesystem::path& relative, const std::string& content) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 struct CommandResult {
     int exitCode = -1;
@@ -41,10 +29,6 @@ int EndChild(pid_t pid, int signal, std::chrono::milliseconds grace);
 
 /// The built program.
 std::string BackendProgram();
-
-/// A loopback port nothing listens on now (bound, read back, closed): for a server that is
-/// started, stopped and started again on the same address.
-int FreeLoopbackPort();
 
 /// Sets the time a server or command given --clock-file FILE reads.
 void WriteClockFile(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
@@ -96,7 +80,7 @@ public:
     void Kill();
 
 private:
-    TempDir dir_;
+    TempFolder dir_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::filesystem::path errPath_;

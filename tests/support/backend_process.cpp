@@ -10,11 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +19,6 @@ namespace lumen::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// Starts args with stdout on a pipe (returned) and stderr into errPath.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* stdoutRead,
@@ -70,24 +60,6 @@ constexpr const char* kDailyReward = R"({"tiers": [{"firstDay": 0, "lastDay": 2,
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumen-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void TempDir::Write(const fs::path& relative, const std::string& content) const {
-    fs::path target = path_ / relative;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary);
-    out << content;
-}
-
 std::string BackendProgram() {
     std::string path = LUMEN_BIN_DIR;  // appended step by step: GCC 12 warns wrongly on a + chain here
     path += "/lumen-backend";
@@ -95,7 +67,7 @@ std::string BackendProgram() {
 }
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
-    TempDir scratch;
+    TempFolder scratch;
     fs::path errPath = scratch.path() / "stderr";
     int out = -1;
     pid_t pid = Spawn(args, errPath, &out);
@@ -115,21 +87,6 @@ CommandResult RunCommand(const std::vector<std::string>& args) {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = ReadFile(errPath);
     return result;
-}
-
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
 }
 
 BackendProcess::BackendProcess(std::vector<std::string> extraArgs, BackendOptions options) {

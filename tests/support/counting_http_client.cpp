@@ -1,0 +1,20 @@
+#include "counting_http_client.h"
+
+namespace lumen::testing {
+
+void CountingHttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onDone) {
+    ++counts_->sent;
+    inner_->Send(std::move(request), [counts = counts_, onDone = std::move(onDone)](HttpResponse response) {
+        onDone(std::move(response));
+        ++counts->completed;
+    });
+}
+
+HttpResponse CountingHttpClient::SendBlocking(const HttpRequest& request) {
+    ++counts_->sent;
+    HttpResponse response = inner_->SendBlocking(request);
+    ++counts_->completed;
+    return response;
+}
+
+}  // namespace lumen::testing

@@ -1,0 +1,33 @@
+// An HTTP client that forwards to a real one and counts the exchanges under way and ended, so
+// that a test can wait for the answers it expects instead of for a length of time.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/http_client.h"
+
+namespace lumen::testing {
+
+class CountingHttpClient : public HttpClient {
+public:
+    explicit CountingHttpClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
+    void Send(HttpRequest request, std::function<void(HttpResponse)> onDone) override;
+    HttpResponse SendBlocking(const HttpRequest& request) override;
+
+    /// Exchanges that ended (after their callback ran).
+    int Completed() const { return counts_->completed; }
+    /// Exchanges sent whose callback has not run yet.
+    int InFlight() const { return counts_->sent - counts_->completed; }
+
+private:
+    struct Counts {
+        std::atomic<int> sent{0};
+        std::atomic<int> completed{0};
+    };
+    std::shared_ptr<HttpClient> inner_;
+    // Shared with the callbacks, which may outlive this client.
+    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
+};
+
+}  // namespace lumen::testing
