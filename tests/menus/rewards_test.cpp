@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         start = std::chrono::system_clock::from_time_t(1718445600);  // 2024-06-15 10:00 UTC
         now = start;
-        TimeText::SetNowForTesting([this] { return now; });
+        pinned.emplace(TimeText::Pin([this] { return now; }));
         tiers = DemoRecord<DailyRewardModel>("promo/daily_reward.json");
         newcomer = DemoRecord<NewComerPromoModel>("promo/newcomer.json");
         ads = std::make_unique<AdsManager>(h.app.GetEngine().Ads());
@@ -58,7 +59,7 @@ protected:
             return std::make_unique<NewComerPromoViewModel>(context, newcomer, &h.menuData.NewComerPromoEnabled);
         };
     }
-    void TearDown() override { TimeText::SetNowForTesting({}); }
+    void TearDown() override { pinned.reset(); }
 
     StandInRewardedAds& network() { return dynamic_cast<StandInRewardedAds&>(h.app.GetEngine().Ads()); }
     DailyRewardPresenter& Daily() { return dynamic_cast<DailyRewardPresenter&>(*h.menu().dailyReward); }
@@ -78,6 +79,7 @@ protected:
     std::vector<std::pair<int, std::chrono::seconds>> reminders;
     TimeText::TimePoint start;
     TimeText::TimePoint now;
+    std::optional<TimeText::PinnedClock> pinned;
 };
 
 // [SECTION] Daily reward
