@@ -147,7 +147,8 @@ Result<std::vector<InputScript::Step>> InputScript::Parse(const std::string& tex
                 auto n = ParseNumber(step.text);
                 if (!n || *n < 0) return Failure{where + "wait seconds wants a number"};
                 step.number = *n;
-            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel") {
+            } else if (step.what == "scene" || step.what == "line" || step.what == "text" || step.what == "carousel" ||
+                       step.what == "chosen") {
                 if (step.text.empty()) return Failure{where + "wait " + step.what + " wants a text"};
             } else if (step.what == "coins") {
                 auto n = ParseNumber(step.text);
@@ -838,6 +839,14 @@ bool InputScript::WaitHolds(const Step& step) {
     }
     if (step.what == "coins") {
         return UserDataManager::singleton && UserDataManager::singleton->gameServerData.moneyOnAccount >= step.number;
+    }
+    if (step.what == "chosen") {
+        // A profile element the player owns and wears.
+        const UserDataManager* owner = UserDataManager::singleton;
+        if (!owner) return false;
+        const ProfilePublicData& profile = owner->profilePublicData;
+        return profile.SelectedIcon == step.text || profile.SelectedBorder == step.text ||
+               profile.SelectedTicket == step.text;
     }
     if (step.what == "dialogue") return LineReady();
     if (step.what == "connection") {

@@ -21,6 +21,7 @@
 //   wait carousel TAG    the menu's carousel rests on the card of the story TAG
 //   wait covers          every card of the menu shows its cover, and the carousel its picture
 //   wait coins N         the player has at least N coins (as the game server last said)
+//   wait chosen PATH     the player wears that profile icon, border or ticket
 //   wait connection      the connection screen is up
 //   wait seconds S       S seconds pass
 //   tap [X Y]            press and release at a point of the canvas (1080 x 1920 reference

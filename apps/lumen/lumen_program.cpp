@@ -5,6 +5,7 @@
 #include "account/client_data_service.h"
 #include "content/content_settings.h"
 #include "menus/newcomer_promo_view.h"
+#include "menus/profile_tab.h"
 #include "menus/shop_tab.h"
 #include "menus/story_scene_panels.h"
 #include "minigames/mini_game_scenes.h"
@@ -242,6 +243,7 @@ std::shared_ptr<MenuEnvironment> LumenProgram::MenuSceneEnvironment() {
         return std::make_unique<NewComerPromoViewModel>(context, promo_.newComerPromoModel,
                                                         menu ? &menu->NewComerPromoEnabled : nullptr);
     };
+    env->panels.profile = [](MenuTabContext& context) { return std::make_unique<ProfileViewModel>(context); };
     menuEnvironment_ = env;
     return env;
 }

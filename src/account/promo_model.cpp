@@ -1,5 +1,7 @@
 #include "account/promo_model.h"
 
+#include "account/profile_rules.h"
+
 namespace lumen {
 namespace {
 
@@ -25,7 +27,13 @@ Status PromoModel::UseDailyReward(const std::string& text) {
     return Read(text, "promo/daily_reward.json", dailyRewardModel);
 }
 
-Status PromoModel::UseProfile(const std::string& text) { return Read(text, "profile/profile.json", userProfileModel); }
+Status PromoModel::UseProfile(const std::string& text) {
+    Status read = Read(text, "profile/profile.json", userProfileModel);
+    if (read) DropRepeatedCatalogueEntries(userProfileModel);
+    return read;
+}
+
+void PromoModel::EnrichProfile(const UserDataManager& owner) { specialAchivements.Enrich(userProfileModel, owner); }
 
 Status PromoModel::UseNewComerPromo(const std::string& text) {
     return Read(text, "promo/newcomer.json", newComerPromoModel);

@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "account/special_achievements.h"
 #include "platform/result.h"
 #include "state/promo_records.h"
 
 namespace lumen {
+
+class UserDataManager;
 
 class PromoModel {
 public:
@@ -23,12 +26,18 @@ public:
     DailyRewardModel dailyRewardModel;
     UserProfileModel userProfileModel;
     NewComerPromoModel newComerPromoModel;
+    /// Kept for the run, so that each special achievement is proposed once.
+    SpecialAchivements specialAchivements;
 
     /// Each takes the downloaded file's text; a text that is not a JSON object leaves the model
     /// as it was and says why.
     Status UseDailyReward(const std::string& text);
     Status UseProfile(const std::string& text);
     Status UseNewComerPromo(const std::string& text);
+
+    /// `UserProfileModel.Enrich`: the special achievements' progress from the owner's records,
+    /// and the proposals of those complete.
+    void EnrichProfile(const UserDataManager& owner);
 };
 
 }  // namespace lumen

@@ -78,6 +78,8 @@ public:
     BlockingScreen updateScreen;
     BlockingScreen exceptionScreen;
     std::string lastVisitedScene = "Menu";
+    /// Tells owners apart over a run (a full reload makes a new one, perhaps at the same address).
+    const uint64_t instance = ++instances_;
     int32_t LastUid = -1;
     TimeText::TimePoint sessionStartTime;
 
@@ -174,6 +176,7 @@ public:
     bool HasPaidChoice(int32_t pricedID) const override;
 
 private:
+    static inline uint64_t instances_ = 0;
     Services services_;
     // The layers below reach the owner in charge through these; RemoveOwnerAndRestart gives
     // them up early.

@@ -30,27 +30,47 @@ void MenuAssets::ShowPicture(ImageElement& image, const std::string& path) {
     });
 }
 
-void MenuAssets::WithPicture(const std::string& path, std::function<void(const SpritePtr&)> done) {
+void MenuAssets::WithPicture(const std::string& path, std::function<void(const SpritePtr&)> done,
+                             std::function<void()> missing) {
     Entry& entry = pictures_[path];
     if (entry.sprite) {
         done(entry.sprite);
         return;
     }
+    if (entry.missing) {
+        if (missing) missing();
+        return;
+    }
     entry.waiting.push_back(std::move(done));
+    if (missing) entry.waitingMissing.push_back(std::move(missing));
     if (entry.requested || !loader_) return;
     entry.requested = true;
     std::weak_ptr<int> alive = alive_;
     loader_->LoadSpecificTexture(path, [this, alive, path](ImagePtr image) {
-        if (alive.expired() || !image) return;
+        if (alive.expired()) return;
+        if (!image) return;  // reported by CheckMissingPictures
         Entry& loaded = pictures_[path];
         auto sprite = std::make_shared<Sprite>();
         sprite->width = image->width;
         sprite->height = image->height;
         sprite->image = std::move(image);
         loaded.sprite = sprite;
+        loaded.waitingMissing.clear();
         auto waiting = std::move(loaded.waiting);
         for (auto& callback : waiting) callback(loaded.sprite);
     });
+}
+
+void MenuAssets::CheckMissingPictures() {
+    if (!loader_) return;
+    for (auto& [path, entry] : pictures_) {
+        if (entry.sprite || entry.missing || !entry.requested) continue;
+        if (!loader_->fatalNetworkError() && loader_->downloadingSet().contains(ToLowerText(path))) continue;
+        entry.missing = true;
+        entry.waiting.clear();
+        auto waiting = std::move(entry.waitingMissing);
+        for (auto& callback : waiting) callback();
+    }
 }
 
 void MenuAssets::WithAudio(const std::string& path, std::function<void(AudioClipPtr)> done) {

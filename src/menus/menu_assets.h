@@ -33,16 +33,23 @@ public:
 
     /// The picture of `path` on the image once it is loaded (at once when it already is).
     void ShowPicture(ImageElement& image, const std::string& path);
-    /// `done` gets the picture once it is loaded (never when it is missing).
-    void WithPicture(const std::string& path, std::function<void(const SpritePtr&)> done);
+    /// `done` gets the picture once it is loaded (never when it is missing); `missing` runs
+    /// instead when the loader found none.
+    void WithPicture(const std::string& path, std::function<void(const SpritePtr&)> done,
+                     std::function<void()> missing = {});
+    /// Runs the `missing` callbacks of pictures whose fetch ended without one (the loader
+    /// leaves such callers uncalled); call once a frame while any are waiting.
+    void CheckMissingPictures();
     /// `done` gets the clip once it is loaded.
     void WithAudio(const std::string& path, std::function<void(AudioClipPtr)> done);
 
 private:
     struct Entry {
         bool requested = false;
+        bool missing = false;
         SpritePtr sprite;
         std::vector<std::function<void(const SpritePtr&)>> waiting;
+        std::vector<std::function<void()>> waitingMissing;
     };
     LoadingService* loader_;
     std::map<std::string, Entry> pictures_;

@@ -27,6 +27,15 @@ protected:
         dir.Write(
             "content/release/lumenhall/menu.json",
             R"({"StoryData": [{"storyTAG": "TALE", "passKeyword": ""}, {"storyTAG": "SAGA", "passKeyword": "PASS"}]})");
+        // A repeated path or id: the first entry is the one that counts.
+        dir.Write("content/release/lumenhall/profile/profile.json", R"({
+          "Icons": [{"path": "icon_free", "CoinCost": 0}, {"path": "icon_cat", "CoinCost": 50},
+                    {"path": "icon_star", "CoinCost": 0, "AchievementToUnlock": 5}, {"path": "icon_old"}],
+          "Borders": [{"path": "border_gold", "CoinCost": 100}, {"path": "border_gold", "CoinCost": 1}],
+          "Tickets": [{"path": "icon_cat", "CoinCost": 7}],
+          "UserAchievements": [{"Category": "A", "Achievements": [
+            {"AchievementId": 5, "CostOfReward": 30}, {"AchievementId": 6, "CostOfReward": 0},
+            {"AchievementId": 5, "CostOfReward": 500}]}]})");
         storage = SqliteStorage::Open((dir.path() / "db.sqlite").string());
         catalog = std::make_unique<ContentCatalog>(dir.path() / "content", "release/lumenhall");
         ServiceSettings settings;
@@ -134,7 +143,39 @@ TEST_F(GameServiceTest, AFailedOperationLeavesNoTrace) {
     EXPECT_EQ(data["passKeywords"], Json::array({"PASS"}));
 }
 
-TEST_F(GameServiceTest, SlotsAndPassesAreSoldOnlyAtTheirPrices) {
+TEST_F(GameServiceTest, AnAchievementsRewardIsPaidOnceAtTheCataloguePrice) {
+    Register();
+    struct Step {
+        const char* id;
+        const char* action;
+        const char* error;
+        int32_t coins;  // after the step
+        const char* held;
+        const char* proposed;
+    };
+    const Step steps[] = {
+        {"5", "propose", "", 100, "[]", "[5]"},
+        {"5", "propose", "", 100, "[]", "[5]"},
+        {"5", "earn", "", 130, "[5]", "[]"},     // the first entry's 30, not the repeat's 500
+        {"5", "earn", "", 130, "[5]", "[]"},     // taken twice: paid once
+        {"5", "propose", "", 130, "[5]", "[]"},  // a held one is not proposed again
+        {"6", "earn", "", 130, "[5,6]", "[]"},   // earned outright, no reward
+        {"99", "propose", "unknown achievement", 130, "[5,6]", "[]"},
+        {"99", "earn", "unknown achievement", 130, "[5,6]", "[]"},
+        {"5", "steal", "unknown action steal", 130, "[5,6]", "[]"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.action) + " " + step.id);
+        const char* endpoint = std::string(step.action) == "earn" ? "achievementsData" : "proposedAchievementsData";
+        EXPECT_EQ(Call(endpoint, {{"achivID", step.id}, {"action", step.action}}).error, step.error);
+        auto data = ParseJson(Call("gameServerData", {}).answer).value_or(Json());
+        EXPECT_EQ(data["moneyOnAccount"], step.coins);
+        EXPECT_EQ(data["achievements"], Json::parse(step.held));
+        EXPECT_EQ(data["proposedAchievements"], Json::parse(step.proposed));
+    }
+}
+
+TEST_F(GameServiceTest, SlotsPassesAndProfileElementsAreSoldOnlyAtTheirPrices) {
     Register();
     storage->Transact(TransactionMode::Write, [&](StorageSession& s) {
         return s.ApplyBalanceChange(uid, {2000, 0, "grant", ""});
@@ -143,6 +184,7 @@ TEST_F(GameServiceTest, SlotsAndPassesAreSoldOnlyAtTheirPrices) {
         int32_t ticket, gold;
         std::optional<std::string> slot, pass;
         const char* error;  // "" when it is sold
+        std::optional<std::string> element = std::nullopt;
     };
     const Case cases[] = {
         {0, -200, "TALE", {}, "wrong price"},  // the first dedicated slot costs 100
@@ -160,11 +202,25 @@ TEST_F(GameServiceTest, SlotsAndPassesAreSoldOnlyAtTheirPrices) {
         {0, -500, {}, "PASS", ""},
         {0, -500, {}, "PASS", "already owned"},
         {0, -7, "", "", ""},  // empty names buy nothing: a plain spend
+        {0, -50, {}, {}, "", "icon_cat"},
+        {0, -50, {}, {}, "already owned", "icon_cat"},  // bought twice quickly: charged once
+        {0, -99, {}, {}, "wrong price", "border_gold"},
+        {0, -1, {}, {}, "wrong price", "border_gold"},   // the later entry of a repeated path
+        {0, 100, {}, {}, "a cosmetic is bought, not earned", "border_gold"},
+        {0, 0, {}, {}, "wrong price", "border_gold"},
+        {-1, -100, {}, {}, "wrong price", "border_gold"},
+        {0, -100, "TALE", {}, "one purchase at a time", "border_gold"},
+        {0, -100, {}, {}, "", "border_gold"},
+        {0, -1, {}, {}, "not for sale", "icon_free"},
+        {0, 0, {}, {}, "not for sale", "icon_star"},  // unlocked by an achievement only
+        {0, -1, {}, {}, "not for sale", "icon_old"},  // no price in the catalogue
+        {0, -10, {}, {}, "unknown profile element", "icon_ghost"},
     };
     int32_t coins = 2100;
     int op = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.gold) + " " + c.slot.value_or("-") + " " + c.pass.value_or("-"));
+        SCOPED_TRACE(std::to_string(c.gold) + " " + c.slot.value_or("-") + " " + c.pass.value_or("-") + " " +
+                     c.element.value_or("-"));
         const std::string opId = "op-" + std::to_string(++op);
         std::string canonical = "ticket=" + std::to_string(c.ticket) + "&gold=" + std::to_string(c.gold);
         FormFields fields = {{"ticket", std::to_string(c.ticket)}, {"gold", std::to_string(c.gold)}};
@@ -175,6 +231,10 @@ TEST_F(GameServiceTest, SlotsAndPassesAreSoldOnlyAtTheirPrices) {
         if (c.pass) {
             fields.emplace_back("etude_definition", *c.pass);
             canonical += "&etude_definition=" + *c.pass;
+        }
+        if (c.element) {
+            fields.emplace_back("profileElement", *c.element);
+            canonical += "&profileElement=" + *c.element;
         }
         canonical += "&op_id=" + opId;
         fields.emplace_back("op_id", opId);
@@ -188,6 +248,7 @@ TEST_F(GameServiceTest, SlotsAndPassesAreSoldOnlyAtTheirPrices) {
     EXPECT_EQ(data["storySlotsInfo"],
               Json::parse(R"([{"storyTAG":"TALE","slotsCount":2},{"storyTAG":"SAGA","slotsCount":1}])"));
     EXPECT_EQ(data["passKeywords"], Json::array({"PASS"}));
+    EXPECT_EQ(data["ownedCosmetics"], Json::array({"icon_cat", "border_gold"}));
 }
 
 TEST_F(GameServiceTest, WrongPasswordsMakeTheAccountWaitLongerThenLockIt) {

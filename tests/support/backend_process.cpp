@@ -45,12 +45,21 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& errPath, int* 
 
 constexpr const char* kPrices = R"({"choicePrices": {"7": 30, "8": 500, "9": 0}})";
 constexpr const char* kPromocodes = R"({"WELCOME": {"coins": 50, "tickets": 2}, "TICKETS": {"tickets": 5}})";
+// The server pays only the achievements its catalogue holds and sells only its priced
+// elements: those the tests' stories, mini-games and purchases use.
 constexpr const char* kProfile = R"({
-  "Icons": [], "Borders": [], "Tickets": [],
+  "Icons": [{"path": "crown", "CoinCost": 30}], "Borders": [], "Tickets": [],
   "UserAchievements": [
     {"Category": "Story", "Achievements": [
       {"AchievementId": 17, "Name": "Popcorn", "CostOfReward": 25, "ProgressMax": -1},
       {"AchievementId": 1011, "Name": "Days", "CostOfReward": 40, "ProgressMax": 3}
+    ]},
+    {"Category": "Games", "Achievements": [
+      {"AchievementId": 16, "CostOfReward": 15}, {"AchievementId": 20, "CostOfReward": 10},
+      {"AchievementId": 30, "CostOfReward": 15}, {"AchievementId": 31, "CostOfReward": 30},
+      {"AchievementId": 32, "CostOfReward": 20}, {"AchievementId": 33, "CostOfReward": 20},
+      {"AchievementId": 34, "CostOfReward": 25}, {"AchievementId": 42, "CostOfReward": 15},
+      {"AchievementId": 420, "CostOfReward": 20}
     ]}
   ]})";
 // The stories whose slots and passes the server sells.

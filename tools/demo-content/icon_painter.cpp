@@ -314,6 +314,26 @@ std::vector<PictureSpec> IconPainter::Profile(const std::string& globalFolder) {
                         t.Fill(Circle(t.W() * 0.4f, t.H() * 0.8f, t.H() * 0.16f), Hex(0xFFF4D0));
                     });
          }},
+        {p + "icons/icon_lantern", 256, 256, [=](Canvas& c) { Avatar(c, Hex(0x2A2440), Hex(0x7A4A2A), lantern); }},
+        {p + "borders/border_night", 256, 256,
+         [](Canvas& c) { BorderRing(c, Hex(0x8A93C8), Hex(0x1B2156), Hex(0xF2F4F8)); }},
+        {p + "borders/border_rose", 256, 256,
+         [](Canvas& c) { BorderRing(c, Hex(0xF8C8D4), Hex(0xB0506A), Hex(0x6FD3A8)); }},
+        {p + "tickets/ticket_fair", 512, 256,
+         [](Canvas& c) {
+             Ticket(c, Linear(0, 0, 0, c.H(), {{0.0f, Hex(0x8E3B4E)}, {1.0f, Hex(0xE8BA60)}}), [](Canvas& t) {
+                 for (int i = 0; i < 6; ++i) {
+                     const float x = t.W() * (0.1f + 0.11f * float(i));
+                     t.Fill(Circle(x, t.H() * 0.3f, t.H() * 0.05f), Hex(i % 2 ? 0xFFF4D0 : 0xF2B8C6));
+                 }
+             });
+         }},
+        {p + "tickets/ticket_snow", 512, 256,
+         [](Canvas& c) {
+             Ticket(c, Linear(0, 0, 0, c.H(), {{0.0f, Hex(0xDDE8F6)}, {1.0f, Hex(0x8FA8C8)}}), [](Canvas& t) {
+                 Motifs::Stars(t, {t.W() * 0.08f, t.H() * 0.1f, t.W() * 0.75f, t.H() * 0.9f}, 40, 202, 2.2f);
+             });
+         }},
         {p + "achievements/moon", 256, 256, [=](Canvas& c) { Badge(c, night, Hex(0x8A93C8), moon); }},
         {p + "achievements/bell", 256, 256, [=](Canvas& c) { Badge(c, Hex(0x7A3E2E), gold, bell); }},
         {p + "achievements/key", 256, 256, [=](Canvas& c) { Badge(c, Hex(0x3E5A4A), gold, key); }},

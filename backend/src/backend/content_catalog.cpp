@@ -98,12 +98,12 @@ std::optional<PromoReward> ContentCatalog::Promocode(std::string_view code) {
     return std::nullopt;
 }
 
-int32_t ContentCatalog::AchievementReward(int32_t achievementId) {
+std::optional<int32_t> ContentCatalog::AchievementReward(int32_t achievementId) {
     std::lock_guard lock(mutex_);
     const Json& json = Load(assetRoot_ / "profile/profile.json");
-    if (!json.is_object()) return 0;
+    if (!json.is_object()) return std::nullopt;
     auto categories = json.find("UserAchievements");
-    if (categories == json.end() || !categories->is_array()) return 0;
+    if (categories == json.end() || !categories->is_array()) return std::nullopt;
     for (const Json& category : *categories) {
         if (!category.is_object()) continue;
         auto list = category.find("Achievements");
@@ -114,7 +114,24 @@ int32_t ContentCatalog::AchievementReward(int32_t achievementId) {
             }
         }
     }
-    return 0;
+    return std::nullopt;
+}
+
+std::optional<int32_t> ContentCatalog::ProfileElementPrice(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const Json& json = Load(assetRoot_ / "profile/profile.json");
+    if (!json.is_object()) return std::nullopt;
+    for (const char* kind : {"Icons", "Borders", "Tickets"}) {
+        auto list = json.find(kind);
+        if (list == json.end() || !list->is_array()) continue;
+        for (const Json& element : *list) {
+            if (!element.is_object() || StringMember(element, "path") != path) continue;
+            // A missing price is the client's default: not for sale.
+            return IntMember(element, "CoinCost").value_or(-1);
+        }
+    }
+    return std::nullopt;
 }
 
 int32_t ContentCatalog::DailyReward(int32_t day) {

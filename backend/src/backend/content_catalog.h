@@ -44,8 +44,12 @@ public:
     /// server/promocodes.json: {"CODE": {"coins": n, "tickets": n}}; codes match ignoring
     /// ASCII case and surrounding blanks.
     std::optional<PromoReward> Promocode(std::string_view code);
-    /// CostOfReward of the achievement in {assetRoot}/profile/profile.json; 0 when unknown.
-    int32_t AchievementReward(int32_t achievementId);
+    /// CostOfReward of the achievement in {assetRoot}/profile/profile.json (negative counts as
+    /// 0); none when the catalogue does not hold the id. The first entry of a repeated id wins.
+    std::optional<int32_t> AchievementReward(int32_t achievementId);
+    /// CoinCost of the profile element (an icon, border or ticket of the same catalogue) whose
+    /// `path` this is; none when no element has it. The first entry of a repeated path wins.
+    std::optional<int32_t> ProfileElementPrice(std::string_view path);
     /// Coins of the tier of {assetRoot}/promo/daily_reward.json that holds the day; 1 when
     /// no tier does (what the client shows in that case).
     int32_t DailyReward(int32_t day);

@@ -443,8 +443,12 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
     }
 
     if (storyTag && !storyTag->empty()) s.AddStorySlots(r.uid, *storyTag, 1);
-    if (etude && !etude->empty()) s.AddItem(r.uid, ItemList::PassKeywords, *etude);
-    if (element && !element->empty()) s.AddItem(r.uid, ItemList::OwnedCosmetics, *element);
+    // Two purchases of one thing racing each other: the later insert finds the first one's
+    // and its error rolls the whole request back, the payment with it.
+    if (etude && !etude->empty() && !s.AddItem(r.uid, ItemList::PassKeywords, *etude)) return Error("already owned");
+    if (element && !element->empty() && !s.AddItem(r.uid, ItemList::OwnedCosmetics, *element)) {
+        return Error("already owned");
+    }
     if (economy) {
         NoteTickets(*economy, economy->ticketsOnAccount + *ticket, now);
         s.StoreEconomy(r.uid, *economy);
@@ -507,18 +511,20 @@ ResponseData GameService::Achievement(StorageSession& s, const Request& r) {
     auto id = ParseInt32(*idText);
     if (!id) return Error("bad achivID");
     std::string key = std::to_string(*id);
+    if (*action != "propose" && *action != "earn") return Error("unknown action " + *action);
+    // Only the catalogue's achievements exist; its CostOfReward is the one reward paid.
+    auto reward = catalog_.AchievementReward(*id);
+    if (!reward) return Error("unknown achievement");
 
     if (*action == "propose") {
         if (!s.HasItem(r.uid, ItemList::Achievements, key)) s.AddItem(r.uid, ItemList::ProposedAchievements, key);
         return Answer("ok");
     }
-    if (*action != "earn") return Error("unknown action " + *action);
-    // The reward is credited once: when the achievement first reaches the held list.
-    if (s.HasItem(r.uid, ItemList::Achievements, key)) return Answer("ok");
+    // The reward is credited once: when the achievement first reaches the held list (the
+    // insert itself decides, so two takes racing each other pay once).
+    if (!s.AddItem(r.uid, ItemList::Achievements, key)) return Answer("ok");
     s.RemoveItem(r.uid, ItemList::ProposedAchievements, key);
-    s.AddItem(r.uid, ItemList::Achievements, key);
-    int32_t reward = catalog_.AchievementReward(*id);
-    if (reward > 0 && !s.ApplyBalanceChange(r.uid, {reward, 0, "achievement", key})) {
+    if (*reward > 0 && !s.ApplyBalanceChange(r.uid, {*reward, 0, "achievement", key})) {
         return Error("balance out of range");
     }
     return Answer("ok");

@@ -9,7 +9,12 @@ bool Names(const std::string* field) { return field && !field->empty(); }
 
 }  // namespace
 
-bool ClaimsPurchase(const PurchaseClaim& claim) { return Names(claim.slotsStoryTAG) || Names(claim.etude_definition); }
+bool ClaimsPurchase(const PurchaseClaim& claim) {
+    // An element named beside coins or tickets to add is no purchase: the earn rules refuse
+    // it as a cosmetic earned. Any other request naming one buys it or is refused here.
+    const bool adds = claim.gold > 0 || claim.ticket > 0;
+    return Names(claim.slotsStoryTAG) || Names(claim.etude_definition) || (Names(claim.profileElement) && !adds);
+}
 
 std::optional<int32_t> NextSlotPrice(const AccountServerData& data, const std::string& storyTag) {
     int32_t dedicated = 0;
@@ -27,11 +32,23 @@ std::optional<std::string> RefusePurchase(const PurchaseClaim& claim, const Acco
                                           ContentCatalog& catalog) {
     const bool slot = Names(claim.slotsStoryTAG);
     const bool pass = Names(claim.etude_definition);
+    const bool element = Names(claim.profileElement);
     if (!ClaimsPurchase(claim)) return std::nullopt;
     // One thing per request, paid in coins only.
-    if (slot && pass) return std::string("one purchase at a time");
-    if (Names(claim.profileElement)) return std::string("one purchase at a time");
+    if (int(slot) + int(pass) + int(element) > 1) return std::string("one purchase at a time");
     if (claim.ticket != 0) return std::string("wrong price");
+
+    if (element) {
+        const std::string& path = *claim.profileElement;
+        auto price = catalog.ProfileElementPrice(path);
+        if (!price) return std::string("unknown profile element");
+        if (*price <= 0) return std::string("not for sale");
+        if (std::find(data.ownedCosmetics.begin(), data.ownedCosmetics.end(), path) != data.ownedCosmetics.end()) {
+            return std::string("already owned");
+        }
+        if (claim.gold != -*price) return std::string("wrong price");
+        return std::nullopt;
+    }
 
     if (slot) {
         const std::string& story = *claim.slotsStoryTAG;

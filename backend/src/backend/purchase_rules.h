@@ -1,8 +1,9 @@
 // What an earn request may buy with coins: a story's next dedicated save slot at its price,
-// and a story's pass once, at its price. The stories and their passes are those of the menu
+// a story's pass once, at its price, and a profile element (icon, border, ticket) once, at the
+// price the profile catalogue gives it. The stories and their passes are those of the menu
 // the content folder serves, so a client cannot buy slots of stories that do not exist or
-// passes no story names. Any other claim to a slot or a pass is refused before anything
-// changes.
+// passes no story names; elements that are free or unlocked by an achievement are not sold.
+// Any other claim to a slot, a pass or an element is refused before anything changes.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +31,12 @@ struct PurchaseClaim {
     const std::string* profileElement = nullptr;
 };
 
-/// Whether the request names a slot or a pass to buy (an empty name buys nothing).
+/// Whether the request names a slot, a pass or a profile element to buy (an empty name buys
+/// nothing).
 bool ClaimsPurchase(const PurchaseClaim& claim);
 
-/// The refusal of a claim to a slot or a pass that breaks the rules; none when the request
-/// buys neither or buys one as the rules allow.
+/// The refusal of a claim that breaks the rules; none when the request buys nothing or buys
+/// one thing as the rules allow.
 std::optional<std::string> RefusePurchase(const PurchaseClaim& claim, const AccountServerData& data,
                                           ContentCatalog& catalog);
 
