@@ -7,6 +7,7 @@
 #include "menus/newcomer_promo_view.h"
 #include "menus/profile_tab.h"
 #include "menus/shop_tab.h"
+#include "menus/story_scene_panels.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -206,6 +207,8 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
     env->settingsStore = settings_.get();
     env->makeLoader = MakeLoader();
+    // The pass purchase, the episode reset and their pop-ups, as the menu shows them.
+    env->makePanels = MakeStoryScenePanels;
     return env;
 }
 
