@@ -11,6 +11,7 @@ packages=(
   libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   xvfb xauth imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -236,16 +236,16 @@ int PlayCommand::Run() {
     auto flush = [&] {
         if (!current) return;
         Json logLines = Json::array();
-        const auto all = log.Lines();
-        for (; logSeen < all.size(); ++logSeen) {
+        // Only the lines written since the last frame: the whole capture grows with the play.
+        for (const LogLine& logLine : log.LinesFrom(logSeen)) {
             Json entry = Json::object();
-            entry["level"] = std::string(LogLevelName(all[logSeen].level));
-            entry["text"] = all[logSeen].text;
+            entry["level"] = std::string(LogLevelName(logLine.level));
+            entry["text"] = logLine.text;
             if (logSeen < lineSink->lines.size() && lineSink->lines[logSeen] > 0)
                 entry["line"] = lineSink->lines[logSeen];
-            if (std::string meaning = StoryChecker::Explain(all[logSeen].text); !meaning.empty())
-                entry["meaning"] = meaning;
+            if (std::string meaning = StoryChecker::Explain(logLine.text); !meaning.empty()) entry["meaning"] = meaning;
             logLines.push_back(std::move(entry));
+            ++logSeen;
         }
         (*current)["log"] = std::move(logLines);
         (*current)["events"] = events->pending;

@@ -179,6 +179,11 @@ private:
     /// The menu scene open now, if any.
     MenuScene* Menu() const;
     void ReportChoice();
+    void RunAfterFrame();
+    /// Tells the engine when the script wants its next frame: at once while it presses or
+    /// steps through something, at the end of a timed wait or its time limit while it waits
+    /// (what it waits for changes only in frames that something else asks for).
+    void AskForFrames();
     void Fail(const std::string& why);
     double Now() const;
     void OnSceneLoaded(Scene& scene);

@@ -11,6 +11,7 @@
 #include "menus/profile_tab.h"
 #include "menus/settings_panel_view.h"
 #include "menus/shop_tab.h"
+#include "menus/story_scene_panels.h"
 #include "minigames/mini_game_scenes.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -236,6 +237,8 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
         SettingsData::musicSetting(on);
     };
     env->makeLoader = MakeLoader();
+    // The pass purchase, the episode reset and their pop-ups, as the menu shows them.
+    env->makePanels = MakeStoryScenePanels;
     return env;
 }
 

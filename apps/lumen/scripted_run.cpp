@@ -68,6 +68,7 @@ void ScriptedRun::AfterFrame() {
     }
     if (finishing_) {
         if (pendingShots_.empty()) GetEngine().RequestQuit();
+        GetEngine().RequestFrame();
         return;
     }
     const double now = GetEngine().Clock().unscaledTime();
@@ -85,6 +86,9 @@ void ScriptedRun::AfterFrame() {
         nextTimedShot_ = now + options_.screenshotEvery;
     }
     if (script_) script_->AfterFrame();
+    // A still screen waits for input; these come by the clock.
+    if (options_.quitAfter > 0.0) GetEngine().RequestFrameAt(options_.quitAfter);
+    if (options_.screenshotEvery > 0.0) GetEngine().RequestFrameAt(nextTimedShot_);
 }
 
 }  // namespace lumen

@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -31,15 +30,6 @@ void RemoveStaleTemporaries(const fs::path& path) {
     for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
         if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
     }
-}
-
-std::string DamagedSuffix() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
 }
 
 // The queue of the worker: only the latest text waits; callbacks of superseded texts wait
@@ -162,20 +152,14 @@ FileState Inspect(std::optional<GameClientData>* out) {
         }
         reason = data.error();
     }
-    std::error_code ec;
     std::lock_guard file(ClientDataService::fileSemaphore());
-    // Never over an earlier damaged copy.
-    fs::path aside = path.string() + ".damaged-" + DamagedSuffix();
-    for (int n = 1; fs::exists(aside, ec); ++n) {
-        aside = path.string() + ".damaged-" + DamagedSuffix() + "-" + std::to_string(n);
-    }
-    fs::rename(path, aside, ec);
-    if (ec) {
+    Result<std::string> aside = Files::SetAside(path.string());
+    if (!aside) {
         DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + ") and cannot be set aside (" +
-                        ec.message() + "); the client data are restored from the server");
+                        aside.error() + "); the client data are restored from the server");
     } else {
-        DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + "); kept as " +
-                        aside.filename().string() + ", the client data are restored from the server");
+        DebugLog::Error("user data: " + path.string() + " does not parse (" + reason + "); kept as " + *aside +
+                        ", the client data are restored from the server");
     }
     return FileState::Damaged;
 }

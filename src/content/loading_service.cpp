@@ -329,6 +329,7 @@ CompiledAsset LoadingService::GetAsset(const std::string& path, AssetType type) 
             break;
         }
         case AssetType::Texture: {
+            ReleaseUnshownPictures();
             auto image = DecodePicture(path, *bytes);
             if (!image) return {};
             decoded = image;
@@ -338,6 +339,15 @@ CompiledAsset LoadingService::GetAsset(const std::string& path, AssetType type) 
     }
     assetCompiledCache_[path] = decoded;
     return decoded;
+}
+
+void LoadingService::ReleaseUnshownPictures() {
+    // A decoded picture nothing holds any more (no element shows it) leaves the cache before
+    // another is decoded: its bytes stay, and it is decoded again if it is asked for again.
+    std::erase_if(assetCompiledCache_, [](const auto& entry) {
+        const ImagePtr* image = std::get_if<ImagePtr>(&entry.second);
+        return image && *image && image->use_count() == 1;
+    });
 }
 
 LoadedAsset LoadingService::GetAsset(const std::string& path) const {

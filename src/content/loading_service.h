@@ -120,6 +120,7 @@ private:
     void FinishFetch(const std::shared_ptr<Fetch>& fetch);
     void DeliverPendingTextures(const std::shared_ptr<Fetch>& fetch);
     void ProcessLoadQueueStep();
+    void ReleaseUnshownPictures();
 
     LoadingServiceOptions options_;
     MainThreadQueue& mainQueue_;

@@ -2,6 +2,7 @@
 
 // [SECTION] life  [SECTION] changes  [SECTION] the script  [SECTION] files and showing
 
+#include <algorithm>
 #include <chrono>
 
 #include "content/asset_request_builder.h"
@@ -144,7 +145,13 @@ void LiveReload::Update(const FrameTime& time) {
     if (showPending_ && !vm.IsShowing()) ShowAgain();
     if (!ready_ || loadingAssets_ || showPending_ || (!scriptPending_ && assetsPending_.empty())) return;
     const double now = time.unscaledTime;
-    if (now - lastChangeAt_ < options_.quietSeconds && now - firstChangeAt_ < options_.maxDelaySeconds) return;
+    if (now - lastChangeAt_ < options_.quietSeconds && now - firstChangeAt_ < options_.maxDelaySeconds) {
+        // A still screen gets no frames of its own: the moment the folder has been quiet long
+        // enough is asked for.
+        GetEngine().RequestFrameAt(
+            std::min(lastChangeAt_ + options_.quietSeconds, firstChangeAt_ + options_.maxDelaySeconds));
+        return;
+    }
     firstChangeAt_ = lastChangeAt_ = -1.0;
     const bool script = std::exchange(scriptPending_, false);
     const std::set<std::string> assets = std::exchange(assetsPending_, {});

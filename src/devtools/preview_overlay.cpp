@@ -3,6 +3,7 @@
 #include "devtools/preview_texts.h"
 #include "gameplay/scene_texts.h"
 #include "platform/ui/color.h"
+#include "platform/ui/engine.h"
 #include "platform/ui/frame_time.h"
 #include "platform/ui/image_element.h"
 #include "platform/ui/text_element.h"
@@ -72,7 +73,9 @@ void PreviewOverlay::Update(const FrameTime& time) {
         noticeShownAt_ = time.unscaledTime;
     } else if (time.unscaledTime - noticeShownAt_ >= kNoticeSeconds) {
         noticeBanner->SetVisible(false);
+        return;
     }
+    GetEngine().RequestFrameAt(noticeShownAt_ + kNoticeSeconds);  // a still screen waits for it
 }
 
 void PreviewOverlay::ShowError(const std::string& headline, const std::string& detail) {

@@ -1,5 +1,7 @@
 #include "gameplay/end_panel_view_model.h"
 
+#include <algorithm>
+
 #include "platform/debug_log.h"
 #include "server/logs_manager.h"
 #include "state/save_manager.h"
@@ -136,17 +138,30 @@ void EndPanelViewModel::GoToNextEpisode() {
         return;
     }
 
-    if (server) {
-        for (const std::string& owned : server->passKeywords) {
-            if (owned == passKeyword) {
-                EnterAndGo();
-                return;
-            }
-        }
+    if (OwnsPass(passKeyword)) {
+        EnterAndGo();
+        return;
     }
     if (deps_.etudeBuyViewModel && story) {
-        deps_.etudeBuyViewModel->Show(*story, [this] { EnterAndGo(); });
+        // The purchase panel runs this after any answer: a refused purchase (the server's coins
+        // are fewer than shown, the pass is not sold) must not open the episode behind the pass.
+        std::weak_ptr<int> alive = alive_;
+        deps_.etudeBuyViewModel->Show(*story, [this, alive, passKeyword] {
+            if (alive.expired()) return;
+            if (OwnsPass(passKeyword)) {
+                EnterAndGo();
+            } else {
+                DebugLog::Warning("end panel: the pass " + passKeyword + " was not bought; the episode stays closed");
+            }
+        });
     }
+}
+
+bool EndPanelViewModel::OwnsPass(const std::string& passKeyword) const {
+    const GameServerData* server = deps_.playerData ? deps_.playerData->ServerData() : nullptr;
+    if (!server || passKeyword.empty()) return false;
+    return std::find(server->passKeywords.begin(), server->passKeywords.end(), passKeyword) !=
+           server->passKeywords.end();
 }
 
 void EndPanelViewModel::ExitToMenu() {

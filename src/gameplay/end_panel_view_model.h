@@ -75,6 +75,8 @@ public:
 private:
     const StoryData* Story() const;
     void EnterAndGo();
+    /// The server data list the pass (an empty keyword is no pass).
+    bool OwnsPass(const std::string& passKeyword) const;
 
     Dependencies deps_;
     bool ticketRequestPending_ = false;

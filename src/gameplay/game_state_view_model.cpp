@@ -241,7 +241,10 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                     co_await std::move(step);
                 }
                 if (started) {
-                    while (!video->ended()) co_await WaitNextFrame();
+                    // Waits that look at a state ask for no frames of their own: a still
+                    // screen may wait for input meanwhile.
+                    auto videoEnded = [&video] { return video->ended(); };
+                    co_await WaitUntil(videoEnded);
                 }
                 if (screens.size() == 2 && views.titleView) {
                     const ExtraScreen lowest = screens.back();
@@ -295,7 +298,8 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                     Routine step = currentHero().MoveCharOut(m_Hero);
                     co_await std::move(step);
                 }
-                while (host->IsGameActive()) co_await WaitNextFrame();
+                auto gameOver = [&host] { return !host->IsGameActive(); };
+                co_await WaitUntil(gameOver);
                 {
                     Routine step = Fade([host, chosen] { host->UnloadMiniGame(chosen); }, kFadeDelay);
                     co_await std::move(step);
@@ -322,7 +326,8 @@ Routine GameStateViewModel::PlayExtraScreens(std::shared_ptr<StoryFrame> frame) 
                 cutscene->SetAllowClick(true);
                 if (views.cutsceneSaveController)
                     views.cutsceneSaveController->BeginStoryCutscene(screen.subType, screen.action);
-                while (!cutscene->ended()) co_await WaitNextFrame();
+                auto cutsceneEnded = [&cutscene] { return cutscene->ended(); };
+                co_await WaitUntil(cutsceneEnded);
                 cutscene->SetAllowClick(false);
                 if (views.cutsceneSaveController) views.cutsceneSaveController->EndStoryCutscene();
                 {

@@ -38,12 +38,14 @@ namespace lumen {
 namespace {
 
 // Decorative pictures must not swallow the taps meant for the story or for buttons under them.
-void MakeDecorative(Element& element) {
+// `keep` (the pop-ups' layer) is left as built: a pop-up's veil takes the taps under it.
+void MakeDecorative(Element& element, const Element* keep) {
     for (const auto& child : element.Children()) {
+        if (child.get() == keep) continue;
         if (auto* image = dynamic_cast<ImageElement*>(child.get()); image && !dynamic_cast<Button*>(image)) {
             image->SetInputTarget(false);
         }
-        MakeDecorative(*child);
+        MakeDecorative(*child, keep);
     }
 }
 
@@ -228,6 +230,8 @@ void StoryScene::Build(Scene& scene) {
         &CornerButton(*ui, "statsButton", viewContext.Text(ProgramTexts::kStatsButton), {1.0f, 1.0f}, {-30.0f, -30.0f});
     dressButton = &CornerButton(*ui, "dressButton", viewContext.Text("Гардероб"), {0.0f, 1.0f}, {30.0f, -160.0f});
     dressButton->SetVisible(false);
+    episodeResetButton =
+        &CornerButton(*ui, "episodeResetButton", viewContext.Text("Заново"), {1.0f, 1.0f}, {-30.0f, -160.0f});
 
     if (!env.videoPlayer) {
         videoView =
@@ -251,6 +255,18 @@ void StoryScene::Build(Scene& scene) {
                                                      ProgramTexts::kNotEnoughTickets, ProgramTexts::kOk);
     noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", ProgramTexts::kNotEnoughCoins,
                                                     ProgramTexts::kOk);
+    if (env.makePanels) {
+        auto& layer = root.Add<Element>("ScenePanels");
+        layer.Stretch();
+        panelLayer = &layer;
+        panels = env.makePanels(ScenePanelContext{layer, scene.Routines(), engine.Clock()});
+    }
+    const ScenePanels none;
+    const ScenePanels& built = panels ? *panels : none;
+    IEtudeBuyPanel* etudeBuy = env.etudeBuy ? env.etudeBuy : built.etudeBuy;
+    IEpisodeResetPanel* episodeReset = env.episodeReset ? env.episodeReset : built.episodeReset;
+    IScenePopup* noTicket = env.noTicketPanel ? env.noTicketPanel : built.noTicketPanel;
+    if (!noTicket) noTicket = noTicketPopup.get();
     statsInfoViewModel =
         std::make_unique<StatsInfoViewModel>([playerData] { return playerData ? playerData->Menu() : nullptr; },
                                              [playerData, tag]() -> const StoryData* {
@@ -264,7 +280,8 @@ void StoryScene::Build(Scene& scene) {
     fatalErrorView = std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
                                                       ProgramTexts::kStoryLoadFailed, ProgramTexts::kRetry);
 
-    IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : noMoneyPopup.get();
+    IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : built.noMoneyPanel;
+    if (!noMoney) noMoney = noMoneyPopup.get();
     auto makePlace = [&](HeroViewModel::Place place, HeroView& hero, DialogPanelView& dialog, ChoiceView& choices) {
         ChoiceViewModel::Dependencies d;
         d.choiceView = &choices;
@@ -288,8 +305,8 @@ void StoryScene::Build(Scene& scene) {
 
     EndPanelViewModel::Dependencies e;
     e.endPanelView = endPanelView.get();
-    e.etudeBuyViewModel = env.etudeBuy;
-    e.noTicketPanel = env.noTicketPanel ? env.noTicketPanel : noTicketPopup.get();
+    e.etudeBuyViewModel = etudeBuy;
+    e.noTicketPanel = noTicket;
     e.playerData = playerData;
     e.server = env.server;
     e.texts = env.texts;
@@ -321,7 +338,7 @@ void StoryScene::Build(Scene& scene) {
     views.PPView = ppView.get();
     views.videoView = env.videoPlayer ? env.videoPlayer : videoView.get();
     views.noTicketPanelView = e.noTicketPanel;
-    views.episodeReset = env.episodeReset;
+    views.episodeReset = episodeReset;
     views.particleView = particleView.get();
     views.backClickRaycastTarget = tapArea;
 
@@ -344,6 +361,8 @@ void StoryScene::Build(Scene& scene) {
     tap.AddListener([this] { gameStateViewModel->ProceedClick(); });
     menuButton->AddListener([this] { storyMenu->mover->TogglePanel(); });
     dressButton->AddListener([this] { gameStateViewModel->GoToWardrobe(); });
+    episodeResetButton->SetVisible(episodeReset != nullptr);
+    episodeResetButton->AddListener([this] { gameStateViewModel->EpisodeResetButtonPressed(); });
     gameStateViewModel->FrameReady.Subscribe([this](const StoryFrame&) { dressButton->SetVisible(CanDress()); });
 
     fatalErrorView->onOk = [this] { LoadScene(scene_->Name()); };
@@ -365,7 +384,7 @@ void StoryScene::Build(Scene& scene) {
     gameBuilder->forceOnlineHeroes = env.forceOnlineHeroes;
     loader->OnFatalNetworkError.Subscribe([this] { ShowFatalNetworkError(); });
 
-    MakeDecorative(root);
+    MakeDecorative(root, panelLayer);
     // The tap area must keep its raycast: it is the story's own button.
     tap.SetInputTarget(true);
 }
@@ -382,19 +401,37 @@ void StoryScene::ShowFatalNetworkError() {
     fatalErrorView->Appear();
 }
 
+void StoryScene::ShowUnknownStory() {
+    if (env_->loadingView) env_->loadingView->StopLoading();
+    // Trying again would not help: only the way back to the menu is offered.
+    fatalErrorView->messageText->SetText(viewContext.Text("Эта история недоступна."));
+    fatalErrorView->okButton->SetVisible(false);
+    fatalErrorView->secondButton->SetAnchoredPosition({0.0f, 50.0f});
+    fatalErrorView->Appear();
+}
+
 // [SECTION] scene hooks
 
 void StoryScene::Start() {
     // Taps wait until the first frame has been shown.
     gameStateViewModel->isClickBlocked = true;
     tapArea->SetInputTarget(false);
-    // Beside the episode, not in its requests: the episode does not wait for the icons.
-    spriteSheet->Load();
+    // The stat icons load beside the episode, not in its requests: it does not wait for them.
     if (env_->loadEpisode) {
+        spriteSheet->Load();
         env_->loadEpisode(*this);
-    } else {
-        gameBuilder->LoadGame();
+        return;
     }
+    // A story tag from outside (a scene parameter) that the menu does not know has no folder
+    // on the asset server: say so instead of asking for files that are not there.
+    const MenuData* menu = env_->playerData ? env_->playerData->Menu() : nullptr;
+    if (menu && !menu->StoryData.empty() && !menu->GetStoryData(storyTag_)) {
+        DebugLog::Error("story scene: \"" + storyTag_ + "\" is not a story of menu.json");
+        ShowUnknownStory();
+        return;
+    }
+    spriteSheet->Load();
+    gameBuilder->LoadGame();
 }
 
 void StoryScene::FixedUpdate() { endPanel->FixedUpdate(); }

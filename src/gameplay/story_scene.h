@@ -72,6 +72,8 @@ struct StorySceneEnvironment {
     /// Makes the scene's loader (each scene has its own).
     std::function<std::unique_ptr<LoadingService>(Engine&)> makeLoader;
     /// Panels built by the menus; the scene's own simple ones stand in when none is given.
+    /// `makePanels` builds them into each scene; a pointer given here wins over it.
+    ScenePanelsFactory makePanels;
     IEtudeBuyPanel* etudeBuy = nullptr;
     IEpisodeResetPanel* episodeReset = nullptr;
     IScenePopup* noTicketPanel = nullptr;
@@ -166,6 +168,10 @@ public:
     std::unique_ptr<AchievementNotificationView> achievementView;
     std::unique_ptr<EndPanelView> endPanelView;
     std::unique_ptr<PopupPanelView> noTicketPopup, noMoneyPopup, fatalErrorView;
+    /// The pop-ups `makePanels` built (the pass purchase, the episode reset, ...), on their
+    /// own layer over the end panel.
+    std::unique_ptr<ScenePanels> panels;
+    Element* panelLayer = nullptr;
     std::unique_ptr<StatsInfoViewModel> statsInfoViewModel;
     std::unique_ptr<StatsInfoView> statsInfoView;
     std::unique_ptr<BlackFadeView> blackFadeView;
@@ -178,6 +184,8 @@ public:
     /// Opens the wardrobe; shown when the look allows it (a body, a hair style and clothes
     /// unlocked) and a wardrobe scene is registered.
     Button* dressButton = nullptr;
+    /// Opens the episode reset; shown when the scene has an episode reset panel.
+    Button* episodeResetButton = nullptr;
     /// The in-story menu the "Menu" corner button opens.
     std::unique_ptr<StoryMenuViewModel> storyMenuViewModel;
     std::unique_ptr<StoryMenuView> storyMenu;
@@ -187,6 +195,8 @@ public:
 
     /// Shows the fatal network error screen (the load cannot go on).
     void ShowFatalNetworkError();
+    /// The story tag is no story of the menu: the same screen, with only the way to the menu.
+    void ShowUnknownStory();
 
 private:
     void Build(Scene& scene);

@@ -2,6 +2,7 @@
 
 #include "gameplay/story_loader.h"
 #include "gameplay/views/wardrobe_view.h"
+#include "platform/debug_log.h"
 #include "platform/ui/engine.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/scene_registry.h"
@@ -74,7 +75,17 @@ WardrobeScene::~WardrobeScene() {
     if (env_->loadingView && viewModel) env_->loadingView->ForgetProvider(viewModel.get());
 }
 
-void WardrobeScene::Start() { viewModel->LoadGame(); }
+void WardrobeScene::Start() {
+    // A story tag from outside that the menu does not know would open an empty wardrobe and
+    // make the player a slot of a story that is not there: back to the menu instead.
+    const MenuData* menu = env_->playerData ? env_->playerData->Menu() : nullptr;
+    if (menu && !menu->StoryData.empty() && !menu->GetStoryData(viewModel->storyTag)) {
+        DebugLog::Error("wardrobe: \"" + viewModel->storyTag + "\" is not a story of menu.json; back to the menu");
+        LoadScene("Menu");
+        return;
+    }
+    viewModel->LoadGame();
+}
 
 void WardrobeScene::OnDestroy() {
     if (env_->loadingView && viewModel) env_->loadingView->ForgetProvider(viewModel.get());

@@ -1,7 +1,7 @@
 #include "menus/episode_reset_view_model.h"
 
 #include <algorithm>
-#include <regex>
+#include <string_view>
 
 #include "account/user_data_manager.h"
 #include "menus/menu_requests.h"
@@ -15,14 +15,25 @@ namespace lumen {
 
 const char* const EpisodeResetView::EpisodeResetData::EpisodeTagPattern = "^S([0-9]+)E([0-9]+)$";
 
+namespace {
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 EpisodeResetView::EpisodeResetData::EpisodeResetData(const std::string& tag) {
-    static const std::regex pattern(EpisodeTagPattern);
+    // Matched by hand: the standard regex matcher recurses once per character, and a tag of a
+    // long save (the player's data come from the server too) overflowed the stack.
     const std::string trimmed = TrimText(tag);
-    std::smatch match;
+    const std::string_view text(trimmed);
     std::optional<int32_t> s, e;
-    if (std::regex_match(trimmed, match, pattern)) {
-        s = ParseInt32(match[1].str());
-        e = ParseInt32(match[2].str());
+    const size_t split = text.find('E');
+    if (!text.empty() && text.front() == 'S' && split != std::string_view::npos &&
+        AllDigits(text.substr(1, split - 1)) && AllDigits(text.substr(split + 1))) {
+        s = ParseInt32(text.substr(1, split - 1));
+        e = ParseInt32(text.substr(split + 1));
     }
     if (!s || !e) {
         DebugLog::Error("Invalid episode tag '" + tag + "'. Expected a value such as 'S1E10'.");

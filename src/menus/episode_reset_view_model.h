@@ -28,7 +28,8 @@ public:
 
         EpisodeResetData() = default;
         EpisodeResetData(int32_t s, int32_t e) : season(s), episode(e) {}
-        /// Trimmed and matched; both stay 0 (with an error line) when it does not match.
+        /// Trimmed and matched against the pattern; both stay 0 (with an error line) when it
+        /// does not match.
         explicit EpisodeResetData(const std::string& tag);
         bool operator==(const EpisodeResetData&) const = default;
     };

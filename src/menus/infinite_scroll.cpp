@@ -108,10 +108,25 @@ void InfiniteScroll::Update(const FrameTime& time) {
         snapTargetIndex = (snapTargetIndex + 1) % int32_t(items.size());
     } else if (!autoSnap) {
         FocusAnimation();
+        AskForTheNextMove(time);
         return;
     }
     SnapMotion(dt);
     FocusAnimation();
+    AskForTheNextMove(time);
+}
+
+void InfiniteScroll::AskForTheNextMove(const FrameTime& time) {
+    // A strip at rest moves again by itself (the snap a while after a drag, the turn to the
+    // next card): the frame of that moment is asked for, as a still screen gets no others.
+    if (input_.IsTouching() || autoSnap) return;
+    const float due = snappedToTarget ? idleSnapNextDelay : idleSnapDelay;
+    if (idleTimer >= due) return;
+    // The frame before that moment too: the move's first step then covers one frame, as it
+    // does at the display's pace, not the whole wait.
+    const int fps = GetEngine().Screen().TargetFrameRate();
+    const double frame = fps > 0 ? 1.0 / double(fps) : 0.0;
+    GetEngine().RequestFrameAt(time.unscaledTime + std::max(0.0, double(due - idleTimer) - frame));
 }
 
 void InfiniteScroll::WrapAround() {

@@ -67,6 +67,7 @@ public:
 
 private:
     void WrapAround();
+    void AskForTheNextMove(const FrameTime& time);
     void SnapMotion(float unscaledDt);
     void FocusAnimation();
     void SetContentX(float x);

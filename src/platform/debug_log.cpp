@@ -93,6 +93,17 @@ std::vector<LogLine> LogCapture::Lines() const {
     return sink_->lines;
 }
 
+std::vector<LogLine> LogCapture::LinesFrom(size_t first) const {
+    std::lock_guard lock(sink_->mutex);
+    if (first >= sink_->lines.size()) return {};
+    return {sink_->lines.begin() + ptrdiff_t(first), sink_->lines.end()};
+}
+
+size_t LogCapture::LineCount() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->lines.size();
+}
+
 bool LogCapture::Has(LogLevel level, std::string_view text) const {
     std::lock_guard lock(sink_->mutex);
     return std::any_of(sink_->lines.begin(), sink_->lines.end(),

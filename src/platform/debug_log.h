@@ -52,6 +52,10 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<LogLine> Lines() const;
+    /// The lines from index `first` on (none when there are not that many): a reader that
+    /// follows a long capture takes only what is new.
+    std::vector<LogLine> LinesFrom(size_t first) const;
+    size_t LineCount() const;
     /// Whether some captured line of that level equals the text exactly.
     bool Has(LogLevel level, std::string_view text) const;
     /// Whether some captured line of that level contains the text.

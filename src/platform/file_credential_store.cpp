@@ -8,31 +8,23 @@
 
 namespace lumen {
 
-FileCredentialStore::FileCredentialStore(std::string path) : path_(std::move(path)) {
+FileCredentialStore::FileCredentialStore(std::string path)
+    : path_(std::move(path)), file_(path_, "credentials", FileAccess::OwnerOnly) {
     auto full = Files::Resolve(path_);
     if (!full) {
         DebugLog::Error("credentials: " + full.error());
         return;
     }
     struct stat st {};
-    if (::stat(full->c_str(), &st) != 0) return;  // nothing stored yet
-    if ((st.st_mode & 0077) != 0) {
+    if (::stat(full->c_str(), &st) == 0 && (st.st_mode & 0077) != 0) {
         if (::chmod(full->c_str(), 0600) == 0) {
             DebugLog::Warning("credentials: " + path_ + " could be read by others; now only by the user");
         } else {
             DebugLog::Error("credentials: " + path_ + " can be read by others and its access cannot be narrowed");
         }
     }
-    auto text = Files::ReadText(path_);
-    if (!text) {
-        DebugLog::Warning("credentials: " + text.error());
-        return;
-    }
-    auto json = ParseJson(*text);
-    if (!json || !json->is_object()) {
-        DebugLog::Warning("credentials: " + path_ + " is not a JSON object; no secrets read");
-        return;
-    }
+    auto json = file_.Load();
+    if (!json) return;
     for (auto it = json->begin(); it != json->end(); ++it) {
         if (it.value().is_string()) secrets_.emplace(it.key(), it.value().get<std::string>());
     }
@@ -80,7 +72,7 @@ Status FileCredentialStore::Delete(std::string_view name) {
 Status FileCredentialStore::WriteLocked() {
     Json json = Json::object();
     for (const auto& [name, secret] : secrets_) json[name] = secret;
-    return Files::WriteAtomic(path_, json.dump(2), FileAccess::OwnerOnly);
+    return file_.Write(json);
 }
 
 }  // namespace lumen

@@ -1,5 +1,6 @@
-// Secrets in a file of the data folder that only the user may read (mode 0600). Opening the
-// store narrows the mode of a file that others could read. Safe from any thread.
+// Secrets in a file of the data folder that only the user may read (mode 0600), with a last
+// good copy beside it (see JsonObjectFile). Opening the store narrows the mode of a file that
+// others could read. Safe from any thread.
 #pragma once
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/credential_store.h"
+#include "platform/json_object_file.h"
 
 namespace lumen {
 
@@ -24,6 +26,7 @@ private:
     Status WriteLocked();
 
     std::string path_;
+    JsonObjectFile file_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string, std::less<>> secrets_;
 };

@@ -3,32 +3,23 @@
 #include <limits>
 
 #include "platform/debug_log.h"
-#include "platform/files.h"
 #include "platform/json_record.h"
 
 namespace lumen {
 
-FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {
-    if (!Files::Exists(path_)) return;
-    auto text = Files::ReadText(path_);
-    if (!text) {
-        DebugLog::Warning("settings: " + text.error() + "; starting with no settings");
-        return;
-    }
-    auto json = ParseJson(*text);
-    if (!json || !json->is_object()) {
-        // Kept aside: the next save would otherwise overwrite what may still be recovered.
-        const std::string aside = path_ + ".damaged";
-        if (Status kept = Files::WriteAtomic(aside, *text); !kept) DebugLog::Warning("settings: " + kept.error());
-        DebugLog::Warning("settings: " + path_ + " is not a JSON object; kept as " + aside +
-                          ", starting with no settings");
-        return;
-    }
+FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)), file_(path_, "settings") {
+    auto json = file_.Load();
+    if (!json) return;
     Values values;
     for (auto it = json->begin(); it != json->end(); ++it) {
         const Json& v = it.value();
         if (v.is_string()) {
             values.emplace(it.key(), v.get<std::string>());
+        } else if (v.is_number_unsigned()) {
+            // Read as signed, 18446744073709551615 would pass for -1.
+            if (v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())) {
+                values.emplace(it.key(), int32_t(v.get<uint64_t>()));
+            }
         } else if (v.is_number_integer()) {
             int64_t n = v.get<int64_t>();
             if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
@@ -50,7 +41,7 @@ Status FileSettingsStore::Save() {
             json[key] = std::get<std::string>(value);
         }
     }
-    Status written = Files::WriteAtomic(path_, json.dump(2));
+    Status written = file_.Write(json);
     if (!written) return Failure{"settings: " + written.error()};
     return Ok{};
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace lumen {
@@ -199,6 +200,23 @@ Status Files::Append(std::string_view path, std::string_view data) {
     }
     if (!ok) return Fail("append to", path, err);
     return Ok{};
+}
+
+Result<std::string> Files::SetAside(std::string_view path) {
+    auto full = Resolve(path);
+    if (!full) return Failure{full.error()};
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string base = full->string() + ".damaged-" + stamp;
+    fs::path aside = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = base + "-" + std::to_string(n);
+    if (::rename(full->c_str(), aside.c_str()) != 0) return Fail("set aside", path, errno);
+    SyncFolder(full->parent_path());
+    return aside.filename().string();
 }
 
 bool Files::Exists(std::string_view path) {

@@ -52,6 +52,10 @@ public:
     /// Adds to the end of the file, making it (and its folders) when missing.
     static Status Append(std::string_view path, std::string_view data);
 
+    /// Renames a damaged file to "{name}.damaged-<UTC time>" beside it (never over an earlier
+    /// one: "-1", "-2", ... are added then) and returns the new file name.
+    static Result<std::string> SetAside(std::string_view path);
+
     static bool Exists(std::string_view path);
     static bool IsFolder(std::string_view path);
     /// A missing file is not an error.

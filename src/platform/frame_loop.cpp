@@ -1,5 +1,7 @@
 #include "platform/frame_loop.h"
 
+#include <algorithm>
+
 #include "platform/routine_core.h"
 
 namespace lumen {
@@ -36,6 +38,40 @@ void FrameLoop::ResumeEndOfFrame() {
     for (const auto& core : snapshot) {
         if (core->ownerAlive) core->ResumeEndOfFrame();
     }
+}
+
+RoutineWaits FrameLoop::Waits() const {
+    RoutineWaits out;
+    for (const auto& w : schedulers_) {
+        auto core = w.lock();
+        if (!core || !core->ownerAlive) continue;
+        for (const auto& e : core->entries) {
+            if (e->dead || e->killRequested || e->running) continue;
+            switch (e->wait.kind) {
+                case routine_detail::WaitKind::NextFrame:
+                case routine_detail::WaitKind::EndOfFrame: out.nextFrame = true; break;
+                case routine_detail::WaitKind::Seconds:
+                    out.gameTimeDue = std::min(out.gameTimeDue, e->waitStart + e->wait.seconds);
+                    break;
+                case routine_detail::WaitKind::RealSeconds:
+                    out.realTimeDue = std::min(out.realTimeDue, e->waitStart + e->wait.seconds);
+                    break;
+                case routine_detail::WaitKind::AnyFrame:
+                case routine_detail::WaitKind::Predicate:
+                case routine_detail::WaitKind::Routine:
+                case routine_detail::WaitKind::None: break;
+            }
+        }
+    }
+    return out;
+}
+
+uint64_t FrameLoop::RoutineResumes() const {
+    uint64_t n = 0;
+    for (const auto& w : schedulers_) {
+        if (auto core = w.lock()) n += core->resumes;
+    }
+    return n;
 }
 
 void FrameLoop::Step(double unscaledDt) {

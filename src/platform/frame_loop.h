@@ -7,6 +7,7 @@
 // The engine layer may call the pieces itself in this order instead of Step.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,14 @@ namespace lumen {
 namespace routine_detail {
 struct Core;
 }
+
+/// What the routines of a loop wait for, after a frame: whether one of them wants the next
+/// frame itself (it waits for it, or for its end), and the first time a timed wait is over.
+struct RoutineWaits {
+    bool nextFrame = false;
+    double gameTimeDue = std::numeric_limits<double>::infinity();  // scaled waits
+    double realTimeDue = std::numeric_limits<double>::infinity();  // unscaled waits
+};
 
 class FrameLoop {
 public:
@@ -52,6 +61,13 @@ public:
     void RunMainThreadWork() { queue_->RunPending(); }
     void RunDraw() { draw.Raise(); }
     void ResumeEndOfFrame();
+
+    /// What the routines of every scheduler on this loop wait for now. Waits for a condition
+    /// or for another routine ask for no frame of their own: they are checked in every frame
+    /// that runs.
+    RoutineWaits Waits() const;
+    /// Routines resumed so far, over every scheduler on this loop.
+    uint64_t RoutineResumes() const;
 
     /// One whole frame covering unscaledDt seconds.
     void Step(double unscaledDt);

@@ -45,6 +45,9 @@ Result<Json> ReadJson(std::string_view text) {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         return Failure{"json: not valid JSON (at byte " + std::to_string(e.byte) + ")"};
+    } catch (const Json::out_of_range&) {
+        // "1e400": valid JSON, but no double holds it.
+        return Failure{"json: a number too large to read"};
     }
 }
 

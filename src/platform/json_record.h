@@ -3,13 +3,18 @@
 //   struct StoryMetaInfo { std::string storyTAG; int32_t selectedSlot = 0; };
 //   LUMEN_RECORD(StoryMetaInfo, storyTAG, selectedSlot)
 //
-// Enumerations are written as their numbers. A key whose value has the wrong JSON type also
-// keeps the default, so one bad field in a data file cannot throw away the whole record.
+// Enumerations are written as their numbers. A key whose value has the wrong JSON type, or a
+// number out of the field's range, also keeps the default, so one bad field in a data file
+// cannot throw away the whole record.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,10 +27,54 @@ using Json = nlohmann::ordered_json;
 namespace json_detail {
 
 template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+/// Whether the value can become a T without changing: the JSON library converts a number to
+/// any integer type silently, so 4294967297 would read as 1 and 1e300 would be undefined.
+/// Records check their own fields as they are read, so only numbers and lists of them are
+/// checked here.
+template <class T>
+bool Fits(const Json& j) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        using Limits = std::numeric_limits<T>;
+        if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(Limits::max());
+        if (j.is_number_integer()) {
+            const int64_t n = j.get<int64_t>();
+            return n >= int64_t(Limits::min()) && (n < 0 || uint64_t(n) <= uint64_t(Limits::max()));
+        }
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            return d > double(Limits::min()) - 1.0 && d < double(Limits::max()) + 1.0;
+        }
+        return true;  // other kinds fail the conversion itself
+    } else if constexpr (std::is_enum_v<T>) {
+        return Fits<std::underlying_type_t<T>>(j);
+    } else if constexpr (IsVector<T>::value) {
+        if (!j.is_array()) return true;
+        for (const Json& element : j) {
+            if (!Fits<typename T::value_type>(element)) return false;
+        }
+        return true;
+    } else if constexpr (IsOptional<T>::value) {
+        return j.is_null() || Fits<typename T::value_type>(j);
+    } else {
+        return true;
+    }
+}
+
+template <class T>
 void ReadField(const Json& j, const char* key, T& field) {
     if (!j.is_object()) return;
     auto it = j.find(key);
     if (it == j.end()) return;
+    // Out of range for the field: as a value of the wrong kind, the default stays.
+    if (!Fits<T>(*it)) return;
     try {
         T value = it->template get<T>();
         field = std::move(value);
@@ -41,8 +90,8 @@ void ReadField(const Json& j, const char* key, T& field) {
 /// none of our records comes near it.
 inline constexpr int kMaxJsonDepth = 64;
 
-/// Parses text. The failure says why: "json: nested deeper than 64 levels" or
-/// "json: not valid JSON (at byte N)".
+/// Parses text. The failure says why: "json: nested deeper than 64 levels",
+/// "json: not valid JSON (at byte N)" or "json: a number too large to read".
 Result<Json> ReadJson(std::string_view text);
 
 /// ReadJson without the reason; nullopt when the text is not JSON or is nested too deep.

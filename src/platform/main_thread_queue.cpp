@@ -5,11 +5,19 @@
 namespace lumen {
 
 void MainThreadQueue::Post(std::function<void()> work) {
+    std::function<void()> wakeUp;
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(work));
+        wakeUp = wakeUp_;
     }
     posted_.notify_all();
+    if (wakeUp) wakeUp();
+}
+
+void MainThreadQueue::SetWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard lock(mutex_);
+    wakeUp_ = std::move(wakeUp);
 }
 
 size_t MainThreadQueue::RunPending() {
@@ -18,6 +26,7 @@ size_t MainThreadQueue::RunPending() {
         std::lock_guard lock(mutex_);
         batch.swap(queue_);
     }
+    runCount_ += batch.size();
     for (auto& work : batch) work();
     return batch.size();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -26,11 +27,18 @@ public:
     bool WaitForPosted(int timeoutMs);
 
     size_t PendingCount() const;
+    /// Called (on the posting thread) after every Post: a loop that sleeps while nothing moves
+    /// wakes up for the work. Set it before other threads post; clear it before it goes.
+    void SetWakeUp(std::function<void()> wakeUp);
+    /// Work that ran in RunPending so far.
+    uint64_t RunCount() const { return runCount_; }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> queue_;
+    std::function<void()> wakeUp_;
+    uint64_t runCount_ = 0;  // main thread only
 };
 
 }  // namespace lumen

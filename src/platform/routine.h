@@ -33,7 +33,7 @@ namespace routine_detail {
 struct Core;
 struct Entry;
 
-enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Predicate, Routine };
+enum class WaitKind { None, NextFrame, AnyFrame, Seconds, RealSeconds, EndOfFrame, Predicate, Routine };
 
 struct WaitSpec {
     WaitKind kind = WaitKind::None;
@@ -163,6 +163,10 @@ struct PredicateAwaiter {
 
 /// Resumes in the next frame's routine step.
 inline routine_detail::WaitAwaiter WaitNextFrame() { return {{routine_detail::WaitKind::NextFrame, 0, {}}}; }
+/// Resumes in the next frame that runs, without asking for one: a loop that lets a still
+/// screen wait for input may make it wait. For a routine that follows something which moves
+/// only now and then (what it changes on screen asks for the frames that follow).
+inline routine_detail::WaitAwaiter WaitAnyFrame() { return {{routine_detail::WaitKind::AnyFrame, 0, {}}}; }
 /// Resumes in the first frame by which this many seconds of game time have passed (at least
 /// one frame later). The time scale applies; a scale of 0 holds the routine.
 inline routine_detail::WaitAwaiter WaitSeconds(double seconds) {

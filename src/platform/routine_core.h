@@ -36,12 +36,14 @@ struct Core : std::enable_shared_from_this<Core> {
     const GameClock* clock;
     std::vector<std::unique_ptr<Entry>> entries;  // creation order; dead ones compacted away
     uint64_t lastId = 0;
-    uint64_t serial = 0;  // counts resume steps
-    int depth = 0;        // nesting of resumes and sweeps; entries are compacted only at 0
+    uint64_t serial = 0;   // counts resume steps
+    uint64_t resumes = 0;  // counts routines resumed (the frame loop's "something happened")
+    int depth = 0;         // nesting of resumes and sweeps; entries are compacted only at 0
     bool ownerAlive = true;
 
     RoutineHandle Start(Routine routine, std::shared_ptr<void> keepAlive);
-    void Resume(Entry& e);
+    /// `counted`: whether it counts as something having happened in the frame.
+    void Resume(Entry& e, bool counted = true);
     void Destroy(Entry& e);
     void Stop(Entry& e);
     void StopAll();

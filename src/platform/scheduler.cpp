@@ -49,11 +49,12 @@ RoutineHandle Core::Start(Routine routine, std::shared_ptr<void> keepAlive) {
     return RoutineHandle(self, id);
 }
 
-void Core::Resume(Entry& e) {
+void Core::Resume(Entry& e, bool counted) {
     if (e.running || e.dead || e.killRequested) return;
     auto keep = shared_from_this();  // the Scheduler may be destroyed while the routine runs
     DepthGuard guard(*this);
     e.wait = WaitSpec{};
+    if (counted) ++resumes;
     e.running = true;
     e.handle.resume();
     e.running = false;
@@ -109,7 +110,8 @@ void Core::ResumeFrame() {
         if (e.dead || e.running || e.killRequested) continue;
         bool due = false;
         switch (e.wait.kind) {
-            case WaitKind::NextFrame: due = frame > e.waitFrame; break;
+            case WaitKind::NextFrame:
+            case WaitKind::AnyFrame: due = frame > e.waitFrame; break;
             case WaitKind::Seconds:
                 due = frame > e.waitFrame && clock->time() - e.waitStart + kTimeAllowance >= e.wait.seconds;
                 break;
@@ -138,7 +140,7 @@ void Core::ResumeFrame() {
             case WaitKind::EndOfFrame:
             case WaitKind::None: break;
         }
-        if (due && !e.dead) Resume(e);
+        if (due && !e.dead) Resume(e, e.wait.kind != WaitKind::AnyFrame);
     }
 }
 

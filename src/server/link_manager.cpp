@@ -124,7 +124,79 @@ bool LinkManager::ApplyFirstChoice(const std::optional<std::string>& best) {
 
 bool LinkManager::RecoverLinks() {
     if (!Settings().HasKey(SERVER_KEY)) return false;
-    serverLink = Settings().GetString(SERVER_KEY);
+    std::string link = Settings().GetString(SERVER_KEY);
+    if (!IsUsableLink(link)) {
+        // Requests to it could never succeed: measure the candidates as on a first run.
+        DebugLog::Warning("[Latency] The remembered server link is not a server address; measuring again");
+        return false;
+    }
+    serverLink = std::move(link);
+    return true;
+}
+
+bool LinkManager::IsUsableLink(std::string_view link) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    auto startsWith = [&](std::string_view prefix) {
+        if (link.size() < prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (lower(link[i]) != prefix[i]) return false;
+        }
+        return true;
+    };
+    std::string_view rest;
+    if (startsWith("https://")) {
+        rest = link.substr(8);
+    } else if (startsWith("http://")) {
+        rest = link.substr(7);
+    } else {
+        return false;
+    }
+    const size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    auto isAlnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+
+    std::string_view host = authority;
+    std::string_view port;
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos || close == 1) return false;
+        for (char c : host.substr(1, close - 1)) {
+            if (!(isAlnum(c) || c == ':' || c == '.')) return false;
+        }
+        std::string_view after = host.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':' || after.size() == 1) return false;
+            port = after.substr(1);
+        }
+    } else {
+        const size_t colon = host.find(':');
+        if (colon != std::string_view::npos) {
+            port = host.substr(colon + 1);
+            host = host.substr(0, colon);
+            if (port.empty()) return false;
+        }
+        if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+        for (char c : host) {
+            if (!(isAlnum(c) || c == '-' || c == '.' || c == '_')) return false;
+        }
+    }
+    if (!port.empty()) {
+        if (port.size() > 5) return false;
+        int32_t number = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + (c - '0');
+        }
+        if (number < 1 || number > 65535) return false;
+    }
+    // Request paths are appended to the link: a trailing "/", a query or a fragment would
+    // spoil every one of them.
+    if (!path.empty() && path.back() == '/') return false;
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '?' || c == '#' || c == '\\') return false;
+    }
     return true;
 }
 

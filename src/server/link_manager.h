@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/install_point.h"
@@ -30,8 +31,13 @@ public:
     /// serverLink + "/assets".
     static std::string assetsLink() { return serverLink + "/assets"; }
 
-    /// Takes the remembered link, if the settings store has one.
+    /// Takes the remembered link, if the settings store has one that IsUsableLink accepts;
+    /// anything else (a number, a text that is no server address) counts as none.
     static bool RecoverLinks();
+    /// An absolute "http://" or "https://" address of a server: a host (a name, an IPv4
+    /// address or a bracketed IPv6 one), an optional port from 1 to 65535 and an optional
+    /// path, nothing else (no user, query, fragment, trailing "/", blank or control byte).
+    static bool IsUsableLink(std::string_view link);
     /// Measures every candidate and takes the best: limit 1 s from then on. When none
     /// answers, the next measurement allows one second more per sample. Blocks the caller.
     static bool InitializeLinks();

@@ -183,16 +183,28 @@ std::string LocalizationCreator::BuildSheet(std::string_view existing, const Ord
     for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
     }
+    // Columns past the five languages (a translator's notes, another language) stay with
+    // their headings.
+    std::vector<std::string> extraColumns;
+    size_t columns = kLanguageCount;
     if (!lines.empty()) {
-        size_t width = TsvFormat::SplitCells(lines[0]).size() - 1;
+        const std::vector<std::string> header = TsvFormat::SplitCells(lines[0]);
+        size_t width = header.size() - 1;
+        columns = std::max(width, kLanguageCount);
+        for (size_t c = kLanguageCount + 1; c < header.size(); ++c) extraColumns.push_back(header[c]);
         for (size_t l = 1; l < lines.size(); ++l) {
             if (TsvFormat::TrimCell(lines[l]).empty()) continue;  // blank line, no row
             std::vector<std::string> cells = TsvFormat::SplitCells(lines[l]);
             Row row;
             row.key = cells[0];
-            for (size_t c = 1; c <= std::max(width, kLanguageCount); ++c) {
+            bool blank = TsvFormat::TrimCell(row.key).empty();
+            for (size_t c = 1; c <= columns; ++c) {
                 row.values.push_back(c < cells.size() && c <= width ? cells[c] : std::string());
+                blank = blank && TsvFormat::TrimCell(row.values.back()).empty();
             }
+            // Cells past the header's columns are not kept; a row left with nothing in it would
+            // be written as a blank line, which the next run reads as no row.
+            if (blank) continue;
             auto found = rowOfKey.find(row.key);
             if (found != rowOfKey.end()) {
                 rows[found->second] = std::move(row);
@@ -204,9 +216,11 @@ std::string LocalizationCreator::BuildSheet(std::string_view existing, const Ord
     }
     size_t kept = rows.size();
     for (const std::string& text : data.Items()) {
-        if (text.empty() || rowOfKey.count(text)) continue;
+        // A blank key can never be looked up (the reader trims keys), and its row would read
+        // back as a blank line.
+        if (TsvFormat::TrimCell(text).empty() || rowOfKey.count(text)) continue;
         rowOfKey.emplace(text, rows.size());
-        rows.push_back(Row{text, std::vector<std::string>(kLanguageCount)});
+        rows.push_back(Row{text, std::vector<std::string>(columns)});
     }
     if (rowsKept) *rowsKept = kept;
     if (rowsAdded) *rowsAdded = rows.size() - kept;
@@ -215,6 +229,10 @@ std::string LocalizationCreator::BuildSheet(std::string_view existing, const Ord
     for (std::string_view language : kSheetLanguages) {
         out += '\t';
         out += language;
+    }
+    for (const std::string& heading : extraColumns) {
+        out += '\t';
+        out += EscapeTsvField(heading);
     }
     out += '\n';
     for (const Row& row : rows) {

@@ -72,6 +72,8 @@ constexpr auto kAll = std::to_array<std::string_view>({
     P::kNextEpisodeSoon,
     P::kStats,
     P::kNewAchievement,
+    "Заново",
+    "Эта история недоступна.",
     // the server panel
     ChooseServerViewModel::kCurrentServer,
     ChooseServerViewModel::kStatus,

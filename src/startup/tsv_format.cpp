@@ -93,8 +93,9 @@ std::vector<std::string> TsvFormat::SplitCells(std::string_view line) {
 }
 
 std::string TsvFormat::EscapeField(std::string_view input) {
-    if (input.find('\t') == std::string_view::npos && input.find('"') == std::string_view::npos)
-        return std::string(input);
+    // A carriage return is quoted too: at the end of a line it would be taken for the line end
+    // of another platform and cut.
+    if (input.find_first_of("\t\"\r") == std::string_view::npos) return std::string(input);
     std::string out = "\"";
     for (char c : input) {
         if (c == '"') out += '"';

@@ -1,6 +1,7 @@
 // The cell format of translation sheets: lines at line feeds, cells at tabs, and the quoting
-// that the sheet builder writes (a cell holding a tab or a double quote goes between double
-// quotes with inner quotes doubled), so every key reads back as the text it was made from.
+// that the sheet builder writes (a cell holding a tab, a double quote or a carriage return goes
+// between double quotes with inner quotes doubled), so every key reads back as the text it was
+// made from.
 #pragma once
 
 #include <string>
@@ -20,8 +21,8 @@ public:
     /// any other cell, an unclosed quoted one included, is taken as written up to the next tab.
     static std::vector<std::string> SplitCells(std::string_view line);
 
-    /// The builder's escaping: a text holding a tab or a double quote goes between double
-    /// quotes with every inner quote doubled; anything else is returned unchanged.
+    /// The builder's escaping: a text holding a tab, a double quote or a carriage return goes
+    /// between double quotes with every inner quote doubled; anything else is returned unchanged.
     static std::string EscapeField(std::string_view input);
 
     /// Removes white space (ASCII and the Unicode spaces) from both ends.

@@ -38,10 +38,10 @@ std::vector<int32_t> GameStateModel::FrameIds() {
 }
 
 std::shared_ptr<StoryFrame> GameStateModel::GetCurrentFrame() {
+    // Looked up in the episode's frame index: a scan of the list cost every tap a walk over
+    // the whole episode.
+    if (auto frame = FrameFormerService::FindFrame(currentFrameId); frame && frame->id == currentFrameId) return frame;
     const FrameList& frames = FrameFormerService::frames;
-    for (const auto& frame : frames) {
-        if (frame && frame->id == currentFrameId) return frame;
-    }
     // A saved id that the episode no longer has: the nearest frame, the earlier on a tie.
     std::shared_ptr<StoryFrame> nearest;
     int64_t best = 0;

@@ -59,7 +59,13 @@ std::optional<TimeText::TimePoint> TimeText::ParseTimeStamp(std::string_view tex
     using namespace std::chrono;
     year_month_day ymd{year{yyyy}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(dd)}};
     if (!ymd.ok()) return std::nullopt;
-    return sys_days{ymd} + hours{hh} + minutes{mm} + seconds{ss};
+    // The clock counts nanoseconds: years before 1678 or after 2261 do not fit in it.
+    const seconds at = sys_days{ymd}.time_since_epoch() + hours{hh} + minutes{mm} + seconds{ss};
+    if (at < duration_cast<seconds>(TimePoint::min().time_since_epoch()) + seconds{1} ||
+        at > duration_cast<seconds>(TimePoint::max().time_since_epoch()) - seconds{1}) {
+        return std::nullopt;
+    }
+    return TimePoint(duration_cast<TimePoint::duration>(at));
 }
 
 }  // namespace lumen

@@ -362,6 +362,14 @@ TEST_F(BackendHttpTest, SignInPagesHandBackASealedSingleUseToken) {
     EXPECT_EQ(priv["vk_id"], "vk-<alice>");
     // Sign in with Apple has no page here; an unsealed id is refused like any other.
     EXPECT_EQ(Call("addAppleLogin", {{"apple_id", "001234.abcdef"}}, uid, 31).error, "sign-in not valid");
+
+    // Found by fuzzing: an id that is not UTF-8 text made the token writer throw. It gets the
+    // form again, and no token.
+    auto odd = client.Get("/login/vkauth.html?user=v-%A4%FE");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->status, 200);
+    EXPECT_NE(odd->body.find("<form"), std::string::npos);
+    EXPECT_EQ(odd->body.find("oauth"), std::string::npos);
 }
 
 TEST_F(BackendHttpTest, LogReportsAreStored) {

@@ -47,6 +47,27 @@ TEST_F(AssetServiceTest, FaceFoundThroughAFallbackAtItsSecondAndThirdCandidate) 
     EXPECT_EQ(assets.GetCharacterFace("main", "smile", "a", "m"), smile);
 }
 
+// A decoded picture that nothing holds any more leaves the decoded cache when another is
+// decoded; one still held stays shared, and one asked for again is decoded again, the same.
+TEST_F(AssetServiceTest, APictureNothingHoldsIsReleasedWhenAnotherIsDecoded) {
+    for (const char* name : {"one", "two", "three"})
+        server.Put(Story(std::string("background/") + name + "_d1024.png"), Png(3, 2));
+    Load({{"background/one.png", AssetType::Texture},
+          {"background/two.png", AssetType::Texture},
+          {"background/three.png", AssetType::Texture}});
+    auto texture = [&](const char* path) { return std::get<ImagePtr>(loader->GetAsset(path, AssetType::Texture)); };
+    ImagePtr held = texture("background/one.png");
+    std::vector<uint8_t> pixels = texture("background/two.png")->pixels;  // shown once, let go
+    EXPECT_EQ(loader->assetCompiledCache().size(), 2u);
+    ImagePtr third = texture("background/three.png");
+    EXPECT_EQ(loader->assetCompiledCache().count("background/two.png"), 0u);
+    EXPECT_EQ(texture("background/one.png"), held);
+    ImagePtr again = texture("background/two.png");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels, pixels);
+    EXPECT_EQ(loader->assetCompiledCache().size(), 3u);
+}
+
 TEST_F(AssetServiceTest, EachLookUpBuildsItsPaths) {
     const char* files[] = {"characters/hero/body/slim/sit",
                            "characters/hero/hair/long",

@@ -3,6 +3,7 @@
 // story, S1E1 played to its end panel by a scripted input that presses the mouse through the
 // window system's event queue, then back to the menu and on to S1E2 for a ticket. Afterwards
 // the game server's balance, the save file on disk and four screenshots are checked.
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ constexpr int kStartingCoins = 100;
 using EndToEndTest = ProgramRunTest;
 
 TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
+    // The player's settings file was cut short; its last good copy remembers a server link that
+    // is a number. The copy is used, the link is measured again, the damaged file kept aside.
+    fs::create_directories(player);
+    const std::string damaged = R"({"SERVER_LINK_v2": "http://127.0.0.1:1)";
+    std::ofstream(player / "settings.json") << damaged;
+    std::ofstream(player / "settings.json.last-good") << R"({"SERVER_LINK_v2": 42, "e2e-marker": 7})";
+
     const testing::CommandResult run = Play(fs::path(LUMEN_TEST_DATA_DIR) / "s1e1.script");
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
 
@@ -52,6 +60,16 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     const Json settings = ParseJson(ReadFile(data.path() / "player" / "settings.json")).value_or(Json::object());
     const int32_t uid = settings.value("uid", -1);
     ASSERT_GT(uid, 0) << settings.dump();
+    EXPECT_EQ(settings.value("e2e-marker", -1), 7) << settings.dump();
+    EXPECT_EQ(settings.value("SERVER_LINK_v2", ""), backend->BaseUrl()) << settings.dump();
+    int keptAside = 0;
+    for (const auto& entry : fs::directory_iterator(player)) {
+        if (entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0) {
+            EXPECT_EQ(ReadFile(entry.path()), damaged);
+            ++keptAside;
+        }
+    }
+    EXPECT_EQ(keptAside, 1);
     const Json server = ServerData(uid);
     const Json profile =
         ParseJson(ReadFile(fs::path(LUMEN_DEMO_CONTENT_DIR) / "release/lumenhall/profile/profile.json"))

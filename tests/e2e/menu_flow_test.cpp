@@ -1,7 +1,8 @@
 // The menu end to end in a real window (tests/e2e/data/menu-flow.script): start-up, the
 // carousel turned to the second story, its episode played, a slot bought, renamed and played
-// from, an episode restarted, and the pass story opened, its pass bought with coins given on
-// the game server while the program ran, and its locked episode begun. Afterwards the game
+// from, an episode restarted, and the pass story opened, its pass bought from the end panel
+// with coins given on the game server while the program ran, its locked episode begun, and its
+// first episode begun again from the story's restart button. Afterwards the game
 // server's balances, the user data file and three screenshots are checked.
 #include <chrono>
 #include <optional>
@@ -60,30 +61,33 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
     ASSERT_TRUE(granted);
 
+    // Keys are read with value(): indexing a const Json by a key it lacks (a record that could
+    // not be read) is undefined and ended this process with a segfault instead of a report.
     // The server's account: 100 coins less for the slot, the 500 given spent on the pass; one
     // ticket for the restart; the slot and the pass recorded.
     const int32_t uid = Uid();
     const Json server = ServerData(uid);
     EXPECT_EQ(server.value("moneyOnAccount", -1), 100 - 100 + 500 - 500) << server.dump();
     EXPECT_EQ(server.value("ticketsOnAccount", -1), 3 - 1) << server.dump();
-    EXPECT_EQ(server["passKeywords"], Json::array({"LIGHTHOUSE_PASS"}));
-    EXPECT_EQ(server["storySlotsInfo"], Json::parse(R"([{"storyTAG":"FOXTRAIL","slotsCount":1}])"));
+    EXPECT_EQ(server.value("passKeywords", Json()), Json::array({"LIGHTHOUSE_PASS"}));
+    EXPECT_EQ(server.value("storySlotsInfo", Json()), Json::parse(R"([{"storyTAG":"FOXTRAIL","slotsCount":1}])"));
 
     // The user data file: the first slot finished S1E1 and stands at S1E2; the bought one, named
     // as typed and selected, was played and restarted (its history cut back to the first
-    // snapshot and entered again); the pass story's locked episode was entered.
+    // snapshot and entered again); the pass story's locked episode was entered, then its first
+    // episode begun again from inside the story (free with the pass).
     const Json client = ClientData();
     const std::optional<Json> first = Slot(client, "FOXTRAIL", 0);
     const std::optional<Json> second = Slot(client, "FOXTRAIL", 1);
     const std::optional<Json> pass = Slot(client, "LIGHTHOUSE", 0);
     ASSERT_TRUE(first && second && pass) << client.dump();
     EXPECT_EQ(Episodes(*first), (std::vector<std::string>{"S1E1", "S1E2"}));
-    EXPECT_EQ((*second)["slotName"], "Вторая попытка");
+    EXPECT_EQ(second->value("slotName", ""), "Вторая попытка");
     EXPECT_EQ(Episodes(*second), (std::vector<std::string>{"S1E1", "S1E1*"}));
-    EXPECT_EQ(Episodes(*pass), (std::vector<std::string>{"S1E1", "S1E2", "S1E2*"}));
-    for (const Json& meta : client["storyMetaInfos"]) {
-        if (meta["storyTAG"] == "FOXTRAIL") {
-            EXPECT_EQ(meta["selectedSlot"], 1);
+    EXPECT_EQ(Episodes(*pass), (std::vector<std::string>{"S1E1", "S1E1*"}));
+    for (const Json& meta : client.value("storyMetaInfos", Json::array())) {
+        if (meta.value("storyTAG", "") == "FOXTRAIL") {
+            EXPECT_EQ(meta.value("selectedSlot", -1), 1);
         }
     }
 

@@ -235,12 +235,20 @@ TEST_F(EndPanelTest, PassOwnedGoesOnFreeOtherwiseThePurchasePanel) {
     vm.GoToNextEpisode();
     EXPECT_EQ(etude.shown, 1);
     EXPECT_EQ(wentOn, 0);
+    {
+        // The panel answers after any purchase attempt: refused, the episode stays closed.
+        LogCapture log;
+        etude.onSuccess();
+        EXPECT_EQ(wentOn, 0);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "the pass tale_pass was not bought"));
+    }
+    data.serverData.passKeywords = {"tale_pass"};
     etude.onSuccess();
     EXPECT_EQ(wentOn, 1);
 
-    data.serverData.passKeywords = {"tale_pass"};
     vm.GoToNextEpisode();
     EXPECT_EQ(wentOn, 2);
+    EXPECT_EQ(etude.shown, 1);
     EXPECT_EQ(server.tickets, 0);
 }
 

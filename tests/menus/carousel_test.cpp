@@ -1,6 +1,7 @@
 // The stories tab's carousel on the manual clock: wrapping, snapping after a drag, turning by
 // itself, the focus scale and veil, the page dots and the picture behind it; with one, two and
 // five cards.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,44 @@ TEST_F(CarouselTest, AfterADragItWaitsASecondGlidesToTheNearerCardAndTurnsFiveSe
     EXPECT_EQ(X(), -1400.0f) << "one card on, to the right";
     h->Step();
     EXPECT_EQ(h->menu().markers->_lastIndex, 2);
+}
+
+// With frames made only as the engine asks for them (a still strip asks for none) the snap
+// and the turn come at the same times as with a frame every sixtieth of a second.
+TEST_F(CarouselTest, AStillStripAsksForNoFramesYetSnapsAndTurnsOnTime) {
+    struct Times {
+        double snapped = -1.0, turned = -1.0;
+        int frames = 0;
+        int stillFrames = 0;  // frames after which none was wanted at once
+    };
+    auto play = [this](bool onDemand) {
+        Make(5);
+        Drag(-1000.0f);
+        Engine& engine = h->app.GetEngine();
+        const double released = engine.Clock().unscaledTime();
+        Times times;
+        while (times.turned < 0 && engine.Clock().unscaledTime() - released < 8.0) {
+            const FrameDemand demand = engine.NextFrameDemand();
+            const double now = engine.Clock().unscaledTime();
+            h->Step(!onDemand || demand.now ? 1.0 / 60.0 : std::max(1.0 / 60.0, demand.wakeAt - now));
+            ++times.frames;
+            if (!engine.NextFrameDemand().now) ++times.stillFrames;
+            const double t = engine.Clock().unscaledTime() - released;
+            if (times.snapped < 0 && scroll->snappedToTarget) times.snapped = t;
+            if (times.snapped >= 0 && times.turned < 0 && scroll->autoSnap) times.turned = t;
+        }
+        h.reset();
+        return times;
+    };
+    const Times paced = play(false), onDemand = play(true);
+    ASSERT_GT(paced.snapped, 1.0);
+    ASSERT_NEAR(paced.turned, 5.0, 0.05);
+    EXPECT_NEAR(onDemand.snapped, paced.snapped, 1.0 / 60.0 + 1e-6);
+    EXPECT_NEAR(onDemand.turned, paced.turned, 1.0 / 60.0 + 1e-6);
+    // Between the release and the snap, and between the snap and the turn, the strip is still:
+    // only the idle frames of the fixed-rate work are made then.
+    EXPECT_GT(onDemand.stillFrames, 0);
+    EXPECT_LT(onDemand.frames, paced.frames / 3);
 }
 
 TEST_F(CarouselTest, ATieGoesToTheFirstCardAndEveryTurnMovesOneCardOnRoundTheLoop) {

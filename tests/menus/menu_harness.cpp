@@ -163,14 +163,19 @@ Json MenuHarness::ServerRecord() {
     auto shown =
         lumen::testing::RunCommand({lumen::testing::BackendProgram(), "show", "--db",
                                     (dir.path() / "backend.db").string(), "--uid", std::to_string(credentials->Uid())});
+    // A record that could not be read says why, rather than as balances of -1 further on.
+    EXPECT_EQ(shown.exitCode, 0) << "lumen-backend show: " << shown.out << shown.err;
     return ParseJson(shown.out).value_or(Json::object());
 }
 
 void MenuHarness::Grant(int32_t coins, int32_t tickets) {
     SyncServerClock();
-    lumen::testing::RunCommand({lumen::testing::BackendProgram(), "grant", "--db", (dir.path() / "backend.db").string(),
-                                "--uid", std::to_string(credentials->Uid()), "--coins", std::to_string(coins),
-                                "--tickets", std::to_string(tickets), "--clock-file", (dir.path() / "clock").string()});
+    auto granted = lumen::testing::RunCommand(
+        {lumen::testing::BackendProgram(), "grant", "--db", (dir.path() / "backend.db").string(), "--uid",
+         std::to_string(credentials->Uid()), "--coins", std::to_string(coins), "--tickets", std::to_string(tickets),
+         "--clock-file", (dir.path() / "clock").string()});
+    // A grant the server refused (or could not write) would show only as wrong balances later.
+    EXPECT_EQ(granted.exitCode, 0) << "lumen-backend grant: " << granted.out << granted.err;
 }
 
 bool MenuHarness::Press(Button* button) { return button && button->Click(); }

@@ -90,12 +90,23 @@ TEST(EpisodeResetData, ReadsSeasonAndEpisodeFromATag) {
     using Data = EpisodeResetViewModel::EpisodeResetData;
     EXPECT_EQ(Data("S1E10"), Data(1, 10));
     EXPECT_EQ(Data(" S2E1 "), Data(2, 1));
-    for (const char* bad : {"S1", "E1", "s1e1", "S1E1x", "S99999999999E1", ""}) {
+    EXPECT_EQ(Data("S007E0"), Data(7, 0));
+    for (const char* bad :
+         {"S1", "E1", "s1e1", "S1E1x", "S99999999999E1", "", "SE1", "S1E", "S+1E1", "S1E-1", "S1E1E1", "S 1E1"}) {
         LogCapture log;
         EXPECT_EQ(Data(bad), Data(0, 0)) << bad;
         EXPECT_TRUE(log.Has(LogLevel::Error,
                             std::string("Invalid episode tag '") + bad + "'. Expected a value such as 'S1E10'."));
     }
+}
+
+// A save's episode name is outside input (the player's data come from the server too): a long
+// one is no tag, and reading it must not recurse once per character.
+TEST(EpisodeResetData, ALongTagIsNoTag) {
+    using Data = EpisodeResetViewModel::EpisodeResetData;
+    LogCapture log;
+    EXPECT_EQ(Data("S" + std::string(1'000'000, '1') + "E1"), Data(0, 0));
+    EXPECT_EQ(Data("S1E" + std::string(1'000'000, '0') + "2"), Data(1, 2));
 }
 
 TEST(EpisodeReset, TheSelectorsListTheSeasonsAndTheEpisodesTheSlotReached) {

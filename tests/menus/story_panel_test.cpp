@@ -154,7 +154,7 @@ TEST_F(StoryPanelTest, TheLockedEpisodeOffersThePassWhichOpensItOnceTheServerSol
     ASSERT_TRUE(SceneLoaded("Lighthouse"));
     const Json record = h.ServerRecord();
     EXPECT_EQ(record.value("moneyOnAccount", -1), 0);
-    EXPECT_EQ(record["passKeywords"], Json::array({"LIGHTHOUSE_PASS"}));
+    EXPECT_EQ(record.value("passKeywords", Json()), Json::array({"LIGHTHOUSE_PASS"}));
     ASSERT_EQ(h.events->Of(LogType::ETUD_BOUGHT).size(), 1u);
     EXPECT_EQ(h.events->Of(LogType::ETUD_BOUGHT)[0], Json::parse(R"({"etude":"LIGHTHOUSE_PASS","currency":"coins"})"));
     EXPECT_EQ(ServerTickets(), 3) << "a pass owner pays no ticket";

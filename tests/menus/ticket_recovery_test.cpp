@@ -14,8 +14,13 @@ using namespace std::chrono_literals;
 
 class TicketRecoveryTest : public ::testing::Test {
 protected:
+    /// From whatever the server holds now (a case before may have left a ticket or three): back
+    /// to full first, which ends the server's record of the tickets being short, then to the
+    /// count asked for, so that they are short (if they are) from the clock's time now.
     void SetTickets(int32_t tickets) {
-        h.Grant(0, tickets - 3);
+        const int32_t held = h.ServerRecord().value("ticketsOnAccount", 0);
+        if (held < 3) h.Grant(0, 3 - held);
+        if (tickets != 3) h.Grant(0, tickets - 3);
         h.FetchServer();
     }
     void StorePeriod(TimeText::TimePoint begun) {

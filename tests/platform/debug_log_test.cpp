@@ -24,6 +24,14 @@ TEST(DebugLog, CaptureSeesLinesWithLevelsAndNests) {
     EXPECT_EQ(lines[2].level, LogLevel::Info);
     EXPECT_TRUE(outer.Contains(LogLevel::Warning, "Pruned"));
     EXPECT_EQ(outer.Count(LogLevel::Error), 1u);
+    // A follower of the capture takes only what came after the lines it has seen.
+    EXPECT_EQ(outer.LineCount(), 3u);
+    auto tail = outer.LinesFrom(1);
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(tail[0].text, "Pruned frame 3");
+    EXPECT_EQ(tail[1].text, "done");
+    EXPECT_TRUE(outer.LinesFrom(3).empty());
+    EXPECT_TRUE(outer.LinesFrom(10).empty());
 }
 
 TEST(DebugLog, WritesFromManyThreadsAreAllKept) {

@@ -62,6 +62,49 @@ TEST(JsonRecord, ReadingKeepsDefaultsForMissingOrMistypedKeysAndIgnoresUnknown) 
     EXPECT_FALSE(RecordFromJsonText<Outer>("[1,2]").has_value());
 }
 
+struct Ranges {
+    int32_t small = 7;
+    int64_t large = -1;
+    uint8_t byte = 9;
+    Kind kind = Kind::B;
+    std::vector<int32_t> list = {1};
+    std::optional<int32_t> maybe;
+};
+LUMEN_RECORD(Ranges, small, large, byte, kind, list, maybe)
+
+TEST(JsonRecord, NumbersOutOfAFieldsRangeKeepTheDefault) {
+    // Found by fuzzing the content versions and the backend's configuration: the JSON library
+    // wraps numbers into the field's type, so 4294967297 read as 1 (and 1e300 was undefined).
+    struct Case {
+        const char* text;
+        int32_t small;
+        int64_t large;
+        int byte;
+        std::vector<int32_t> list;
+        std::optional<int32_t> maybe;
+    };
+    const Case cases[] = {
+        {R"({"small": 4294967297, "large": 4294967297, "byte": 256})", 7, 4294967297, 9, {1}, {}},
+        {R"({"small": -2147483649, "large": -9223372036854775808, "byte": -1})", 7, INT64_MIN, 9, {1}, {}},
+        {R"({"small": 18446744073709551615, "large": 18446744073709551615})", 7, -1, 9, {1}, {}},
+        {R"({"small": 1e300, "large": -1e300, "byte": 255.5})", 7, -1, 255, {1}, {}},
+        {R"({"small": -2147483648, "large": 9223372036854775807, "byte": 0})", INT32_MIN, INT64_MAX, 0, {1}, {}},
+        {R"({"list": [1, 2, 4294967296], "maybe": 2147483648})", 7, -1, 9, {1}, {}},
+        {R"({"list": [1, 2, 3], "maybe": 5})", 7, -1, 9, {1, 2, 3}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = RecordFromJsonText<Ranges>(c.text);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->small, c.small);
+        EXPECT_EQ(r->large, c.large);
+        EXPECT_EQ(int(r->byte), c.byte);
+        EXPECT_EQ(r->list, c.list);
+        EXPECT_EQ(r->maybe, c.maybe);
+    }
+    EXPECT_EQ(RecordFromJsonText<Ranges>(R"({"kind": 4294967298})")->kind, Kind::B);
+}
+
 TEST(JsonRecord, RoundTripGivesTheSameRecord) {
     Outer o;
     o.zeta = "Привет";
@@ -101,6 +144,8 @@ TEST(JsonRecord, ReadersRefuseNestingDeeperThanTheLimitWithAClearError) {
         {"an escaped quote does not end the string", "[\"\\\"" + std::string(200, '{') + "\"]", ""},
         {"siblings are not depth", "[" + Repeated("{},", 500) + "[]]", ""},
         {"not JSON", "{\"a\": tru}", "json: not valid JSON (at byte 10)"},
+        // Found by fuzzing the user records: the parser threw on it instead of failing.
+        {"a number no double holds", "{\"moneyOnAccount\": 4e710}", "json: a number too large to read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

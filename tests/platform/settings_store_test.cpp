@@ -87,28 +87,159 @@ TEST_F(StoresTest, FileSettingsSurviveARestartOnlyAfterSave) {
     EXPECT_EQ((*json)["language"], "ру");
 }
 
-TEST_F(StoresTest, AnUnreadableSettingsFileStartsEmptyAndIsRepairedBySave) {
+TEST_F(StoresTest, AnUnreadableSettingsFileWithoutACopyStartsEmptyAndIsRepairedBySave) {
     ASSERT_TRUE(Files::WriteAtomic("settings.json", std::string_view("{not json")));
     {
         LogCapture log;
         FileSettingsStore s;
-        EXPECT_TRUE(log.Contains(LogLevel::Warning, "settings: settings.json is not a JSON object"));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "settings: settings.json is not a JSON object; kept as "));
+        EXPECT_TRUE(log.Has(LogLevel::Warning, "settings: no usable last good copy of settings.json; starting empty"));
         EXPECT_FALSE(s.HasKey("uid"));
         s.SetInt("uid", 5);
         ASSERT_TRUE(s.Save());
     }
     EXPECT_EQ(FileSettingsStore().GetInt("uid"), 5);
-    // What could not be read is kept aside for a look by hand, not lost with the next save.
-    EXPECT_EQ(*Files::ReadText("settings.json.damaged"), "{not json");
     // Values this store never writes are ignored, the rest is kept.
-    ASSERT_TRUE(Files::WriteAtomic("settings.json",
-                                   std::string_view(R"({"big": 4294967296, "f": 1.5, "b": true, "ok": 3, "t": "x"})")));
+    ASSERT_TRUE(Files::WriteAtomic(
+        "settings.json",
+        std::string_view(
+            R"({"big": 4294967296, "huge": 18446744073709551615, "f": 1.5, "b": true, "ok": 3, "t": "x"})")));
     FileSettingsStore odd;
     EXPECT_FALSE(odd.HasKey("big"));
+    EXPECT_FALSE(odd.HasKey("huge"));  // found by fuzzing: it was read as -1
     EXPECT_FALSE(odd.HasKey("f"));
     EXPECT_FALSE(odd.HasKey("b"));
     EXPECT_EQ(odd.GetInt("ok"), 3);
     EXPECT_EQ(odd.GetString("t"), "x");
+}
+
+// The forms a settings or credential file takes when a disk, a crash of the file system or a
+// hand edit damages it.
+struct DamagedForm {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+};
+
+std::vector<DamagedForm> DamagedForms() {
+    auto write = [](std::string bytes) {
+        return [bytes](const fs::path& file) {
+            fs::remove(file);
+            ASSERT_TRUE(Files::WriteAtomic(file.string(), std::string_view(bytes)));
+        };
+    };
+    return {
+        {"truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"empty", write("")},
+        {"zero bytes", write(std::string(64, '\0'))},
+        {"garbage", write("\x89PNG\r\n\x1a\n\xff\xfe garbage")},
+        {"invalid UTF-8 in a text", write("{\"uid\": 7, \"language\": \"\xc3\x28\"}")},
+        {"an array", write("[1, 2, 3]")},
+        {"a text", write("\"uid\"")},
+        {"a number", write("4711")},
+        {"null", write("null")},
+        {"a folder in its place",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directories(file / "inside");
+         }},
+    };
+}
+
+std::vector<fs::path> SetAside(const fs::path& folder, const std::string& name) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(name + ".damaged-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST_F(StoresTest, EachDamagedFormOfTheSettingsFileKeepsTheAccount) {
+    for (const DamagedForm& form : DamagedForms()) {
+        SCOPED_TRACE(form.name);
+        fs::remove_all(temp.path());
+        fs::create_directories(temp.path());
+        {
+            FileSettingsStore s;
+            s.SetInt("uid", 4711);
+            s.SetString("SERVER_LINK_v2", "http://127.0.0.1:8080");
+            ASSERT_TRUE(s.Save());
+        }
+        const fs::path file = temp.path() / "settings.json";
+        form.damage(file);
+        const bool isFolder = fs::is_directory(file);
+        const std::string damagedBytes = isFolder ? "" : *Files::ReadText("settings.json");
+
+        LogCapture log;
+        FileSettingsStore reopened;
+        EXPECT_EQ(reopened.GetInt("uid", -1), 4711);
+        EXPECT_EQ(reopened.GetString("SERVER_LINK_v2"), "http://127.0.0.1:8080");
+        EXPECT_TRUE(log.Contains(LogLevel::Error,
+                                 "settings: settings.json is not a JSON object; kept as settings.json.damaged-"));
+        EXPECT_TRUE(log.Has(LogLevel::Warning,
+                            "settings: settings.json restored from its last good copy settings.json.last-good"));
+        // The damaged file is kept as it was, and the file itself is whole again.
+        auto aside = SetAside(temp.path(), "settings.json");
+        ASSERT_EQ(aside.size(), 1u);
+        if (isFolder) {
+            EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
+        } else {
+            EXPECT_EQ(*Files::ReadText(aside[0].string()), damagedBytes);
+        }
+        auto repaired = ParseJson(*Files::ReadText("settings.json"));
+        ASSERT_TRUE(repaired && repaired->is_object());
+        EXPECT_EQ((*repaired)["uid"], 4711);
+        EXPECT_EQ(FileSettingsStore().GetInt("uid", -1), 4711);
+    }
+}
+
+TEST_F(StoresTest, EachDamagedFormOfTheCredentialFileKeepsThePassword) {
+    const fs::path file = temp.path() / "credentials.json";
+    for (const DamagedForm& form : DamagedForms()) {
+        SCOPED_TRACE(form.name);
+        fs::remove_all(temp.path());
+        fs::create_directories(temp.path());
+        ASSERT_TRUE(FileCredentialStore().Set("password", "482913"));
+        form.damage(file);
+        LogCapture log;
+        FileCredentialStore reopened;
+        EXPECT_EQ(reopened.Get("password"), "482913");
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "credentials: credentials.json is not a JSON object; kept as "));
+        EXPECT_EQ(SetAside(temp.path(), "credentials.json").size(), 1u);
+        for (const fs::path& secret : {file, temp.path() / "credentials.json.last-good"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(secret.c_str(), &st), 0) << secret;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << secret;
+        }
+        for (const auto& line : log.Lines()) {
+            EXPECT_EQ(line.text.find("482913"), std::string::npos) << line.text;
+        }
+    }
+}
+
+TEST_F(StoresTest, TheLastGoodCopyFollowsEverySaveAndIsMadeForOlderFiles) {
+    // A file from before the copies existed gets its copy when it is read.
+    ASSERT_TRUE(Files::WriteAtomic("settings.json", std::string_view(R"({"uid": 12})")));
+    EXPECT_EQ(FileSettingsStore().GetInt("uid"), 12);
+    auto copy = ParseJson(*Files::ReadText("settings.json.last-good"));
+    ASSERT_TRUE(copy && copy->is_object());
+    EXPECT_EQ((*copy)["uid"], 12);
+    {
+        FileSettingsStore s;
+        s.SetInt("uid", -1);  // the account deleted: the copy must not bring it back
+        ASSERT_TRUE(s.Save());
+    }
+    ASSERT_TRUE(Files::WriteAtomic("settings.json", std::string_view("{\"uid\": 1")));
+    LogCapture log;
+    EXPECT_EQ(FileSettingsStore().GetInt("uid"), -1);
+    // With the file gone but its copy there, the copy is used as well.
+    ASSERT_TRUE(Files::DeleteFile("settings.json"));
+    EXPECT_EQ(FileSettingsStore().GetInt("uid"), -1);
+    EXPECT_TRUE(Files::Exists("settings.json"));
+    // A damaged copy beside a damaged file: nothing usable, an empty store, the file kept.
+    ASSERT_TRUE(Files::WriteAtomic("settings.json", std::string_view("{")));
+    ASSERT_TRUE(Files::WriteAtomic("settings.json.last-good", std::string_view("}")));
+    EXPECT_FALSE(FileSettingsStore().HasKey("uid"));
+    EXPECT_EQ(SetAside(temp.path(), "settings.json").size(), 2u);
 }
 
 TEST_F(StoresTest, SettingsMayBeUsedAndSavedFromSeveralThreads) {

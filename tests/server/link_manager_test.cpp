@@ -119,6 +119,54 @@ TEST_F(LinkManagerTest, TheChosenLinkIsRememberedAndForgotten) {
     EXPECT_FALSE(LinkManager::RecoverLinks());
 }
 
+TEST_F(LinkManagerTest, ARememberedLinkThatIsNoServerAddressCountsAsNone) {
+    // A number under the key, as a damaged or foreign settings file leaves it.
+    settings.SetInt("SERVER_LINK_v2", 42);
+    LogCapture log;
+    EXPECT_FALSE(LinkManager::RecoverLinks());
+    EXPECT_TRUE(LinkManager::serverLink.empty());
+    EXPECT_TRUE(
+        log.Has(LogLevel::Warning, "[Latency] The remembered server link is not a server address; measuring again"));
+
+    struct LinkCase {
+        const char* link;
+        bool usable;
+    };
+    const LinkCase links[] = {
+        {"http://127.0.0.1:8080", true},
+        {"https://one.example", true},
+        {"HTTPS://One.Example:443/game", true},
+        {"http://[::1]:8080", true},
+        {"http://lumen-host_2.example/api/v2", true},
+        {"", false},
+        {"42", false},
+        {"one.example", false},
+        {"ftp://one.example", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"https://one.example/", false},  // request paths are appended
+        {"https://one.example?x=1", false},
+        {"https://one.example/a#b", false},
+        {"https://user:pw@one.example", false},
+        {"https://one.example:0", false},
+        {"https://one.example:65536", false},
+        {"https://one.example:", false},
+        {"https://one.example:80x", false},
+        {"https://one example", false},
+        {"https://one.example/a b", false},
+        {"https://one.example\n", false},
+        {"http://[::1", false},
+        {"http://[]:80", false},
+        {"http://[::1]80", false},
+        {"https://-one.example", false},
+    };
+    for (const LinkCase& c : links) {
+        EXPECT_EQ(LinkManager::IsUsableLink(c.link), c.usable) << c.link;
+        settings.SetString("SERVER_LINK_v2", c.link);
+        EXPECT_EQ(LinkManager::RecoverLinks(), c.usable) << c.link;
+    }
+}
+
 TEST_F(LinkManagerTest, SwitchingServersForgetsTheAccountEvenForTheSameServer) {
     LinkManager::possibleServerLinks = {"https://primary.example", "https://global.example"};
     for (int id : {1, 1}) {

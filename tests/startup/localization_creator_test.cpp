@@ -109,6 +109,37 @@ TEST(LocalizationCreatorTest, SameTextOnceAndQuotesAndTabsRoundTrip) {
     EXPECT_EQ(added, 0u);
 }
 
+TEST(LocalizationCreatorTest, FuzzFindsBuildOnceAndStayTheSame) {
+    // Sheets the fuzzer found that a second run of the builder changed (or whose columns it
+    // lost), with the sheet the builder now writes for them.
+    struct Find {
+        const char* file;
+        std::vector<std::string> texts;
+        std::string built;
+    };
+    const Find finds[] = {
+        // A row whose key is blank and whose only cell lies past the header: no row at all.
+        {"blank_key_row.tsv", {}, kHeader},
+        // A header wider than the five languages keeps its extra column, new rows fill it.
+        {"extra_column_header.tsv", {"\xd0", "\t"}, "Key\ten\tde\tes\ttr\tpt\t\n\xd0\t\t\t\t\t\t\n"},
+        // A carriage return at the end of a cell would be cut as a line end: it is quoted.
+        {"carriage_return_cell.tsv", {}, std::string(kHeader) + "-\t\t\t\t\t\"\r\"\n"},
+        // What a translator's notes column looks like: kept with its heading.
+        {"translator_notes.tsv",
+         {"Привет", "Пока"},
+         "Key\ten\tde\tes\ttr\tpt\tnotes\nПривет\tHello\t\t\t\t\tsaid at the door\nПока\t\t\t\t\t\t\n"},
+    };
+    for (const Find& find : finds) {
+        SCOPED_TRACE(find.file);
+        OrderedTextSet texts;
+        for (const std::string& text : find.texts) texts.Add(text);
+        const std::string sheet = ReadFile(fs::path(LUMEN_TEST_DATA_DIR) / "fuzz_finds" / find.file);
+        const std::string built = LocalizationCreator::BuildSheet(sheet, texts);
+        EXPECT_EQ(built, find.built);
+        EXPECT_EQ(LocalizationCreator::BuildSheet(built, texts), built);
+    }
+}
+
 TEST_F(StoryFolder, ToolShowsScriptErrorsAtTheirLinesAndStillWritesTheSheet) {
     // Line 4 of the file; the engine's own count (blank and comment lines dropped) would say 1.
     WriteFile(text / "S1E3.ink", "// a note\n\nAlex: fine\nbroken line without a colon\n");

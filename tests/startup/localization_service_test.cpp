@@ -140,7 +140,8 @@ TEST_F(LocalizationServiceTest, ReadsSheetRowsLikeTheBuilderWritesThem) {
 }
 
 TEST(TsvFormatTest, EscapedFieldsSplitBackToTheirText) {
-    const std::string texts[] = {"plain", "", "a\tb", "\"quoted\"", "say \"\"twice\"\"", "\"", "\t", "trail \""};
+    const std::string texts[] = {"plain", "",   "a\tb",     "\"quoted\"", "say \"\"twice\"\"",
+                                 "\"",    "\t", "trail \"", "cr\r"};
     for (const std::string& text : texts) {
         std::string line = TsvFormat::EscapeField(text) + "\t" + TsvFormat::EscapeField(text) + "\r";
         auto cells = TsvFormat::SplitCells(line);
@@ -149,6 +150,7 @@ TEST(TsvFormatTest, EscapedFieldsSplitBackToTheirText) {
         EXPECT_EQ(TsvFormat::TrimCell(cells[1]), TsvFormat::TrimCell(text));
     }
     EXPECT_EQ(TsvFormat::EscapeField("a \"b\""), "\"a \"\"b\"\"\"");
+    EXPECT_EQ(TsvFormat::EscapeField("cr\r"), "\"cr\r\"");
     EXPECT_EQ(TsvFormat::TrimCell("\xC2\xA0 x y\xE3\x80\x80\r\n"), "x y");
 }
 

@@ -401,6 +401,40 @@ TEST_F(StartupSequenceTest, EveryStartUploadsTheLocalCopyUntilAnOperatorRestoreW
     EXPECT_EQ(Query(backend->DbPath(), "SELECT sync_version FROM accounts")[0], "1");
 }
 
+TEST_F(StartupSequenceTest, DamagedSettingsKeepTheAccountAndAWrongTypedLinkIsMeasuredAgain) {
+    StartBackend();
+    InitializationManager& first = StartManager();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(first.outcome(), InitializationManager::Outcome::MenuOpened);
+    const int32_t uid = AccountCredentials::Current().Uid();
+    const fs::path file = data.path() / "settings.json";
+
+    // A number where the link should be: measured again, the menu opens, the link is repaired.
+    settings->SetInt(LinkManager::SERVER_KEY, 42);
+    ASSERT_TRUE(settings->Save());
+    NewStart();
+    LogCapture log;
+    InitializationManager& second = StartManager();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(second.outcome(), InitializationManager::Outcome::MenuOpened) << ::testing::PrintToString(statuses);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "[Latency] Selected " + backend->BaseUrl()));
+    EXPECT_EQ(FileSettingsStore().GetString(LinkManager::SERVER_KEY), backend->BaseUrl());
+    EXPECT_EQ(owner->LastUid, uid);
+
+    // A settings file cut short: the last good copy keeps the account, no second one is made.
+    fs::resize_file(file, fs::file_size(file) / 2);
+    log.Clear();
+    NewStart();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "settings: settings.json is not a JSON object; kept as "));
+    InitializationManager& third = StartManager();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(third.outcome(), InitializationManager::Outcome::MenuOpened);
+    EXPECT_EQ(Query(backend->DbPath(), "SELECT uid FROM accounts").size(), 1u);
+    EXPECT_EQ(owner->LastUid, uid);
+    EXPECT_EQ(owner->gameServerData.moneyOnAccount, 100);
+    EXPECT_EQ(FileSettingsStore().GetInt("uid", -1), uid);
+}
+
 TEST_F(StartupSequenceTest, ChangedVersionsDeleteExactlyTheChangedCacheFolders) {
     StartBackend();
     const fs::path cache = data.path() / "game_cache";

@@ -127,9 +127,13 @@ TEST(TimeTexts, FormsAndStrictParsing) {
     EXPECT_EQ(TimeText::ParseTimeStamp("08_05_03_02_01_2024"), TimeText::TimePoint(t));
     for (const char* bad :
          {"", "8_05_03_02_01_2024", "08-05-03-02-01-2024", "24_00_00_01_01_2024", "08_05_03_30_02_2024",
-          "08_05_03_02_13_2024", "08_05_03_02_01_24", "ab_05_03_02_01_2024", "08_05_03_02_01_2024 "}) {
+          "08_05_03_02_13_2024", "08_05_03_02_01_24", "ab_05_03_02_01_2024", "08_05_03_02_01_2024 ",
+          // Found by fuzzing the public profile: years the clock cannot hold overflowed it.
+          "08_05_03_02_01_8683", "00_00_00_01_01_2263", "00_00_00_01_01_0001"}) {
         EXPECT_FALSE(TimeText::ParseTimeStamp(bad).has_value()) << bad;
     }
+    EXPECT_TRUE(TimeText::ParseTimeStamp("23_59_59_31_12_2261").has_value());
+    EXPECT_TRUE(TimeText::ParseTimeStamp("00_00_00_01_01_1678").has_value());
     // The date form follows the local calendar; check the shape, not the zone.
     std::string date = TimeText::FormatDate(t);
     ASSERT_EQ(date.size(), 10u);

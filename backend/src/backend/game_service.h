@@ -59,7 +59,8 @@ public:
     /// log.php: stores the event; the answer is never read by the client.
     ResponseData HandleLog(const FormFields& form);
 
-    /// A token for the sign-in pages to hand back to the client as its "id".
+    /// A token for the sign-in pages to hand back to the client as its "id"; empty for an id
+    /// that is not UTF-8 text.
     std::string IssueSignInToken(std::string_view kind, std::string_view externalId);
 
     bool HasEndpoint(std::string_view endpoint) const;

@@ -244,14 +244,15 @@ public:
         std::string user = userField ? Trim(*userField) : std::string();
         std::ostringstream html;
         html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << page.title << "</title>";
-        if (user.empty() || user.size() > kMaxExternalIdLength) {
+        const bool usable = !user.empty() && user.size() <= kMaxExternalIdLength;
+        const std::string token = usable ? service_.IssueSignInToken(page.kind, user) : std::string();
+        if (token.empty()) {
             html << "</head><body><h1>" << page.title << "</h1>\n"
                  << "<form method=\"get\" action=\"" << page.path << "\">"
                  << "<label>Account id <input name=\"user\" maxlength=\"" << kMaxExternalIdLength
                  << "\" autofocus></label> <button type=\"submit\">Sign in</button></form>\n</body></html>\n";
             return Text(http::status::ok, html.str(), "text/html; charset=utf-8");
         }
-        std::string token = service_.IssueSignInToken(page.kind, user);
         std::string link = settings_.deepLinkScheme + "://oauth?id=" + UrlEncode(token) + "&type=" + page.kind;
         std::string escaped = HtmlEscape(link);
         html << "<meta http-equiv=\"refresh\" content=\"0;url=" << escaped << "\"></head><body>\n"

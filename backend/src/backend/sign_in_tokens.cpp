@@ -24,7 +24,14 @@ std::string SignInTokens::Issue(std::string_view kind, std::string_view external
     payload["i"] = std::string(externalId);
     payload["n"] = Keyring::NewNonce();
     payload["e"] = Seconds(now + lifetime_);
-    std::string body = std::string(kPrefix) + Keyring::Base64UrlEncode(payload.dump());
+    std::string text;
+    try {
+        text = payload.dump();
+    } catch (const nlohmann::json::type_error&) {
+        // Not UTF-8 text: written with replacement characters it would name another id.
+        return {};
+    }
+    std::string body = std::string(kPrefix) + Keyring::Base64UrlEncode(text);
     return body + "." + keyring_.Seal(kPurpose, body);
 }
 

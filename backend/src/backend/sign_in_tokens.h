@@ -24,6 +24,7 @@ class SignInTokens {
 public:
     SignInTokens(const Keyring& keyring, std::chrono::seconds lifetime);
 
+    /// Empty when the id is not UTF-8 text: such an id gets no token.
     std::string Issue(std::string_view kind, std::string_view externalId,
                       std::chrono::system_clock::time_point now) const;
     /// The identity when the seal is right and the token has not expired.

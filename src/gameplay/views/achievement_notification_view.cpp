@@ -129,7 +129,8 @@ Routine AchievementNotificationView::PlayRoutine(AchievementCard achievement) {
     co_await Animate(0.0f, 1.0f, _openDuration);
 
     _backgroundButton->SetInteractable(true);
-    while (!_closeRequested) co_await WaitNextFrame();
+    auto closeRequested = [this] { return _closeRequested; };
+    co_await WaitUntil(closeRequested);
 
     _backgroundButton->SetInteractable(false);
     _rootFade = context_.scheduler->Start(FadeRoot(0.6f, 0.0f, _rootFadeDuration));

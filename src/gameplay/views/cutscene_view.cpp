@@ -136,14 +136,17 @@ void CutsceneView::Construct(std::unique_ptr<IOverflight> cutsceneAction, const 
 }
 
 Routine CutsceneView::RunMove() {
+    // A move at its end changes nothing more: frames are asked for by what it changes on
+    // screen, so a cut-scene at rest waits for its tap without frames.
     while (_isReady && _cutsceneAction) {
-        co_await WaitNextFrame();
+        co_await WaitAnyFrame();
         if (_isReady && _cutsceneAction) _cutsceneAction->Overflight(context_.DeltaTime());
     }
 }
 
 Routine CutsceneView::AwaitCutSceneScreenEnded() {
-    while (!isEnded) co_await WaitNextFrame();
+    auto ended = [this] { return isEnded; };
+    co_await WaitUntil(ended);
 }
 
 void CutsceneView::Cleanup() {

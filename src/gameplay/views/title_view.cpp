@@ -54,7 +54,8 @@ void TitleView::Skip() {
 }
 
 Routine TitleView::AwaitEnded() {
-    while (!ended) co_await WaitNextFrame();
+    auto isEnded = [this] { return ended; };
+    co_await WaitUntil(isEnded);
 }
 
 void TitleView::TurnOff() { root->SetVisible(false); }

@@ -135,7 +135,8 @@ Routine VideoView::DisplayFramesCoroutine() {
 }
 
 Routine VideoView::AwaitVideoEnded() {
-    while (!ended_) co_await WaitNextFrame();
+    auto isEnded = [this] { return ended_; };
+    co_await WaitUntil(isEnded);
 }
 
 void VideoView::ClearFrameQueue() {

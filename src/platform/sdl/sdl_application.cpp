@@ -21,6 +21,7 @@ namespace lumen {
 SdlApplication::SdlApplication(SdlAppOptions options) : options_(std::move(options)) {}
 
 SdlApplication::~SdlApplication() {
+    if (engine_) engine_->Queue().SetWakeUp(nullptr);
     if (engine_) engine_->Scenes().UnloadAll();
     audio_.reset();
     renderer_.reset();
@@ -76,7 +77,15 @@ Status SdlApplication::Init() {
         renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     }
     engine_->SetRenderer(renderer_.get());
-    engine_->SetInputPoller([this] { PollEvents(); });
+    engine_->SetInputPoller([this] {
+        if (!holdInput_) PollEvents();
+    });
+    // Work posted from another thread (an HTTP answer) wakes a loop that waits for input.
+    engine_->Queue().SetWakeUp([] {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    });
     engine_->SetClipboard(std::make_unique<SdlClipboard>());
     engine_->SetLinks(std::make_unique<DesktopLinkOpener>());
     engine_->SetNotifications(MakeDesktopNotifications());
@@ -214,8 +223,11 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
                     int pw = 0, ph = 0;
                     SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
                     engine_->SetScreenSize(pw, ph);
+                    engine_->RedrawNextFrame();
                     break;
                 }
+                // The window system lost what was shown: the same picture is presented again.
+                case SDL_WINDOWEVENT_EXPOSED: engine_->RedrawNextFrame(); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: engine_->FocusChanged.Raise(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     in.CancelAll();
@@ -238,6 +250,7 @@ int SdlApplication::Run() {
     auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get());
     auto last = Clock::now();
     int frame = 0;
+    bool waited = false;  // the last pause was a still screen's wait, not the display's pace
     while (!engine_->QuitRequested()) {
         const auto start = Clock::now();
         // A fixed run steps exact sixtieths, so its pictures do not depend on the machine.
@@ -245,7 +258,19 @@ int SdlApplication::Run() {
         dt = std::min(dt, FrameLoop::kMaxFrameDelta);
         last = start;
         const bool lastFrame = fixedFrames && frame + 1 >= options_.frames;
-        if (sdl && lastFrame && !options_.screenshotPath.empty()) sdl->SetCaptureFrames(true);
+        if (lastFrame && !options_.screenshotPath.empty()) SetCaptureFrames(true);
+        const int fps = engine_->Screen().TargetFrameRate();
+        const double pace = fps > 0 ? 1.0 / double(fps) : 0.0;
+        if (waited && pace > 0.0 && dt > 2.0 * pace) {
+            // After a wait with nothing moving, the time waited passes in a frame of its own that
+            // takes no input: what the next frame starts (a fade after a tap, a letter typed)
+            // then takes its first step over one frame, as at the display's pace.
+            holdInput_ = true;
+            engine_->Frame(dt - pace);
+            holdInput_ = false;
+            audio_->Pump(dt - pace);
+            dt = pace;
+        }
         engine_->Frame(dt);
         if (frame == 0) {
             SDL_ShowWindow(window_);
@@ -253,7 +278,10 @@ int SdlApplication::Run() {
             renderer_->Render(engine_->LastDrawList());
         }
         audio_->Pump(dt);
-        frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        // Frame times are of the frames that drew; one that found nothing new to draw only
+        // looked.
+        const double workMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (engine_->LastFrameDrawn() || frame == 0) frameMs_.push_back(workMs);
         ++frame;
         if (options_.afterFrame) options_.afterFrame();
         if (lastFrame) {
@@ -272,23 +300,55 @@ int SdlApplication::Run() {
             }
             break;
         }
-        const int fps = engine_->Screen().TargetFrameRate();
-        if (!fixedFrames && fps > 0) {
-            std::this_thread::sleep_until(
-                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
-        }
+        waited = !fixedFrames && WaitForNextFrame(start);
     }
+    (void)sdl;
     if (options_.frameStats) {
         const FrameStats s = Stats();
-        std::printf("frame time (%s renderer, %dx%d): median %.2f ms, 90th percentile %.2f ms over %zu frames\n",
-                    renderer_->Name().c_str(), engine_->ScreenWidth(), engine_->ScreenHeight(), s.medianMs, s.p90Ms,
-                    s.frames);
+        std::printf(
+            "frame time (%s renderer, %dx%d): median %.2f ms, 90th percentile %.2f ms over %zu frames drawn "
+            "(%llu frames had nothing new to draw)\n",
+            renderer_->Name().c_str(), engine_->ScreenWidth(), engine_->ScreenHeight(), s.medianMs, s.p90Ms, s.frames,
+            static_cast<unsigned long long>(engine_->FramesNotDrawn()));
     }
     return 0;
 }
 
+bool SdlApplication::WaitForNextFrame(std::chrono::steady_clock::time_point frameStart) {
+    using Clock = std::chrono::steady_clock;
+    const int fps = engine_->Screen().TargetFrameRate();
+    const auto paced =
+        fps > 0 ? frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))
+                : frameStart;
+    const FrameDemand demand = engine_->NextFrameDemand();
+    if (demand.now) {
+        if (fps > 0) std::this_thread::sleep_until(paced);
+        return false;
+    }
+    // Nothing on screen moves: wait for input, for work from another thread, or for the first
+    // timer due, whichever comes first (the clock's time is that of the frame's start).
+    const double wait = std::max(0.0, demand.wakeAt - engine_->Clock().unscaledTime());
+    const auto until =
+        std::max(paced, frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)));
+    while (true) {
+        const auto now = Clock::now();
+        if (now >= until) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        if (SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(left, 1000))) == 1) {
+            // An event: it is polled in the next frame, at the display's pace at the soonest.
+            if (Clock::now() < paced) std::this_thread::sleep_until(paced);
+            return true;
+        }
+    }
+}
+
 void SdlApplication::SetCaptureFrames(bool on) {
     if (auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get())) sdl->SetCaptureFrames(on);
+    // The frame captured is the next one drawn, even when it shows nothing new.
+    if (on && engine_) {
+        engine_->RedrawNextFrame();
+        engine_->RequestFrame();
+    }
 }
 
 Result<Image> SdlApplication::ReadLastFrame() {

@@ -4,6 +4,7 @@
 // number of frames, save the last as a PNG and stop (screenshots under Xvfb).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,8 +80,13 @@ private:
     Vec2 WindowToPixels(float x, float y) const;
     int PointerIdFor(int64_t fingerId);
     void ApplyScreenSettings();
+    /// Between frames: the display's pace while something moves; otherwise until input, work
+    /// from another thread or the first timer due.
+    /// Whether it waited for a still screen (longer than the display's pace, or until input).
+    bool WaitForNextFrame(std::chrono::steady_clock::time_point frameStart);
 
     SdlAppOptions options_;
+    bool holdInput_ = false;  // a frame that only lets waited time pass polls no events
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Engine> engine_;

@@ -91,6 +91,7 @@ void Animator::Tick(const FrameTime& time) {
     const float duration = it->second.duration;
     const float t = std::min(elapsed_, duration);
     Apply(reversed_ ? duration - t : t);
+    if (elapsed_ < duration) RequestFrame();  // a clip may hold still between its keys
     if (elapsed_ >= duration) {
         playing_ = false;
         const std::string name = current_;

@@ -188,12 +188,15 @@ bool AudioMixer::MixVoice(AudioOutput::Voice& v, float gain, float* out, size_t 
 void AudioMixer::Mix(float* out, size_t frames) {
     std::fill(out, out + frames * size_t(channels_), 0.0f);
     std::lock_guard lock(mutex_);
+    bool mixed = false;  // silence needs no clamping
     for (auto& op : outputs_) {
         AudioOutput& o = *op;
         const float gain = o.volume_ * master_;
         if (o.playing_ && !o.paused_) {
+            mixed = true;
             if (!MixVoice(o.main_, gain, out, frames)) o.playing_ = false;
         }
+        mixed = mixed || !o.oneShots_.empty();
         for (auto it = o.oneShots_.begin(); it != o.oneShots_.end();) {
             if (MixVoice(*it, gain * it->scale, out, frames))
                 ++it;
@@ -201,6 +204,7 @@ void AudioMixer::Mix(float* out, size_t frames) {
                 it = o.oneShots_.erase(it);
         }
     }
+    if (!mixed) return;
     for (size_t i = 0; i < frames * size_t(channels_); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

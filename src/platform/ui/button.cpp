@@ -49,6 +49,7 @@ void Button::Tick(const FrameTime& time) {
     fadeElapsed_ += time.unscaledDeltaTime;
     const float t = colors_.fadeDuration > 0.0f ? std::clamp(fadeElapsed_ / colors_.fadeDuration, 0.0f, 1.0f) : 1.0f;
     tint_ = Color::Lerp(fadeFrom_, fadeTo_, t);
+    if (!(tint_ == fadeTo_)) RequestFrame();
 }
 
 Color Button::DrawColor() const { return GetColor() * tint_; }

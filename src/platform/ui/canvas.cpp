@@ -1,6 +1,7 @@
 #include "platform/ui/canvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/draw_context.h"
 
@@ -68,6 +69,12 @@ Canvas::Canvas(std::string name, Vec2 referenceSize, StageFit fit)
     SetPivot({0, 0});
     SetAnchor({0, 0});
     SetScreenSize(int32_t(referenceSize.x), int32_t(referenceSize.y));
+}
+
+bool Canvas::TakeFrameRequests(double& dueAt) {
+    dueAt = std::min(dueAt, frameDueAt_);
+    frameDueAt_ = std::numeric_limits<double>::infinity();
+    return std::exchange(frameRequested_, false);
 }
 
 void Canvas::SetScreenSize(int32_t widthPx, int32_t heightPx) {

@@ -2,6 +2,8 @@
 // screen, ticks and draws its tree, and finds the element under a point.
 #pragma once
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "platform/ui/draw_list.h"
@@ -50,6 +52,15 @@ public:
 
     /// Calls Tick on every element visible in the hierarchy, parents before children.
     void TickTree(const FrameTime& time);
+    /// An element of this tree moves by itself (an animation, particles): the next frame
+    /// should come at the display's pace. Taken by the engine after each frame.
+    void RequestFrame() { frameRequested_ = true; }
+    /// An element wants a frame by this unscaled time (a caret's next blink).
+    void RequestFrameAt(double unscaledTime) { frameDueAt_ = std::min(frameDueAt_, unscaledTime); }
+    /// The requests made since the last call (whether a frame is asked for at once, the
+    /// earliest time asked for), cleared.
+    bool TakeFrameRequests(double& dueAt);
+
     /// Rebuilds layouts, then appends the tree's draw commands.
     void BuildDrawList(DrawList& list);
     /// The top-most element under the point (canvas units) that is an input target, honouring
@@ -68,6 +79,8 @@ private:
     int32_t screenHeight_ = 1920;
     float scaleFactor_ = 1.0f;
     int sortOrder_ = 0;
+    bool frameRequested_ = false;
+    double frameDueAt_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace lumen

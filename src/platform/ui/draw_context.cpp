@@ -1,5 +1,6 @@
 #include "platform/ui/draw_context.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumen {
@@ -8,6 +9,109 @@ size_t DrawList::QuadCount() const {
     size_t n = 0;
     for (const auto& c : commands) n += c.kind == DrawCommand::Kind::Quad ? 1 : 0;
     return n;
+}
+
+bool operator==(const DrawQuad& a, const DrawQuad& b) {
+    const AffineTransform &m = a.toScreen, &n = b.toScreen;
+    return a.texture == b.texture && a.textureRevision == b.textureRevision && a.source == b.source && m.a == n.a &&
+           m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty && a.color == b.color &&
+           a.blend == b.blend && a.clipped == b.clipped && (!a.clipped || a.clip == b.clip);
+}
+
+bool operator==(const DrawGrade& a, const DrawGrade& b) {
+    const PostProcessProfile &p = a.profile, &q = b.profile;
+    return a.weight == b.weight && a.clipped == b.clipped && (!a.clipped || a.area == b.area) &&
+           p.exposure == q.exposure && p.contrast == q.contrast && p.saturation == q.saturation &&
+           p.temperature == q.temperature && p.filterR == q.filterR && p.filterG == q.filterG &&
+           p.filterB == q.filterB && p.vignette == q.vignette;
+}
+
+bool operator==(const DrawCommand& a, const DrawCommand& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == DrawCommand::Kind::Quad ? a.quad == b.quad : a.grade == b.grade;
+}
+
+PixelBox PixelBox::Union(const PixelBox& a, const PixelBox& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool DrawList::operator==(const DrawList& o) const {
+    return width == o.width && height == o.height && clearColor == o.clearColor && commands == o.commands;
+}
+
+PixelBox DrawList::Covered(const DrawCommand& command) const {
+    const PixelBox whole{0, 0, width, height};
+    auto cut = [&](float x0, float y0, float x1, float y1) {
+        PixelBox b{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1, int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1};
+        b.x0 = std::max(b.x0, 0);
+        b.y0 = std::max(b.y0, 0);
+        b.x1 = std::min(b.x1, width);
+        b.y1 = std::min(b.y1, height);
+        return b.Empty() ? PixelBox{} : b;
+    };
+    if (command.kind == DrawCommand::Kind::Grade) {
+        const DrawGrade& g = command.grade;
+        return g.clipped ? cut(g.area.x, g.area.y, g.area.XMax(), g.area.YMax()) : whole;
+    }
+    const DrawQuad& q = command.quad;
+    const Vec2 c[4] = {q.toScreen.Apply({0, 0}), q.toScreen.Apply({1, 0}), q.toScreen.Apply({1, 1}),
+                       q.toScreen.Apply({0, 1})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const Vec2& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    if (q.clipped) {
+        x0 = std::max(x0, q.clip.x);
+        x1 = std::min(x1, q.clip.XMax());
+        y0 = std::max(y0, q.clip.y);
+        y1 = std::min(y1, q.clip.YMax());
+        if (x1 <= x0 || y1 <= y0) return {};
+    }
+    return cut(x0, y0, x1, y1);
+}
+
+std::vector<PixelBox> ChangedPixels(const DrawList& previous, const DrawList& next, size_t maxBoxes) {
+    const PixelBox whole{0, 0, next.width, next.height};
+    if (previous.width != next.width || previous.height != next.height || !(previous.clearColor == next.clearColor))
+        return {whole};
+    const auto& a = previous.commands;
+    const auto& b = next.commands;
+    // What both lists share at their start and at their end draws the same; the rest is
+    // what changed, in the old list and in the new one.
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    std::vector<PixelBox> boxes;
+    auto add = [&](PixelBox box) {
+        if (box.Empty()) return;
+        // Merge with every box it meets, until it meets none.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                if (boxes[i].Overlaps(box)) {
+                    box = PixelBox::Union(box, boxes[i]);
+                    boxes.erase(boxes.begin() + ptrdiff_t(i));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        boxes.push_back(box);
+    };
+    for (size_t i = head; i < a.size() - tail; ++i) add(previous.Covered(a[i]));
+    for (size_t i = head; i < b.size() - tail; ++i) add(next.Covered(b[i]));
+    if (boxes.size() > maxBoxes) {
+        PixelBox all;
+        for (const PixelBox& box : boxes) all = PixelBox::Union(all, box);
+        return {all};
+    }
+    return boxes;
 }
 
 Vec2 DrawContext::PixelScale() const {

@@ -45,6 +45,21 @@ struct DrawCommand {
     DrawGrade grade;
 };
 
+/// Same picture (the same object at the same revision), place, colour, blend and clip.
+bool operator==(const DrawQuad& a, const DrawQuad& b);
+bool operator==(const DrawGrade& a, const DrawGrade& b);
+bool operator==(const DrawCommand& a, const DrawCommand& b);
+
+/// Pixels [x0, x1) x [y0, y1) of a target, rows from the top.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    bool Overlaps(const PixelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    static PixelBox Union(const PixelBox& a, const PixelBox& b);
+    int64_t Area() const { return Empty() ? 0 : int64_t(x1 - x0) * int64_t(y1 - y0); }
+    bool operator==(const PixelBox&) const = default;
+};
+
 struct DrawList {
     int32_t width = 0;  // target size in pixels
     int32_t height = 0;
@@ -53,6 +68,15 @@ struct DrawList {
 
     void Clear() { commands.clear(); }
     size_t QuadCount() const;
+    /// The pixels a command may change (with a pixel of margin), cut to the target.
+    PixelBox Covered(const DrawCommand& command) const;
+    bool operator==(const DrawList& o) const;
 };
+
+/// Where a frame drawn from `next` can differ from one drawn from `previous`: boxes that do
+/// not overlap, at most `maxBoxes` of them (none when both lists draw the same picture; the
+/// whole target when its size or clear colour changed). Every pixel outside them comes out
+/// the same from both lists, since each pixel depends only on the commands that cover it.
+std::vector<PixelBox> ChangedPixels(const DrawList& previous, const DrawList& next, size_t maxBoxes = 8);
 
 }  // namespace lumen

@@ -63,7 +63,7 @@ void Dropdown::Open() {
     optionButtons_.clear();
     for (size_t i = 0; i < options_.size(); ++i) {
         auto& option = backdrop.Add<Button>();
-        option.SetName("option" + std::to_string(i));  // scripts pick an option by name
+        option.SetName("option" + std::to_string(i));  // what scripts tap
         option.Place({0, 1}, {0, -rowHeight * float(i)}, {width, rowHeight});
         option.SetPivot({0, 1});
         option.SetColor(int(i) == value_ ? chosenColor_ : Color::Clear());

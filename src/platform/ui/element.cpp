@@ -97,6 +97,14 @@ Canvas* Element::GetCanvas() const {
     return dynamic_cast<Canvas*>(const_cast<Element*>(e));
 }
 
+void Element::RequestFrame() const {
+    if (Canvas* c = GetCanvas()) c->RequestFrame();
+}
+
+void Element::RequestFrameAt(double unscaledTime) const {
+    if (Canvas* c = GetCanvas()) c->RequestFrameAt(unscaledTime);
+}
+
 bool Element::IsDescendantOf(const Element* ancestor) const {
     for (const Element* e = parent_; e; e = e->parent_) {
         if (e == ancestor) return true;

@@ -211,6 +211,11 @@ public:
     virtual void Draw(DrawContext&) const {}
     /// Brings derived sizes up to date (layout groups, text fitting); called before drawing.
     virtual void RebuildLayout() {}
+    /// This element moves by itself: the next frame should come at the display's pace (a
+    /// still screen otherwise waits for input). Nothing when it is in no canvas.
+    void RequestFrame() const;
+    /// This element will change by itself at this unscaled time.
+    void RequestFrameAt(double unscaledTime) const;
 
 protected:
     /// The parent's rectangle in the parent's space; a zero rectangle at the origin for a root.

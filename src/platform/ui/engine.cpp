@@ -116,19 +116,66 @@ void Engine::RunUpdate() {
 }
 
 void Engine::RunDraw() {
-    drawList_.Clear();
-    drawList_.width = screenWidth_;
-    drawList_.height = screenHeight_;
-    drawList_.clearColor = clearColor_;
+    building_.Clear();
+    building_.width = screenWidth_;
+    building_.height = screenHeight_;
+    building_.clearColor = clearColor_;
     for (Canvas* c : Canvases()) {
-        if (c->Visible()) c->BuildDrawList(drawList_);
+        if (c->Visible()) c->BuildDrawList(building_);
     }
-    if (renderer_) renderer_->Render(drawList_);
+    // A frame that would draw the picture already on screen draws and presents nothing.
+    lastDrawn_ = redraw_ || !(building_ == drawList_);
+    redraw_ = false;
+    if (lastDrawn_) {
+        std::swap(drawList_, building_);
+        ++framesDrawn_;
+        if (renderer_) renderer_->Render(drawList_);
+    } else {
+        ++framesNotDrawn_;
+    }
+    building_.Clear();  // lets go of the pictures of the frame before
+}
+
+void Engine::RequestFrame() {
+    frameRequested_ = true;
+    if (!inFrame_) demand_.now = true;  // between frames: for the wait before the next one
+}
+
+void Engine::RequestFrameAt(double unscaledTime) {
+    frameDueAt_ = std::min(frameDueAt_, unscaledTime);
+    if (!inFrame_) demand_.wakeAt = std::min(demand_.wakeAt, unscaledTime);
+}
+
+void Engine::UpdateDemand(bool somethingHappened) {
+    const GameClock& clock = loop_.clock();
+    bool now = somethingHappened || frameRequested_ || lastDrawn_ || redraw_ || scenes_->HasPending() ||
+               input_.IsTouching() || loop_.queue().PendingCount() > 0;
+    double at = std::min(frameDueAt_, clock.unscaledTime() + kIdleFrameInterval);
+    for (Canvas* c : Canvases()) now = c->TakeFrameRequests(at) || now;
+    const RoutineWaits waits = loop_.Waits();
+    now = now || waits.nextFrame;
+    at = std::min(at, waits.realTimeDue);
+    if (clock.timeScale() > 0.0 && waits.gameTimeDue < std::numeric_limits<double>::infinity()) {
+        at = std::min(at, clock.unscaledTime() + (waits.gameTimeDue - clock.time()) / clock.timeScale());
+    }
+    demand_.now = now;
+    demand_.wakeAt = at;
+    frameRequested_ = false;
+    frameDueAt_ = std::numeric_limits<double>::infinity();
 }
 
 void Engine::Frame(double unscaledDt) {
     scenes_->ApplyPending();
+    // Whether anything happened in this frame (a routine went on, input or work came): then
+    // the next frame comes at once, for whatever waits on it.
+    const uint64_t resumes = loop_.RoutineResumes();
+    const uint64_t events = input_.EventCount();
+    const uint64_t work = loop_.queue().RunCount();
+    inFrame_ = true;
     loop_.Step(unscaledDt);
+    inFrame_ = false;
+    UpdateDemand(resumes != loop_.RoutineResumes() || events != input_.EventCount() ||
+                 work != loop_.queue().RunCount());
 }
 
 }  // namespace lumen

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,16 @@
 #include "platform/ui/screen_settings.h"
 
 namespace lumen {
+
+/// When the next frame is wanted, after one has run.
+struct FrameDemand {
+    /// At the display's pace: something on screen moves, a routine waits for the next frame,
+    /// input or work came in.
+    bool now = true;
+    /// Otherwise the unscaled clock time by which a frame is due (a timed wait, a timer, the
+    /// fixed-rate work); input and work posted from other threads may come before it.
+    double wakeAt = 0.0;
+};
 
 struct EngineConfig {
     int32_t screenWidth = 1080;  // pixels
@@ -100,6 +111,26 @@ public:
     /// An extra top-level canvas (overlays such as the stand-in ads); kept alive by the caller.
     void AddCanvas(std::weak_ptr<Canvas> canvas);
     const DrawList& LastDrawList() const { return drawList_; }
+    /// The next frame hands its picture to the renderer even when it is the same as the last
+    /// (the window lost what was shown, a screenshot wants the picture).
+    void RedrawNextFrame() { redraw_ = true; }
+    /// Whether the last frame handed a picture to the renderer: a frame that would draw what is
+    /// already on screen draws and presents nothing.
+    bool LastFrameDrawn() const { return lastDrawn_; }
+    uint64_t FramesDrawn() const { return framesDrawn_; }
+    uint64_t FramesNotDrawn() const { return framesNotDrawn_; }
+
+    // --- Frames on demand -------------------------------------------------------------------
+    /// The longest a still screen goes without a frame: fixed-rate work (the periodic checks)
+    /// and waits for a condition are looked at again at least this often.
+    static constexpr double kIdleFrameInterval = 0.25;
+    /// Something moves by itself: the next frame should come at the display's pace.
+    void RequestFrame();
+    /// A frame is wanted by this unscaled clock time at the latest.
+    void RequestFrameAt(double unscaledTime);
+    /// After Frame: when the next one is wanted. A back end may wait for input (or work
+    /// posted from another thread) until `wakeAt` when `now` is false.
+    FrameDemand NextFrameDemand() const { return demand_; }
 
     // --- Running --------------------------------------------------------------------------
     /// The back end's input poll, run as step 1 of every frame.
@@ -119,6 +150,7 @@ private:
     void RunFixed();
     void RunUpdate();
     void RunDraw();
+    void UpdateDemand(bool somethingHappened);
     std::vector<SceneObject*> LiveObjects() const;
 
     EngineConfig config_;
@@ -136,6 +168,15 @@ private:
     Renderer* renderer_ = nullptr;
     Color clearColor_ = Color::Black();
     DrawList drawList_;
+    DrawList building_;  // the frame being built, compared with the one on screen
+    bool redraw_ = false;
+    bool lastDrawn_ = false;
+    uint64_t framesDrawn_ = 0;
+    uint64_t framesNotDrawn_ = 0;
+    bool inFrame_ = false;
+    bool frameRequested_ = false;
+    double frameDueAt_ = std::numeric_limits<double>::infinity();
+    FrameDemand demand_;
     std::vector<std::weak_ptr<Canvas>> extraCanvases_;
     std::function<void()> poller_;
     uint64_t objectOrder_ = 0;

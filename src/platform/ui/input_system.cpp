@@ -62,6 +62,7 @@ PointerEventData InputSystem::MakeData(int id, const Pointer& p, Vec2 screenPx, 
 }
 
 void InputSystem::PointerDown(int id, Vec2 screenPx, int button) {
+    ++eventCount_;
     if (id == kMousePointer) {
         mousePosition_ = screenPx;
         if (button >= 0 && button < 3) mouseButtons_[button] = true;
@@ -89,6 +90,7 @@ void InputSystem::PointerDown(int id, Vec2 screenPx, int button) {
 }
 
 void InputSystem::PointerMove(int id, Vec2 screenPx) {
+    ++eventCount_;
     if (id == kMousePointer) mousePosition_ = screenPx;
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
@@ -121,6 +123,7 @@ void InputSystem::PointerMove(int id, Vec2 screenPx) {
 }
 
 void InputSystem::PointerUp(int id, Vec2 screenPx, int button) {
+    ++eventCount_;
     if (id == kMousePointer) {
         mousePosition_ = screenPx;
         if (button >= 0 && button < 3) mouseButtons_[button] = false;
@@ -164,6 +167,7 @@ void InputSystem::Release(int id, Vec2 screenPx, bool allowClick) {
 }
 
 void InputSystem::Scroll(Vec2 screenPx, Vec2 notches) {
+    ++eventCount_;
     HitResult hr = HitTest(screenPx);
     auto target = NearestUp(hr.element, [](Element& e) { return e.HandlesScroll(); });
     if (!target) return;
@@ -178,6 +182,7 @@ void InputSystem::Scroll(Vec2 screenPx, Vec2 notches) {
 }
 
 void InputSystem::CancelAll() {
+    ++eventCount_;
     std::vector<int> ids;
     for (const auto& [id, p] : pointers_) ids.push_back(id);
     for (int id : ids) Release(id, pointers_[id].screenPosition, false);
@@ -203,6 +208,7 @@ void InputSystem::SetFocus(const std::shared_ptr<Element>& element) {
 }
 
 void InputSystem::TextInput(const std::string& utf8) {
+    ++eventCount_;
     if (Element* f = Focused()) {
         auto keep = f->weak_from_this().lock();
         f->OnTextInput(utf8);
@@ -210,6 +216,7 @@ void InputSystem::TextInput(const std::string& utf8) {
 }
 
 void InputSystem::KeyDown(Key key, bool repeat) {
+    ++eventCount_;
     if (Element* f = Focused()) {
         auto keep = f->weak_from_this().lock();
         f->OnKeyDown(key);
@@ -219,6 +226,7 @@ void InputSystem::KeyDown(Key key, bool repeat) {
 }
 
 void InputSystem::KeyUp(Key key) {
+    ++eventCount_;
     auto it = std::find(heldKeys_.begin(), heldKeys_.end(), key);
     if (it == heldKeys_.end()) return;
     heldKeys_.erase(it);

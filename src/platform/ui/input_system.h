@@ -76,6 +76,8 @@ public:
 
     /// Any of the three mouse buttons held, or at least one touch.
     bool IsTouching() const;
+    /// Input events delivered so far (presses, moves, releases, wheel, keys, text).
+    uint64_t EventCount() const { return eventCount_; }
     bool MouseButtonHeld(int button) const;
     int TouchCount() const;
     /// The pointer that is down with the lowest id (the mouse before touches); nullopt when none.
@@ -121,6 +123,7 @@ private:
     std::map<int, Pointer> pointers_;
     std::vector<Key> heldKeys_;
     bool mouseButtons_[3] = {false, false, false};
+    uint64_t eventCount_ = 0;
     std::optional<Vec2> mousePosition_;
     float dragThreshold_ = 10.0f;
 };

@@ -214,6 +214,8 @@ void ParticleEffect::Tick(const FrameTime& time) {
         Simulate(desc_.lifetimeMax);
     }
     Advance(time.deltaTime);
+    // Particles in the air (or an emitter between bursts) move the next frame too.
+    if (IsAlive()) RequestFrame();
 }
 
 void ParticleEffect::Draw(DrawContext& ctx) const {

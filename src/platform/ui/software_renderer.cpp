@@ -66,21 +66,37 @@ inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 
 
 const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
     PremultipliedEntry& e = premultiplied_[image.get()];
-    const bool stale = e.source.lock() != image || e.revision != revision || e.pixels.size() != image->pixels.size();
+    const bool stale = e.source.lock() != image || e.revision != revision ||
+                       (!e.sameAsSource && e.pixels.size() != image->pixels.size());
     if (stale) {
         e.source = image;
         e.revision = revision;
-        e.pixels.resize(image->pixels.size());
         const uint8_t* src = image->pixels.data();
-        uint8_t* dst = e.pixels.data();
-        for (size_t i = 0; i < image->pixels.size(); i += 4) {
-            const int a = src[i + 3];
-            dst[i + 3] = uint8_t(a);
-            for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
+        const size_t n = image->pixels.size();
+        // A picture whose texels are their own premultiplied form (an opaque background) is
+        // read where it is: a copy would only double its memory.
+        size_t first = 0;
+        for (; first < n; first += 4) {
+            const int a = src[first + 3];
+            if (a != 255 && (Div255(src[first] * a) != src[first] || Div255(src[first + 1] * a) != src[first + 1] ||
+                             Div255(src[first + 2] * a) != src[first + 2]))
+                break;
+        }
+        e.sameAsSource = first >= n;
+        if (e.sameAsSource) {
+            std::vector<uint8_t>().swap(e.pixels);
+        } else {
+            e.pixels.resize(n);
+            uint8_t* dst = e.pixels.data();
+            for (size_t i = 0; i < n; i += 4) {
+                const int a = src[i + 3];
+                dst[i + 3] = uint8_t(a);
+                for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
+            }
         }
     }
     e.usedInFrame = frame_;
-    return e.pixels.data();
+    return e.sameAsSource ? image->pixels.data() : e.pixels.data();
 }
 
 bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out) {
@@ -117,19 +133,46 @@ void SoftwareRenderer::Render(const DrawList& list) {
         target_.width = w;
         target_.height = h;
         target_.pixels.assign(size_t(w) * size_t(h) * 4, 0);
+        hasLast_ = false;
     }
-    // Premultiplied copies first, on this thread; the bands only read them.
-    std::vector<const uint8_t*> textures(list.commands.size(), nullptr);
+    // Only what changed since the last list is drawn again: every pixel depends on the commands
+    // that cover it alone, so redrawing a box from its clear colour up gives the same pixels as
+    // a whole frame would.
+    if (hasLast_) {
+        changed_ = ChangedPixels(last_, list);
+    } else {
+        changed_ = {PixelBox{0, 0, w, h}};
+    }
+    last_ = list;
+    last_.width = w;
+    last_.height = h;
+    hasLast_ = true;
+    if (changed_.empty()) return;
+
+    // Premultiplied copies first, on this thread; the bands only read them. Every picture of
+    // the list is kept warm, drawn again or not.
+    const size_t n = list.commands.size();
+    std::vector<const uint8_t*> textures(n, nullptr);
+    std::vector<PixelBox> covered(n);
     std::vector<DrawQuad> flattened;  // magnified parts of one colour, drawn as plain quads
-    std::vector<int> flatIndex(list.commands.size(), -1);
+    std::vector<int> flatIndex(n, -1);
+    std::vector<GradePlan> grades(n);
     flattened.reserve(16);
-    for (size_t i = 0; i < list.commands.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const DrawCommand& c = list.commands[i];
-        if (c.kind != DrawCommand::Kind::Quad || !c.quad.texture || c.quad.texture->Empty()) continue;
+        const PixelBox box = last_.Covered(c);
+        bool needed = false;
+        for (const PixelBox& d : changed_) needed = needed || box.Overlaps(d);
+        covered[i] = needed ? box : PixelBox{};
+        if (c.kind == DrawCommand::Kind::Grade) {
+            if (needed) grades[i] = PlanGrade(c.grade, w, h);
+            continue;
+        }
+        if (!c.quad.texture || c.quad.texture->Empty()) continue;
         const uint8_t* texels = Premultiplied(c.quad.texture, c.quad.textureRevision);
         textures[i] = texels;
         Color uniform;
-        if (UniformSource(c.quad, texels, uniform)) {
+        if (needed && UniformSource(c.quad, texels, uniform)) {
             DrawQuad q = c.quad;
             q.texture.reset();
             q.color = uniform;
@@ -140,46 +183,58 @@ void SoftwareRenderer::Render(const DrawList& list) {
     std::erase_if(premultiplied_,
                   [this](const auto& kv) { return kv.second.source.expired() || kv.second.usedInFrame + 60 < frame_; });
 
-    // Grades planned here once; the bands only read the plans.
-    std::vector<GradePlan> grades(list.commands.size());
-    for (size_t i = 0; i < list.commands.size(); ++i) {
-        if (list.commands[i].kind == DrawCommand::Kind::Grade) grades[i] = PlanGrade(list.commands[i].grade, w, h);
-    }
-
     const uint8_t clear[4] = {uint8_t(ToByte(list.clearColor.r)), uint8_t(ToByte(list.clearColor.g)),
                               uint8_t(ToByte(list.clearColor.b)), uint8_t(ToByte(list.clearColor.a))};
     auto band = [&](int rowBegin, int rowEnd) {
-        uint8_t* p = target_.pixels.data() + size_t(rowBegin) * size_t(w) * 4;
-        uint8_t* e = target_.pixels.data() + size_t(rowEnd) * size_t(w) * 4;
-        for (; p < e; p += 4) std::copy(clear, clear + 4, p);
-        for (size_t i = 0; i < list.commands.size(); ++i) {
-            const DrawCommand& cmd = list.commands[i];
-            if (cmd.kind == DrawCommand::Kind::Quad) {
-                if (flatIndex[i] >= 0)
-                    DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, rowBegin, rowEnd);
-                else
-                    DrawQuadInto(cmd.quad, textures[i], rowBegin, rowEnd);
-            } else {
-                GradeRows(target_, grades[i], rowBegin, rowEnd);
+        for (const PixelBox& d : changed_) {
+            const int r0 = std::max(rowBegin, d.y0), r1 = std::min(rowEnd, d.y1);
+            if (r0 >= r1) continue;
+            for (int y = r0; y < r1; ++y) {
+                uint8_t* p = target_.pixels.data() + (size_t(y) * size_t(w) + size_t(d.x0)) * 4;
+                uint8_t* e = p + size_t(d.x1 - d.x0) * 4;
+                for (; p < e; p += 4) std::copy(clear, clear + 4, p);
+            }
+            const PixelBox rows{d.x0, r0, d.x1, r1};
+            for (size_t i = 0; i < n; ++i) {
+                if (!covered[i].Overlaps(rows)) continue;
+                const DrawCommand& cmd = list.commands[i];
+                if (cmd.kind == DrawCommand::Kind::Quad) {
+                    if (flatIndex[i] >= 0)
+                        DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, r0, r1, d.x0, d.x1);
+                    else
+                        DrawQuadInto(cmd.quad, textures[i], r0, r1, d.x0, d.x1);
+                } else {
+                    GradeRows(target_, grades[i], r0, r1, d.x0, d.x1);
+                }
             }
         }
     };
     // Rows are independent: bands of the picture go to worker threads. Every pixel is still
-    // drawn by one thread in command order, so the result does not depend on the split.
+    // drawn by one thread in command order, so the result does not depend on the split. A
+    // small change is drawn on this thread alone: starting threads would cost more.
+    int64_t area = 0;
+    int top = h, bottom = 0;
+    for (const PixelBox& d : changed_) {
+        area += d.Area();
+        top = std::min(top, d.y0);
+        bottom = std::max(bottom, d.y1);
+    }
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
-    const int bands = std::min(threads, std::max(1, h / 64));
+    const int rows = bottom - top;
+    const int bands = area < kOneThreadPixels ? 1 : std::min(threads, std::max(1, rows / 64));
     if (bands <= 1) {
-        band(0, h);
+        band(top, bottom);
         return;
     }
     std::vector<std::thread> workers;
     workers.reserve(size_t(bands - 1));
-    for (int b = 1; b < bands; ++b) workers.emplace_back(band, h * b / bands, h * (b + 1) / bands);
-    band(0, h / bands);
+    for (int b = 1; b < bands; ++b) workers.emplace_back(band, top + rows * b / bands, top + rows * (b + 1) / bands);
+    band(top, top + rows / bands);
     for (auto& t : workers) t.join();
 }
 
-void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, int rowBegin, int rowEnd) {
+void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, int rowBegin, int rowEnd, int colBegin,
+                                    int colEnd) {
     const int W = target_.width, H = target_.height;
     const AffineTransform& m = q.toScreen;
     const AffineTransform inv = m.Inverse();
@@ -200,10 +255,13 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
         minY = std::max(minY, q.clip.y);
         maxY = std::min(maxY, q.clip.YMax());
     }
+    // The quad's columns on the whole target; a part of it (a changed box) draws the same
+    // pixels as the whole would, so every coordinate is reckoned from the whole's first column.
     const int x0 = std::max(0, int(std::ceil(minX - 0.5f))), x1 = std::min(W, int(std::ceil(maxX - 0.5f)));
+    const int cx0 = std::max(x0, colBegin), cx1 = std::min(x1, colEnd);
     const int y0 = std::max(rowBegin, int(std::ceil(minY - 0.5f))),
               y1 = std::min({H, rowEnd, int(std::ceil(maxY - 0.5f))});
-    if (x0 >= x1 || y0 >= y1) return;
+    if (cx0 >= cx1 || y0 >= y1) return;
 
     // Tint as 0..256 factors; its colour is premultiplied by its alpha.
     const int ta = ToByte(q.color.a);
@@ -228,19 +286,22 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
         AxisSpan(inv.a, u0, lo, hi);
         AxisSpan(inv.b, v0, lo, hi);
         if (lo >= hi) continue;
-        const int xs = std::max(x0, int(std::ceil(lo - 0.5f)));
-        const int xe = std::min(x1, int(std::ceil(hi - 0.5f)));
+        const int first = std::max(x0, int(std::ceil(lo - 0.5f)));
+        const int xs = std::max(first, cx0);
+        const int xe = std::min({x1, cx1, int(std::ceil(hi - 0.5f))});
         uint8_t* row = target_.pixels.data() + size_t(y) * size_t(W) * 4;
         if (!tex) {
             for (int x = xs; x < xe; ++x) Blend(row + size_t(x) * 4, tr, tg, tb, ta, q.blend);
             continue;
         }
-        // Texture coordinates step by a constant per pixel along the row.
+        // Texture coordinates step by a constant per pixel along the row, from the row's first
+        // covered pixel (products, not running sums, so any part of the row gets the same ones).
         const float su = q.source.width, sv = q.source.height;
-        float fx = q.source.x + (inv.a * (float(xs) + 0.5f) + u0) * su;
-        float fy = q.source.y + (inv.b * (float(xs) + 0.5f) + v0) * sv;
+        const float fx0 = q.source.x + (inv.a * (float(first) + 0.5f) + u0) * su;
+        const float fy0 = q.source.y + (inv.b * (float(first) + 0.5f) + v0) * sv;
         const float dfx = inv.a * su, dfy = inv.b * sv;
-        for (int x = xs; x < xe; ++x, fx += dfx, fy += dfy) {
+        for (int x = xs; x < xe; ++x) {
+            const float fx = fx0 + dfx * float(x - first), fy = fy0 + dfy * float(x - first);
             Texel t;
             if (exact) {
                 t = Fetch(texBase, stride, std::clamp(int(fx), sx0, sx1 - 1), std::clamp(int(fy), sy0, sy1 - 1));
@@ -314,14 +375,16 @@ void SoftwareRenderer::ApplyGrade(Image& image, const DrawGrade& grade) {
     for (auto& t : workers) t.join();
 }
 
-void SoftwareRenderer::GradeRows(Image& image, const GradePlan& plan, int rowBegin, int rowEnd) {
+void SoftwareRenderer::GradeRows(Image& image, const GradePlan& plan, int rowBegin, int rowEnd, int colBegin,
+                                 int colEnd) {
     const float w = plan.weight;
     if (w <= 0.0f || image.Empty()) return;
     const auto& m = plan.transform.m;
     const float vignette = plan.vignette;
     constexpr float kToUnit = 1.0f / 255.0f;
     const float kSqrtHalf = std::sqrt(0.5f);
-    const int x0 = std::min(plan.x0, image.width), x1 = std::min(plan.x1, image.width);
+    const int x0 = std::max(colBegin, std::min(plan.x0, image.width));
+    const int x1 = std::min({plan.x1, image.width, colEnd});
     for (int y = std::max(plan.y0, rowBegin); y < std::min({image.height, plan.y1, rowEnd}); ++y) {
         uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width) * 4;
         const float dy = ((float(y - plan.y0) + 0.5f) * plan.invH - 0.5f) * 2.0f, dy2 = dy * dy;

@@ -113,6 +113,8 @@ void TextInputField::Tick(const FrameTime& time) {
     if (!focused_) return;
     blink_ += time.unscaledDeltaTime;
     caret_->SetVisible(std::fmod(blink_, 1.0f) < 0.5f);
+    // The caret's next blink.
+    RequestFrameAt(time.unscaledTime + (0.5 - std::fmod(blink_, 0.5)));
 }
 
 void TextInputField::RebuildLayout() {
