@@ -270,13 +270,19 @@ void MenuScene::BuildTopBar(Canvas& root) {
     timer.SetPivot({1.0f, 1.0f});
     AddText(timer, "timerTicket", 38.0f, {0.0f, 0.0f}, {240.0f, 60.0f}, kGold);
     timer.SetVisible(false);
-    auto& name = AddText(bar, "AccountName", 40.0f, {}, {520.0f, 60.0f}, kGold);
+    // The name and id leave room for the settings button beside them: inside the strip, since
+    // below it the tabs' own top rows (the profile card, a page's "Back") would lie under it.
+    auto& name = AddText(bar, "AccountName", 40.0f, {}, {300.0f, 60.0f}, kGold);
     name.SetRichText(false);
+    name.SetWrap(false);
+    name.SetAutoSize(20.0f);
     corner(name, {0.0f, 1.0f}, {0.0f, 1.0f}, {40.0f, -22.0f}, HorizontalAlignment::Left);
-    corner(AddText(bar, "AccountID", 32.0f, {}, {520.0f, 50.0f}, kDimText), {0.0f, 1.0f}, {0.0f, 1.0f}, {40.0f, -82.0f},
-           HorizontalAlignment::Left);
-    Button& settings = AddButton(bar, *captions, "settingsButton", "Настройки", {0.0f, 1.0f}, {30.0f, -170.0f},
-                                 {260.0f, 80.0f}, nullptr, kQuietButton, kText);
+    auto& id = AddText(bar, "AccountID", 32.0f, {}, {300.0f, 50.0f}, kDimText);
+    id.SetWrap(false);
+    id.SetAutoSize(16.0f);
+    corner(id, {0.0f, 1.0f}, {0.0f, 1.0f}, {40.0f, -82.0f}, HorizontalAlignment::Left);
+    Button& settings = AddButton(bar, *captions, "settingsButton", "Настройки", {0.0f, 1.0f}, {360.0f, -35.0f},
+                                 {230.0f, 80.0f}, nullptr, kQuietButton, kText);
     settings.SetPivot({0.0f, 1.0f});
     settings.SetVisible(false);
 }
