@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "account/special_achievements.h"
+#include "account/counted_achievements.h"
 #include "platform/result.h"
 #include "state/promo_records.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account/profile_rules.h"
-#include "account/special_achievements.h"
+#include "account/counted_achievements.h"
 #include "account/user_data_manager.h"
 
 namespace lumen {

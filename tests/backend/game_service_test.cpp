@@ -205,7 +205,7 @@ TEST_F(GameServiceTest, SlotsPassesAndProfileElementsAreSoldOnlyAtTheirPrices) {
         {0, -50, {}, {}, "", "icon_cat"},
         {0, -50, {}, {}, "already owned", "icon_cat"},  // bought twice quickly: charged once
         {0, -99, {}, {}, "wrong price", "border_gold"},
-        {0, -1, {}, {}, "wrong price", "border_gold"},   // the later entry of a repeated path
+        {0, -1, {}, {}, "wrong price", "border_gold"},  // the later entry of a repeated path
         {0, 100, {}, {}, "a cosmetic is bought, not earned", "border_gold"},
         {0, 0, {}, {}, "wrong price", "border_gold"},
         {-1, -100, {}, {}, "wrong price", "border_gold"},

@@ -152,7 +152,8 @@ protected:
         ASSERT_TRUE(backend->Running()) << backend->ErrorOutput();
         fs::copy(fs::path(LUMEN_TEST_DATA_DIR) / "startup_content", backend->ContentDir(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        LinkManager::possibleServerLinks = {backend->BaseUrl(), "http://127.0.0.1:" + std::to_string(FreeLoopbackPort())};
+        LinkManager::possibleServerLinks = {backend->BaseUrl(),
+                                            "http://127.0.0.1:" + std::to_string(FreeLoopbackPort())};
     }
 
     // The settings and credential stores of the data folder, read afresh as a new start of

@@ -1,4 +1,4 @@
-#include "account/special_achievements.h"
+#include "account/counted_achievements.h"
 
 #include <memory>
 
