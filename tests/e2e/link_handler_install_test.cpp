@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,24 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 extern char** environ;
 
 namespace lumen {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    TempFolder() {
-        char name[] = "/tmp/lumen-test-handler-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 struct Ran {
     int status = -1;
@@ -158,13 +147,6 @@ std::optional<std::vector<std::string>> ExecArguments(const std::string& value, 
     return args;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string ExecValue(const std::string& desktopFile) {
     std::istringstream lines(desktopFile);
     std::string line;
@@ -175,23 +157,22 @@ std::string ExecValue(const std::string& desktopFile) {
 }
 
 TEST(LinkHandlerInstall, PathsWithSpacesQuotesDollarsAndPercentsReachTheProgramUnchanged) {
-    TempFolder dir;
+    testing::TempFolder dir;
     // Every character the quoting must take care of, in the program's folder and the data folder.
-    const fs::path programFolder = dir.path / "my games $HOME 100% \"best\" back\\slash `id`";
-    fs::create_directories(programFolder);
+    const fs::path programFolder = dir.path() / "my games $HOME 100% \"best\" back\\slash `id`";
     const fs::path program = programFolder / "lumen";
-    std::ofstream(program) << "#!/bin/sh\n";
+    testing::WriteFile(program, "#!/bin/sh\n");
     fs::permissions(program, fs::perms::owner_all);
-    const std::string dataFolder = (dir.path / "data $USER %f 'q'").string();
+    const std::string dataFolder = (dir.path() / "data $USER %f 'q'").string();
     const std::string link = "lumen://server?link=https%3A%2F%2Fglobal.example";
 
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + (dir.path / "share").string(),
-                                          "XDG_CONFIG_HOME=" + (dir.path / "config").string()};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + (dir.path() / "share").string(),
+                                          "XDG_CONFIG_HOME=" + (dir.path() / "config").string()};
     const std::string script = std::string(LUMEN_SOURCE_DIR) + "/scripts/install-link-handler.sh";
     Ran installed = Spawn({"/bin/sh", script, program.string(), "--data-dir", dataFolder}, env);
     ASSERT_EQ(installed.status, 0) << installed.out;
 
-    const std::string desktop = ReadFile(dir.path / "share/applications/lumen-links.desktop");
+    const std::string desktop = testing::ReadFile(dir.path() / "share/applications/lumen-links.desktop");
     EXPECT_NE(desktop.find("MimeType=x-scheme-handler/lumen;"), std::string::npos) << desktop;
     const std::string raw = ExecValue(desktop);
     ASSERT_FALSE(raw.empty()) << desktop;
@@ -213,12 +194,11 @@ TEST(LinkHandlerInstall, PathsWithSpacesQuotesDollarsAndPercentsReachTheProgramU
     EXPECT_EQ(printed.out, expectedLines);
 
     // A line break cannot be written into the file: refused, nothing replaced.
-    const fs::path broken = dir.path / "two\nlines";
-    fs::create_directories(broken);
-    std::ofstream(broken / "lumen") << "#!/bin/sh\n";
+    const fs::path broken = dir.path() / "two\nlines";
+    testing::WriteFile(broken / "lumen", "#!/bin/sh\n");
     fs::permissions(broken / "lumen", fs::perms::owner_all);
     EXPECT_NE(Spawn({"/bin/sh", script, (broken / "lumen").string()}, env).status, 0);
-    EXPECT_EQ(ReadFile(dir.path / "share/applications/lumen-links.desktop"), desktop);
+    EXPECT_EQ(testing::ReadFile(dir.path() / "share/applications/lumen-links.desktop"), desktop);
 }
 
 }  // namespace
