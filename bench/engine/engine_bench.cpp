@@ -127,6 +127,7 @@ void StoryFrameWhole(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.Target().pixels.data());
     }
     state.counters["quads"] = double(list.QuadCount());
+    state.counters["composedMB"] = double(renderer.ComposedBytes()) / 1e6;
 }
 BENCHMARK(StoryFrameWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
