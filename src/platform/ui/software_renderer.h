@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/composed_layers.h"
 #include "platform/ui/renderer.h"
 
 namespace lumen {
@@ -24,6 +25,12 @@ public:
     /// The next Render draws the whole target.
     void Invalidate() { hasLast_ = false; }
 
+    /// Layered pictures kept composed (a character's layers, a stretched background): how many
+    /// rows were composed so far, how many runs and bytes are kept now.
+    uint64_t ComposedRows() const { return composed_.ComposedRows(); }
+    size_t ComposedRuns() const { return composed_.RunCount(); }
+    size_t ComposedBytes() const { return composed_.Bytes(); }
+
     /// Grades a picture in place (also used by the SDL back end for its post-processing).
     static void ApplyGrade(Image& image, const DrawGrade& grade);
 
@@ -31,6 +38,10 @@ private:
     static constexpr int kMaxThreads = 8;
     /// Changes smaller than this many pixels are drawn without worker threads.
     static constexpr int64_t kOneThreadPixels = 64 * 1024;
+    /// Layers at one place covering at least this many pixels are kept composed; a lone
+    /// filtered picture from this many.
+    static constexpr int64_t kRunPixels = 16 * 1024;
+    static constexpr int64_t kLonePixels = 16 * 1024;
     struct PremultipliedEntry {
         std::weak_ptr<const Image> source;
         uint64_t revision = 0;
@@ -65,6 +76,7 @@ private:
     std::vector<PixelBox> changed_;
     uint64_t frame_ = 0;
     std::unordered_map<const Image*, PremultipliedEntry> premultiplied_;
+    ComposedLayers composed_;
 };
 
 }  // namespace lumen
