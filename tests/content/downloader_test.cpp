@@ -51,10 +51,11 @@ TEST_F(DownloaderTest, NeverMoreThanEightInFlightAcrossServices) {
             if (r.Ok && r.Data && test::AsString(*r.Data) == "body" + std::to_string(i)) ++ok;
         });
     }
-    ASSERT_TRUE(test::PumpUntil(queue, [&] { return done == 40; }));
+    // A worker lets go of its download just after posting the result, so the count may reach
+    // zero a moment after the last result ran.
+    ASSERT_TRUE(test::PumpUntil(queue, [&] { return done == 40 && AssetDownloaderService::InFlight() == 0; }));
     EXPECT_EQ(ok, 40);
     EXPECT_EQ(server.MaxInFlight(), 8);
-    EXPECT_EQ(AssetDownloaderService::InFlight(), 0);
 }
 
 // A caller that waits while downloads are on their way (a test pacing its clock, a loading
