@@ -205,6 +205,7 @@ public:
     }
 
     int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::string Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return text ? std::string(text, size_t(sqlite3_column_bytes(statement_, column))) : std::string();
@@ -262,6 +263,31 @@ public:
         return q.Step();
     }
 
+    SignInCheck CheckSignIn(int64_t uid, std::string_view digest, std::string_view accountKey,
+                            std::string_view addressKey, int64_t now) override {
+        // The states as rows with a key, then the credential as the row without one, unless a
+        // key blocks.
+        auto q = Make(
+            "SELECT key, failures, last_failure_at, blocked_until, NULL FROM login_throttles WHERE key IN (?3, ?4) "
+            "UNION ALL SELECT NULL, NULL, NULL, NULL, EXISTS(SELECT 1 FROM credentials WHERE uid = ?1 AND digest = ?2) "
+            "WHERE NOT EXISTS(SELECT 1 FROM login_throttles WHERE key IN (?3, ?4) AND blocked_until > ?5)");
+        q.Bind(uid).Bind(digest).Bind(accountKey).Bind(addressKey).Bind(now);
+        SignInCheck check;
+        bool credential = false;
+        while (q.Step()) {
+            if (q.IsNull(0)) {
+                credential = q.Int(4) != 0;
+                continue;
+            }
+            LoginThrottle state{ClampToInt32(q.Int(1)), q.Int(2), q.Int(3)};
+            (q.Text(0) == accountKey ? check.account : check.address) = state;
+        }
+        check.blocked =
+            (check.account && check.account->BlocksAt(now)) || (check.address && check.address->BlocksAt(now));
+        check.credentialMatches = !check.blocked && credential;
+        return check;
+    }
+
     std::optional<AccountServerData> LoadServerData(int64_t uid) override {
         AccountServerData data;
         {
@@ -303,6 +329,12 @@ public:
         auto q = Make("INSERT INTO ledger(uid, reason, reference, coins, tickets) VALUES(?, ?, ?, ?, ?)");
         q.Bind(uid).Bind(change.reason).Bind(change.reference).Bind(change.coins).Bind(change.tickets);
         q.Run();
+        return true;
+    }
+
+    bool ApplyOperation(int64_t uid, const BalanceChange& change, std::string_view answer) override {
+        if (!ApplyBalanceChange(uid, change)) return false;
+        RecordOperation(uid, change.reference, answer);
         return true;
     }
 
