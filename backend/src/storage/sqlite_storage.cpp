@@ -145,6 +145,15 @@ public:
 
     void ExecQuietly(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
+    /// Exec of a statement that runs again and again (the group commit's BEGIN, SAVEPOINT,
+    /// RELEASE, COMMIT): prepared once rather than parsed at every use.
+    void Run(const char* sql) {
+        sqlite3_stmt* statement = Prepare(sql);
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw StorageError(std::string("storage: ") + sqlite3_errmsg(db_));
+    }
+
     sqlite3_stmt* Prepare(const std::string& sql) {
         auto it = statements_.find(sql);
         if (it != statements_.end()) return it->second;
@@ -189,7 +198,8 @@ public:
         return *this;
     }
     Query& Bind(std::string_view value) {
-        Check(sqlite3_bind_text(statement_, ++index_, value.data(), int(value.size()), SQLITE_TRANSIENT));
+        // Not copied: the values outlive the query, which clears its bindings when it goes.
+        Check(sqlite3_bind_text(statement_, ++index_, value.data(), int(value.size()), SQLITE_STATIC));
         return *this;
     }
 
@@ -678,18 +688,18 @@ void SqliteStorage::RunBatch(const std::vector<PendingWrite*>& batch) {
         }
     };
     try {
-        c.Exec("BEGIN IMMEDIATE");
+        c.Run("BEGIN IMMEDIATE");
     } catch (...) {
         failAll(std::current_exception());
         return;
     }
     for (PendingWrite* write : batch) {
         try {
-            c.Exec("SAVEPOINT write");
+            c.Run("SAVEPOINT write");
             Session session(c);
             bool commit = (*write->work)(session);
-            if (!commit) c.Exec("ROLLBACK TO write");
-            c.Exec("RELEASE write");
+            if (!commit) c.Run("ROLLBACK TO write");
+            c.Run("RELEASE write");
         } catch (...) {
             write->error = std::current_exception();
             if (sqlite3_get_autocommit(c.Handle())) {
@@ -703,7 +713,7 @@ void SqliteStorage::RunBatch(const std::vector<PendingWrite*>& batch) {
         }
     }
     try {
-        c.Exec("COMMIT");
+        c.Run("COMMIT");
     } catch (...) {
         c.ExecQuietly("ROLLBACK");
         failAll(std::current_exception());
