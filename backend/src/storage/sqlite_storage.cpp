@@ -215,7 +215,6 @@ public:
     }
 
     int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-    bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::string Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return text ? std::string(text, size_t(sqlite3_column_bytes(statement_, column))) : std::string();
@@ -275,26 +274,13 @@ public:
 
     SignInCheck CheckSignIn(int64_t uid, std::string_view digest, std::string_view accountKey,
                             std::string_view addressKey, int64_t now) override {
-        // The states as rows with a key, then the credential as the row without one, unless a
-        // key blocks.
-        auto q = Make(
-            "SELECT key, failures, last_failure_at, blocked_until, NULL FROM login_throttles WHERE key IN (?3, ?4) "
-            "UNION ALL SELECT NULL, NULL, NULL, NULL, EXISTS(SELECT 1 FROM credentials WHERE uid = ?1 AND digest = ?2) "
-            "WHERE NOT EXISTS(SELECT 1 FROM login_throttles WHERE key IN (?3, ?4) AND blocked_until > ?5)");
-        q.Bind(uid).Bind(digest).Bind(accountKey).Bind(addressKey).Bind(now);
+        // In process, three plain look-ups cost less than one statement that does all three.
         SignInCheck check;
-        bool credential = false;
-        while (q.Step()) {
-            if (q.IsNull(0)) {
-                credential = q.Int(4) != 0;
-                continue;
-            }
-            LoginThrottle state{ClampToInt32(q.Int(1)), q.Int(2), q.Int(3)};
-            (q.Text(0) == accountKey ? check.account : check.address) = state;
-        }
+        check.account = LoadLoginThrottle(accountKey, ThrottleRead::Check);
+        if (!addressKey.empty()) check.address = LoadLoginThrottle(addressKey, ThrottleRead::Check);
         check.blocked =
             (check.account && check.account->BlocksAt(now)) || (check.address && check.address->BlocksAt(now));
-        check.credentialMatches = !check.blocked && credential;
+        check.credentialMatches = !check.blocked && HasCredential(uid, digest);
         return check;
     }
 
