@@ -8,8 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -209,6 +213,48 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// CPU time of this process so far, all threads.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+/// CPU time of a process and its children as they run now (user and system), from /proc: the
+/// database server's main process and the processes that serve its connections.
+double ProcessTreeCpuSeconds(pid_t root) {
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The command name may hold spaces: the fields that follow start after its ')'.
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        fields >> state >> ppid;
+        if (std::stol(name) != root && ppid != root) continue;
+        std::string skip;
+        for (int i = 0; i < 9; ++i) fields >> skip;  // pgrp ... cmajflt
+        double utime = 0, stime = 0;
+        fields >> utime >> stime;
+        total += (utime + stime) / ticks;
+    }
+    return total;
+}
+
 void RaiseDescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -220,7 +266,12 @@ void RaiseDescriptorLimit() {
 /// Clients at once, each on its own keep-alive connection and account, each sending earns
 /// one after another; the latency of every earn. The clients are spread over the servers. The
 /// first round only warms up (the servers open their database connections then).
-void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<LoopbackServer*>& servers) {
+///
+/// Besides the latencies it reports the CPU time per earn of the measured rounds: the server
+/// (this process less the client threads), the clients, and the database server when
+/// `databaseCpu` gives its CPU time so far.
+void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<LoopbackServer*>& servers,
+                        const std::function<double()>& databaseCpu = nullptr) {
     constexpr int kEarnsPerClient = 50;
     std::vector<int64_t> uids;
     for (int i = 0; i < clients; ++i) uids.push_back(servers[0]->f.Register());
@@ -228,11 +279,15 @@ void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<
     std::mutex latenciesMutex;
     std::atomic<int> failures{0};
     bool warmUp = true;
+    double processCpu = 0, clientCpu = 0, dbCpu = 0;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         std::atomic<int> ready{0};
+        const double processBefore = ProcessCpuSeconds();
+        const double dbBefore = databaseCpu ? databaseCpu() : 0;
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
+                const double threadStart = ThreadCpuSeconds();
                 httplib::Client client("127.0.0.1", servers[size_t(c) % servers.size()]->port);
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
@@ -250,13 +305,26 @@ void MeasureEarnLatency(benchmark::State& state, int clients, const std::vector<
                         ++failures;
                 }
                 std::lock_guard lock(latenciesMutex);
-                if (!warmUp) latencies.insert(latencies.end(), own.begin(), own.end());
+                if (!warmUp) {
+                    latencies.insert(latencies.end(), own.begin(), own.end());
+                    clientCpu += ThreadCpuSeconds() - threadStart;
+                }
             });
         }
         for (auto& thread : threads) thread.join();
+        if (!warmUp) {
+            processCpu += ProcessCpuSeconds() - processBefore;
+            if (databaseCpu) dbCpu += databaseCpu() - dbBefore;
+        }
         warmUp = false;
     }
     if (failures > 0) state.SkipWithError("earns failed");
+    const double earns = double(latencies.size());
+    if (earns > 0) {
+        state.counters["server_cpu_us"] = (processCpu - clientCpu) / earns * 1e6;
+        state.counters["client_cpu_us"] = clientCpu / earns * 1e6;
+        if (databaseCpu) state.counters["db_cpu_us"] = dbCpu / earns * 1e6;
+    }
     ReportLatencies(state, std::move(latencies));
 }
 
@@ -286,7 +354,8 @@ void BM_EarnLatencyConcurrentClientsPostgres(benchmark::State& state) {
         servers.push_back(std::make_unique<LoopbackServer>(std::move(storage)));
         spread.push_back(servers.back().get());
     }
-    MeasureEarnLatency(state, int(state.range(0)), spread);
+    MeasureEarnLatency(state, int(state.range(0)), spread,
+                       [pid = postgres.Pid()] { return ProcessTreeCpuSeconds(pid); });
     uint64_t retries = 0;
     for (PostgresStorage* storage : storages) retries += storage->Retries();
     state.counters["retries"] = double(retries);

@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 namespace lumen {
@@ -28,17 +29,49 @@ void FillSecure(uint8_t* out, size_t count) {
     }
 }
 
+/// One HMAC-SHA256 context per thread, its algorithm looked up once: the one-shot HMAC()
+/// looks the algorithm up by name on every call, which costs more than the hashing of the
+/// short texts the game signs, and takes a lock every thread shares.
+class HmacContext {
+public:
+    HmacContext() {
+        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        if (!mac) return;
+        ctx_ = EVP_MAC_CTX_new(mac);  // holds its own reference to the algorithm
+        EVP_MAC_free(mac);
+        char digest[] = "SHA256";
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                               OSSL_PARAM_construct_end()};
+        if (ctx_ && EVP_MAC_CTX_set_params(ctx_, params) != 1) {
+            EVP_MAC_CTX_free(ctx_);
+            ctx_ = nullptr;
+        }
+    }
+    ~HmacContext() { EVP_MAC_CTX_free(ctx_); }
+    HmacContext(const HmacContext&) = delete;
+    HmacContext& operator=(const HmacContext&) = delete;
+
+    /// A key pointer is always given (a null one would mean "the previous key").
+    bool Compute(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length, Crypto::Digest& out) {
+        size_t written = 0;
+        return ctx_ && EVP_MAC_init(ctx_, key, keyLength, nullptr) == 1 && EVP_MAC_update(ctx_, data, length) == 1 &&
+               EVP_MAC_final(ctx_, out.data(), &written, out.size()) == 1 && written == out.size();
+    }
+
+private:
+    EVP_MAC_CTX* ctx_ = nullptr;
+};
+
 }  // namespace
 
 Crypto::Digest Crypto::HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
     Digest digest{};
-    unsigned int length = 0;
-    // HMAC() with a null key pointer fails even for an empty key; give it a valid address.
+    // A null key pointer would reuse the previous key, even for an empty key: give it a valid address.
     static const uint8_t kEmpty = 0;
     const uint8_t* keyData = key.empty() ? &kEmpty : key.data();
     const uint8_t* msgData = data.empty() ? &kEmpty : data.data();
-    if (!HMAC(EVP_sha256(), keyData, int(key.size()), msgData, data.size(), digest.data(), &length) ||
-        length != digest.size()) {
+    thread_local HmacContext context;
+    if (!context.Compute(keyData, key.size(), msgData, data.size(), digest)) {
         throw std::runtime_error("crypto: HMAC-SHA256 failed");
     }
     return digest;

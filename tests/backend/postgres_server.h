@@ -25,6 +25,8 @@ public:
     PostgresServer& operator=(const PostgresServer&) = delete;
 
     bool Running() const { return pid_ > 0; }
+    /// The server's main process; its children serve the connections.
+    pid_t Pid() const { return pid_; }
     /// Why the server did not start (empty while it runs).
     const std::string& Error() const { return error_; }
 

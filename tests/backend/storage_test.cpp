@@ -247,6 +247,80 @@ TEST_P(StorageTest, NoncesThrottlesEventsAndMetaKeepTheirState) {
     });
 }
 
+TEST_P(StorageTest, SignInReadsBothKeysAndLooksAtTheCredentialOnlyWhenNeitherBlocks) {
+    int64_t uid = MakeAccount();
+    int64_t locked = MakeAccount();
+    const std::string key = "uid:" + std::to_string(uid);
+    const std::string lockedKey = "uid:" + std::to_string(locked);
+    Write([&](StorageSession& s) {
+        s.AddCredential(uid, "right");
+        s.AddCredential(locked, "right");
+        s.StoreLoginThrottle(key, {2, 900, 0});
+        s.StoreLoginThrottle(lockedKey, {10, 900, 5000});
+        s.StoreLoginThrottle("address:10.0.0.1", {30, 900, 2000});
+        s.StoreLoginThrottle("address:10.0.0.2", {5, 900, 1000});
+    });
+    struct Case {
+        const char* what;
+        int64_t uid;
+        std::string digest, accountKey, addressKey;
+        int64_t now;
+        bool blocked, matches;
+        int accountFailures, addressFailures;  // -1: no state
+    };
+    const Case cases[] = {
+        {"right credential, no address", uid, "right", key, "", 1500, false, true, 2, -1},
+        {"wrong credential", uid, "wrong", key, "", 1500, false, false, 2, -1},
+        {"address blocks", uid, "right", key, "address:10.0.0.1", 1500, true, false, 2, 30},
+        {"address block over", uid, "right", key, "address:10.0.0.1", 2000, false, true, 2, 30},
+        {"address with failures", uid, "right", key, "address:10.0.0.2", 1500, false, true, 2, 5},
+        {"unknown address", uid, "right", key, "address:10.0.0.3", 1500, false, true, 2, -1},
+        {"account blocks", locked, "right", lockedKey, "address:10.0.0.3", 1500, true, false, 10, -1},
+        {"no such account", locked + 100, "right", "uid:" + std::to_string(locked + 100), "", 1500, false, false, -1,
+         -1},
+    };
+    for (TransactionMode mode : {TransactionMode::Read, TransactionMode::Write}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == TransactionMode::Read ? " (read)" : " (write)"));
+            storage->Transact(mode, [&](StorageSession& s) {
+                SignInCheck check = s.CheckSignIn(c.uid, c.digest, c.accountKey, c.addressKey, c.now);
+                EXPECT_EQ(check.blocked, c.blocked);
+                EXPECT_EQ(check.credentialMatches, c.matches);
+                EXPECT_EQ(check.account ? check.account->failures : -1, c.accountFailures);
+                EXPECT_EQ(check.address ? check.address->failures : -1, c.addressFailures);
+                if (check.account) {
+                    EXPECT_EQ(check.account->lastFailureAt, 900);
+                }
+                return false;
+            });
+        }
+    }
+}
+
+TEST_P(StorageTest, AnOperationIsRecordedWithItsBalanceChangeOnly) {
+    int64_t uid = MakeAccount(5);
+    Write([&](StorageSession& s) {
+        EXPECT_TRUE(s.ApplyOperation(uid, {3, 1, "earn", "op-a"}, "ok"));
+        EXPECT_FALSE(s.ApplyOperation(uid, {-100, 0, "earn", "op-b"}, "ok"));  // refused: nothing recorded
+        EXPECT_FALSE(s.ApplyOperation(uid + 100, {1, 0, "earn", "op-c"}, "ok"));
+    });
+    Read([&](StorageSession& s) {
+        auto op = s.FindOperation("op-a");
+        ASSERT_TRUE(op.has_value());
+        EXPECT_EQ(op->uid, uid);
+        EXPECT_EQ(op->answer, "ok");
+        EXPECT_FALSE(s.FindOperation("op-b").has_value());
+        EXPECT_FALSE(s.FindOperation("op-c").has_value());
+    });
+    // The same id again is refused, and its balance change goes with the transaction.
+    EXPECT_THROW(Write([&](StorageSession& s) { s.ApplyOperation(uid, {3, 0, "earn", "op-a"}, "ok"); }), StorageError);
+    EXPECT_EQ(Data(uid).moneyOnAccount, 8);
+    Write([&](StorageSession& s) { EXPECT_TRUE(s.ApplyOperation(uid, {-8, -1, "earn", "op-b"}, "ok")); });
+    AccountServerData data = Data(uid);
+    EXPECT_EQ(data.moneyOnAccount, 0);
+    EXPECT_EQ(data.ticketsOnAccount, 0);
+}
+
 TEST_P(StorageTest, RolledBackWorkIsGoneAndBalancesStayInRange) {
     int64_t uid = MakeAccount();
     Write([&](StorageSession& s) { s.ApplyBalanceChange(uid, {5, 1, "test", ""}); });
@@ -295,15 +369,19 @@ TEST_P(StorageTest, WritersWaitForEachOtherAndLoseNothing) {
 TEST_P(StorageTest, ConcurrentDecisionsOnOneAccountComeOutAsIfTakenInTurn) {
     // Each pass is bought once, however many writers try at the same moment; a purchase that
     // looked before another's committed must not charge again.
+    // Half the writers sign in first, as a request does: the sign-in takes the account's lock.
     int64_t uid = MakeAccount(1000);
+    Write([&](StorageSession& s) { s.AddCredential(uid, "d"); });
+    const std::string key = "uid:" + std::to_string(uid);
     constexpr int kPasses = 30;
     std::atomic<int> bought{0};
-    OnTwoOpeners(4, [&](Storage& on, int) {
+    OnTwoOpeners(4, [&](Storage& on, int thread) {
         for (int pass = 0; pass < kPasses; ++pass) {
             std::string name = "PASS-" + std::to_string(pass);
             bool buys = false;
             on.Transact(TransactionMode::Write, [&](StorageSession& s) {
                 buys = false;
+                if (thread % 4 < 2 && !s.CheckSignIn(uid, "d", key, "", 0).credentialMatches) return false;
                 if (s.HasItem(uid, ItemList::PassKeywords, name)) return false;
                 if (!s.ApplyBalanceChange(uid, {-10, 0, "earn", name})) return false;
                 s.AddItem(uid, ItemList::PassKeywords, name);
@@ -339,7 +417,8 @@ TEST_P(StorageTest, ConcurrentFailedLoginsOnOneKeyAreAllCounted) {
 }
 
 TEST_P(StorageTest, AnOperationIdIsAppliedOnceWhoeverRacesForIt) {
-    // Every writer tries every op id on an account of its own, looking it up first as an earn does.
+    // Every writer tries every op id on an account of its own, looking it up first as an earn
+    // does; half record it with the balance change in one step, as an earn does.
     constexpr int kThreads = 4;
     constexpr int kOps = 40;
     std::vector<int64_t> uids;
@@ -353,8 +432,12 @@ TEST_P(StorageTest, AnOperationIdIsAppliedOnceWhoeverRacesForIt) {
             on.Transact(TransactionMode::Write, [&](StorageSession& s) {
                 applies = false;
                 if (s.FindOperation(id)) return false;
-                if (!s.ApplyBalanceChange(uid, {1, 0, "earn", id})) return false;
-                s.RecordOperation(uid, id, "ok");
+                if (thread % 4 < 2) {
+                    if (!s.ApplyOperation(uid, {1, 0, "earn", id}, "ok")) return false;
+                } else {
+                    if (!s.ApplyBalanceChange(uid, {1, 0, "earn", id})) return false;
+                    s.RecordOperation(uid, id, "ok");
+                }
                 applies = true;
                 return true;
             });

@@ -43,7 +43,9 @@ TEST(Crypto, HmacBase64IsTheStandardPaddedFormOf32Bytes) {
     std::string sig = Crypto::HmacSha256Base64("abcd", "ticket=-1&gold=0&op_id=x");
     EXPECT_EQ(sig, "7M6/dFoMokuibKPYkWLAoy3+hcPelQ4MmHDc48VG+ZQ=");
     EXPECT_EQ(sig.size(), 44u);
-    // An empty key and empty data are valid inputs, not errors.
+    // An empty key and empty data are valid inputs, not errors; an empty key after another key
+    // is still the empty key.
+    EXPECT_EQ(HmacHex("", ""), "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
     EXPECT_EQ(Crypto::HmacSha256Base64("", "").size(), 44u);
 }
 

@@ -178,24 +178,24 @@ ResponseData GameService::Authenticated(const Endpoint& endpoint, const FormFiel
     std::string digest = keyring_.CredentialDigest(uid, password);
     const int64_t now = EpochMilliseconds(Now());
     const std::string accountKey = AccountThrottleKey(request.uid);
+    const std::string addressKey = clientAddress.empty() ? std::string() : AddressThrottleKey(clientAddress);
 
     ResponseData result;
     bool failed = false;
     bool hadFailures = false;
     storage_.Transact(endpoint.mode, [&](StorageSession& s) {
         // While a key waits, no password is checked, so guessing gains nothing from speed.
-        auto accountState = s.LoadLoginThrottle(accountKey);
-        if (ThrottleBlocks(accountState, now) ||
-            (!clientAddress.empty() && ThrottleBlocks(s.LoadLoginThrottle(AddressThrottleKey(clientAddress)), now))) {
+        SignInCheck signIn = s.CheckSignIn(request.uid, digest, accountKey, addressKey, now);
+        if (signIn.blocked) {
             result = Error(kTooManyFailedLogins);
             return false;
         }
-        if (!s.HasCredential(request.uid, digest)) {
+        if (!signIn.credentialMatches) {
             result = Error(kAccessDenied);
             failed = true;
             return false;
         }
-        hadFailures = accountState && accountState->failures > 0;
+        hadFailures = signIn.account && signIn.account->failures > 0;
         result = (this->*endpoint.handler)(s, request);
         if (result.error.empty() && result.answer.empty()) result.answer = "ok";
         return result.error.empty();
@@ -433,7 +433,10 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
         economy = decision.state;
         economy->ticketsOnAccount = ticketsBefore;
     }
-    if (!s.ApplyBalanceChange(r.uid, {*gold, *ticket, reason, *opId})) {
+    // The operation is recorded with the balance change; whatever refuses the request below
+    // rolls both back.
+    const std::string answer = "ok";
+    if (!s.ApplyOperation(r.uid, {*gold, *ticket, reason, *opId}, answer)) {
         // Refused: only now is it worth reading which balance stood in the way.
         auto data = s.LoadServerData(r.uid);
         if (!data) return Error(kAccessDenied);
@@ -456,8 +459,6 @@ ResponseData GameService::Earn(StorageSession& s, const Request& r) {
         NoteTicketBalance(s, r.uid, now);
     }
 
-    std::string answer = "ok";
-    s.RecordOperation(r.uid, *opId, answer);
     return Answer(answer);
 }
 

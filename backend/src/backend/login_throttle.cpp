@@ -4,10 +4,6 @@
 
 namespace lumen::backend {
 
-bool ThrottleBlocks(const std::optional<LoginThrottle>& state, int64_t now) {
-    return state && now < state->blockedUntil;
-}
-
 LoginThrottle ThrottleAfterFailure(const ThrottlePolicy& policy, const std::optional<LoginThrottle>& before,
                                    int64_t now) {
     using std::chrono::milliseconds;

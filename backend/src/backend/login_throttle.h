@@ -32,9 +32,6 @@ struct ThrottleSettings {
     ThrottlePolicy address{20, std::chrono::seconds(1), 100, std::chrono::seconds(900), std::chrono::seconds(3600)};
 };
 
-/// Whether the state keeps the key from logging in at `now` (milliseconds since the epoch).
-bool ThrottleBlocks(const std::optional<LoginThrottle>& state, int64_t now);
-
 /// The state after one more failure at `now`.
 LoginThrottle ThrottleAfterFailure(const ThrottlePolicy& policy, const std::optional<LoginThrottle>& before,
                                    int64_t now);

@@ -136,6 +136,23 @@ constexpr Statement kStatements[] = {
     {"lock_account_has_credential",
      "SELECT EXISTS(SELECT 1 FROM credentials WHERE uid = $1 AND digest = $2) FROM accounts WHERE uid = $1 "
      "FOR NO KEY UPDATE"},
+    // A request's sign-in in one round trip: both keys' failed-login states and, unless one of
+    // them blocks at $5, the credential, with the account's lock in a write transaction. The
+    // states come as rows with a key, the credential as the row without one (none when the
+    // account does not exist or a key blocks).
+    {"sign_in_for_write",
+     "WITH throttles AS (SELECT key, failures, last_failure_at, blocked_until FROM login_throttles "
+     "WHERE key = $3 OR key = $4), "
+     "signed_in AS (SELECT EXISTS(SELECT 1 FROM credentials WHERE uid = $1 AND digest = $2) AS ok FROM accounts "
+     "WHERE uid = $1 AND NOT EXISTS(SELECT 1 FROM throttles WHERE blocked_until > $5) FOR NO KEY UPDATE) "
+     "SELECT key, failures, last_failure_at, blocked_until, NULL::boolean FROM throttles "
+     "UNION ALL SELECT NULL, NULL, NULL, NULL, ok FROM signed_in"},
+    {"sign_in",
+     "WITH throttles AS (SELECT key, failures, last_failure_at, blocked_until FROM login_throttles "
+     "WHERE key = $3 OR key = $4) "
+     "SELECT key, failures, last_failure_at, blocked_until, NULL::boolean FROM throttles "
+     "UNION ALL SELECT NULL, NULL, NULL, NULL, EXISTS(SELECT 1 FROM credentials WHERE uid = $1 AND digest = $2) "
+     "WHERE NOT EXISTS(SELECT 1 FROM throttles WHERE blocked_until > $5)"},
     {"server_data",
      "SELECT coins, tickets, daily_day, daily_last_claimed, shared_slots, sync_version FROM accounts WHERE uid = $1"},
     {"server_items", "SELECT list, value FROM items WHERE uid = $1 ORDER BY id"},
@@ -145,6 +162,16 @@ constexpr Statement kStatements[] = {
      "WHERE uid = $1 AND coins + $2 BETWEEN 0 AND 2147483647 AND tickets + $3 BETWEEN 0 AND 2147483647 "
      "RETURNING uid) "
      "INSERT INTO ledger(uid, reason, reference, coins, tickets) SELECT uid, $4, $5, $2, $3 FROM changed"},
+    // apply_balance with the operation recorded when the balance changed: whether it changed,
+    // and whether the operation was new.
+    {"apply_operation",
+     "WITH changed AS (UPDATE accounts SET coins = coins + $2, tickets = tickets + $3 "
+     "WHERE uid = $1 AND coins + $2 BETWEEN 0 AND 2147483647 AND tickets + $3 BETWEEN 0 AND 2147483647 "
+     "RETURNING uid), "
+     "entry AS (INSERT INTO ledger(uid, reason, reference, coins, tickets) SELECT uid, $4, $5, $2, $3 FROM changed), "
+     "recorded AS (INSERT INTO operations(op_id, uid, answer) SELECT $5, uid, $6 FROM changed "
+     "ON CONFLICT DO NOTHING RETURNING 1) "
+     "SELECT EXISTS(SELECT 1 FROM changed), EXISTS(SELECT 1 FROM recorded)"},
     {"add_item", "INSERT INTO items(uid, list, value) VALUES($1, $2, $3) ON CONFLICT DO NOTHING"},
     {"remove_item", "DELETE FROM items WHERE uid = $1 AND list = $2 AND value = $3"},
     {"has_item", "SELECT 1 FROM items WHERE uid = $1 AND list = $2 AND value = $3"},
@@ -309,6 +336,31 @@ public:
         return !Exec("has_credential", uid, std::string(digest)).empty();
     }
 
+    SignInCheck CheckSignIn(int64_t uid, std::string_view digest, std::string_view accountKey,
+                            std::string_view addressKey, int64_t now) override {
+        const bool write = mode_ == TransactionMode::Write;
+        // Already locked: the plain form, as HasCredential does.
+        const bool lock = write && !lockedUids_.count(uid);
+        auto r = Exec(lock ? "sign_in_for_write" : "sign_in", uid, std::string(digest), std::string(accountKey),
+                      std::string(addressKey), now);
+        SignInCheck check;
+        std::optional<bool> credential;
+        for (const auto& row : r) {
+            if (row[0].is_null()) {
+                credential = row[4].as<bool>();
+                continue;
+            }
+            LoginThrottle state{ClampToInt32(row[1].as<int64_t>()), row[2].as<int64_t>(), row[3].as<int64_t>()};
+            (Text(row[0]) == accountKey ? check.account : check.address) = state;
+        }
+        check.blocked =
+            (check.account && check.account->BlocksAt(now)) || (check.address && check.address->BlocksAt(now));
+        // The row lock came with the credential; a blocked sign-in took none.
+        if (lock && !check.blocked) lockedUids_.insert(uid);
+        check.credentialMatches = !check.blocked && credential.value_or(false);
+        return check;
+    }
+
     std::optional<AccountServerData> LoadServerData(int64_t uid) override {
         Lock(uid);
         AccountServerData data;
@@ -333,6 +385,15 @@ public:
         Lock(uid);
         return Exec("apply_balance", uid, change.coins, change.tickets, change.reason, change.reference)
                    .affected_rows() == 1;
+    }
+
+    bool ApplyOperation(int64_t uid, const BalanceChange& change, std::string_view answer) override {
+        Lock(uid);
+        auto r = Exec("apply_operation", uid, change.coins, change.tickets, change.reason, change.reference,
+                      std::string(answer));
+        if (!r[0][0].as<bool>()) return false;
+        if (!r[0][1].as<bool>()) OperationRecordedAlready(change.reference);
+        return true;
     }
 
     bool AddItem(int64_t uid, ItemList list, std::string_view value) override {
@@ -391,12 +452,7 @@ public:
         Lock(uid);
         std::string id(opId);
         if (Exec("record_operation", id, uid, std::string(answer)).affected_rows() == 1) return;
-        // The transaction stays usable, as with a refused insert elsewhere; whoever looked the id
-        // up first and found nothing lost a race, and a new run of the work finds the operation.
-        if (missingOperations_.count(id)) {
-            throw RetryableError("storage: operation " + id + " was recorded by a concurrent transaction", false);
-        }
-        throw StorageError("storage: operation " + id + " is recorded already");
+        OperationRecordedAlready(id);
     }
 
     std::optional<int64_t> FindIdentity(std::string_view kind, std::string_view externalId) override {
@@ -491,6 +547,16 @@ public:
     }
 
 private:
+    /// An insert of the operation found it there. The transaction stays usable, as with a
+    /// refused insert elsewhere; whoever looked the id up first and found nothing lost a race,
+    /// and a new run of the work finds the operation.
+    [[noreturn]] void OperationRecordedAlready(const std::string& id) {
+        if (missingOperations_.count(id)) {
+            throw RetryableError("storage: operation " + id + " was recorded by a concurrent transaction", false);
+        }
+        throw StorageError("storage: operation " + id + " is recorded already");
+    }
+
     /// The first use of an account in a write transaction locks its row until the end: every
     /// decision on what the account holds is then taken on what no one else can change meanwhile.
     void Lock(int64_t uid) {

@@ -145,6 +145,15 @@ public:
 
     void ExecQuietly(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
+    /// Exec of a statement that runs again and again (the group commit's BEGIN, SAVEPOINT,
+    /// RELEASE, COMMIT): prepared once rather than parsed at every use.
+    void Run(const char* sql) {
+        sqlite3_stmt* statement = Prepare(sql);
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw StorageError(std::string("storage: ") + sqlite3_errmsg(db_));
+    }
+
     sqlite3_stmt* Prepare(const std::string& sql) {
         auto it = statements_.find(sql);
         if (it != statements_.end()) return it->second;
@@ -189,7 +198,8 @@ public:
         return *this;
     }
     Query& Bind(std::string_view value) {
-        Check(sqlite3_bind_text(statement_, ++index_, value.data(), int(value.size()), SQLITE_TRANSIENT));
+        // Not copied: the values outlive the query, which clears its bindings when it goes.
+        Check(sqlite3_bind_text(statement_, ++index_, value.data(), int(value.size()), SQLITE_STATIC));
         return *this;
     }
 
@@ -262,6 +272,18 @@ public:
         return q.Step();
     }
 
+    SignInCheck CheckSignIn(int64_t uid, std::string_view digest, std::string_view accountKey,
+                            std::string_view addressKey, int64_t now) override {
+        // In process, three plain look-ups cost less than one statement that does all three.
+        SignInCheck check;
+        check.account = LoadLoginThrottle(accountKey, ThrottleRead::Check);
+        if (!addressKey.empty()) check.address = LoadLoginThrottle(addressKey, ThrottleRead::Check);
+        check.blocked =
+            (check.account && check.account->BlocksAt(now)) || (check.address && check.address->BlocksAt(now));
+        check.credentialMatches = !check.blocked && HasCredential(uid, digest);
+        return check;
+    }
+
     std::optional<AccountServerData> LoadServerData(int64_t uid) override {
         AccountServerData data;
         {
@@ -303,6 +325,12 @@ public:
         auto q = Make("INSERT INTO ledger(uid, reason, reference, coins, tickets) VALUES(?, ?, ?, ?, ?)");
         q.Bind(uid).Bind(change.reason).Bind(change.reference).Bind(change.coins).Bind(change.tickets);
         q.Run();
+        return true;
+    }
+
+    bool ApplyOperation(int64_t uid, const BalanceChange& change, std::string_view answer) override {
+        if (!ApplyBalanceChange(uid, change)) return false;
+        RecordOperation(uid, change.reference, answer);
         return true;
     }
 
@@ -646,18 +674,18 @@ void SqliteStorage::RunBatch(const std::vector<PendingWrite*>& batch) {
         }
     };
     try {
-        c.Exec("BEGIN IMMEDIATE");
+        c.Run("BEGIN IMMEDIATE");
     } catch (...) {
         failAll(std::current_exception());
         return;
     }
     for (PendingWrite* write : batch) {
         try {
-            c.Exec("SAVEPOINT write");
+            c.Run("SAVEPOINT write");
             Session session(c);
             bool commit = (*write->work)(session);
-            if (!commit) c.Exec("ROLLBACK TO write");
-            c.Exec("RELEASE write");
+            if (!commit) c.Run("ROLLBACK TO write");
+            c.Run("RELEASE write");
         } catch (...) {
             write->error = std::current_exception();
             if (sqlite3_get_autocommit(c.Handle())) {
@@ -671,7 +699,7 @@ void SqliteStorage::RunBatch(const std::vector<PendingWrite*>& batch) {
         }
     }
     try {
-        c.Exec("COMMIT");
+        c.Run("COMMIT");
     } catch (...) {
         c.ExecQuietly("ROLLBACK");
         failAll(std::current_exception());

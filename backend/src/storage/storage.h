@@ -58,6 +58,17 @@ struct LoginThrottle {
     int32_t failures = 0;  // in a row: since the last success, or since older ones were forgotten
     int64_t lastFailureAt = 0;
     int64_t blockedUntil = 0;  // before this no password is checked for the key
+
+    bool BlocksAt(int64_t now) const { return now < blockedUntil; }
+};
+
+/// What the sign-in of a request reads: the failed-login states of its account and of its
+/// client address, and, only when neither blocks, whether its credential is the account's.
+struct SignInCheck {
+    std::optional<LoginThrottle> account;
+    std::optional<LoginThrottle> address;
+    bool blocked = false;
+    bool credentialMatches = false;
 };
 
 /// What a load of a failed-login state is for.
@@ -122,12 +133,20 @@ public:
     /// Credentials are digests of (uid, password); an account may hold several (one per device).
     virtual void AddCredential(int64_t uid, std::string_view digest) = 0;
     virtual bool HasCredential(int64_t uid, std::string_view digest) = 0;
+    /// The Check loads of both keys (an empty address key has no state) and, unless one of them
+    /// blocks at `now`, HasCredential: in one statement, since every request starts with it.
+    virtual SignInCheck CheckSignIn(int64_t uid, std::string_view digest, std::string_view accountKey,
+                                    std::string_view addressKey, int64_t now) = 0;
 
     virtual std::optional<AccountServerData> LoadServerData(int64_t uid) = 0;
 
     /// Applies the change and writes it to the ledger. Returns false and changes nothing when
     /// either balance would fall below zero or leave the 32-bit range.
     virtual bool ApplyBalanceChange(int64_t uid, const BalanceChange& change) = 0;
+    /// ApplyBalanceChange and, when it applied, RecordOperation of the change's reference with
+    /// this answer, in one statement where the back end can. false (nothing changed, nothing
+    /// recorded) when the balance change was refused; throws as RecordOperation does.
+    virtual bool ApplyOperation(int64_t uid, const BalanceChange& change, std::string_view answer) = 0;
 
     /// false when the value was already there.
     virtual bool AddItem(int64_t uid, ItemList list, std::string_view value) = 0;
