@@ -25,18 +25,18 @@ void AxisSpan(float k, float c0, float& lo, float& hi) {
     hi = std::min(hi, b);
 }
 
-/// A texel premultiplied by its alpha, channels 0..255.
-struct Texel {
-    int r, g, b, a;
-};
+inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
-/// From a premultiplied copy of a picture.
-inline Texel Fetch(const uint8_t* base, int stride, int x, int y) {
-    const uint8_t* p = base + size_t(y) * size_t(stride) + size_t(x) * 4;
+}  // namespace
+
+/// From a premultiplied copy of a picture: clear outside the part it holds.
+inline SoftwareRenderer::Texel SoftwareRenderer::Fetch(const Texels& t, int x, int y) {
+    if (x < t.box.x0 || x >= t.box.x1 || y < t.box.y0 || y >= t.box.y1) return {0, 0, 0, 0};
+    const uint8_t* p = t.base + size_t(y - t.box.y0) * t.stride + size_t(x - t.box.x0) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
-inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+namespace {
 
 /// Source over destination, both premultiplied, channels 0..255.
 inline void Blend(uint8_t* d, int r, int g, int b, int a, BlendMode mode) {
@@ -64,13 +64,13 @@ inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 
 
 }  // namespace
 
-const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
+SoftwareRenderer::Texels SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
     PremultipliedEntry& e = premultiplied_[image.get()];
-    const bool stale = e.source.lock() != image || e.revision != revision ||
-                       (!e.sameAsSource && e.pixels.size() != image->pixels.size());
+    const bool stale = e.source.lock() != image || e.revision != revision;
     if (stale) {
         e.source = image;
         e.revision = revision;
+        const int w = image->width, h = image->height;
         const uint8_t* src = image->pixels.data();
         const size_t n = image->pixels.size();
         // A picture whose texels are their own premultiplied form (an opaque background) is
@@ -84,22 +84,50 @@ const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t r
         }
         e.sameAsSource = first >= n;
         if (e.sameAsSource) {
-            std::vector<uint8_t>().swap(e.pixels);
+            e.box = PixelBox{0, 0, w, h};
+            if (!e.pixels.empty()) retired_.push_back(std::move(e.pixels));
+            e.pixels = {};
         } else {
-            e.pixels.resize(n);
+            // Only the part that is not clear is copied (a character's layer is mostly clear
+            // around the figure): a clear texel premultiplied is all zeros, which is what
+            // reading outside the copy gives.
+            PixelBox box{w, h, 0, 0};
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = src + size_t(y) * size_t(w) * 4;
+                int x = 0;
+                while (x < w && row[size_t(x) * 4 + 3] == 0) ++x;
+                if (x == w) continue;
+                int last = w - 1;
+                while (row[size_t(last) * 4 + 3] == 0) --last;
+                box.x0 = std::min(box.x0, x);
+                box.x1 = std::max(box.x1, last + 1);
+                box.y0 = std::min(box.y0, y);
+                box.y1 = y + 1;
+            }
+            if (box.Empty()) box = PixelBox{};
+            e.box = box;
+            const int bw = box.x1 - box.x0;
+            // Quads listed earlier in this frame may still read the old copy (a glyph page that
+            // grew between two of its quads): it stays until the next frame.
+            if (!e.pixels.empty()) retired_.push_back(std::move(e.pixels));
+            e.pixels.assign(size_t(bw) * size_t(box.y1 - box.y0) * 4, 0);
             uint8_t* dst = e.pixels.data();
-            for (size_t i = 0; i < n; i += 4) {
-                const int a = src[i + 3];
-                dst[i + 3] = uint8_t(a);
-                for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
+            for (int y = box.y0; y < box.y1; ++y) {
+                const uint8_t* s = src + (size_t(y) * size_t(w) + size_t(box.x0)) * 4;
+                for (int i = 0; i < bw * 4; i += 4, s += 4, dst += 4) {
+                    const int a = s[3];
+                    dst[3] = uint8_t(a);
+                    for (int c = 0; c < 3; ++c) dst[c] = uint8_t(a == 255 ? s[c] : Div255(s[c] * a));
+                }
             }
         }
     }
     e.usedInFrame = frame_;
-    return e.sameAsSource ? image->pixels.data() : e.pixels.data();
+    if (e.sameAsSource) return Texels{image->pixels.data(), size_t(image->width) * 4, e.box};
+    return Texels{e.pixels.data(), size_t(e.box.x1 - e.box.x0) * 4, e.box};
 }
 
-bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out) {
+bool SoftwareRenderer::UniformSource(const DrawQuad& q, const Texels& texels, Color& out) {
     const Image& img = *q.texture;
     const int x0 = std::max(0, int(q.source.x)), y0 = std::max(0, int(q.source.y));
     const int x1 = std::min(img.width, int(std::ceil(q.source.XMax()))),
@@ -108,26 +136,27 @@ bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, C
     if (w <= 0 || h <= 0 || w * h > 4096) return false;
     // Only worth a look when the part is stretched over many more pixels than it has.
     if (std::fabs(q.toScreen.Determinant()) < 16.0f * float(w * h)) return false;
-    const uint8_t* first = texels + (size_t(y0) * size_t(img.width) + size_t(x0)) * 4;
+    const Texel first = Fetch(texels, x0, y0);
     for (int y = y0; y < y1; ++y) {
-        const uint8_t* p = texels + (size_t(y) * size_t(img.width) + size_t(x0)) * 4;
-        for (int x = 0; x < w; ++x, p += 4) {
-            if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2] || p[3] != first[3]) return false;
+        for (int x = x0; x < x1; ++x) {
+            const Texel p = Fetch(texels, x, y);
+            if (p.r != first.r || p.g != first.g || p.b != first.b || p.a != first.a) return false;
         }
     }
-    const float a = first[3] / 255.0f;
+    const float a = first.a / 255.0f;
     if (a <= 0.0f) {
         out = Color::Clear();
         return true;
     }
     // Back from premultiplied to a straight colour, then tinted.
-    const Color texel{first[0] / 255.0f / a, first[1] / 255.0f / a, first[2] / 255.0f / a, a};
+    const Color texel{first.r / 255.0f / a, first.g / 255.0f / a, first.b / 255.0f / a, a};
     out = texel * q.color;
     return true;
 }
 
 void SoftwareRenderer::Render(const DrawList& list) {
     ++frame_;
+    retired_.clear();
     const int w = std::max(1, list.width), h = std::max(1, list.height);
     if (target_.width != w || target_.height != h) {
         target_.width = w;
@@ -152,7 +181,7 @@ void SoftwareRenderer::Render(const DrawList& list) {
     // Premultiplied copies first, on this thread; the bands only read them. Every picture of
     // the list is kept warm, drawn again or not.
     const size_t n = list.commands.size();
-    std::vector<const uint8_t*> textures(n, nullptr);
+    std::vector<Texels> textures(n);
     std::vector<PixelBox> covered(n);
     std::vector<DrawQuad> flattened;  // magnified parts of one colour, drawn as plain quads
     std::vector<int> flatIndex(n, -1);
@@ -169,7 +198,7 @@ void SoftwareRenderer::Render(const DrawList& list) {
             continue;
         }
         if (!c.quad.texture || c.quad.texture->Empty()) continue;
-        const uint8_t* texels = Premultiplied(c.quad.texture, c.quad.textureRevision);
+        const Texels texels = Premultiplied(c.quad.texture, c.quad.textureRevision);
         textures[i] = texels;
         Color uniform;
         if (needed && UniformSource(c.quad, texels, uniform)) {
@@ -202,7 +231,8 @@ void SoftwareRenderer::Render(const DrawList& list) {
                     if (flatIndex[i] >= 0)
                         DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, r0, r1, d.x0, d.x1);
                     else
-                        DrawQuadInto(cmd.quad, textures[i], r0, r1, d.x0, d.x1);
+                        DrawQuadInto(cmd.quad, cmd.quad.texture && !cmd.quad.texture->Empty() ? &textures[i] : nullptr,
+                                     r0, r1, d.x0, d.x1);
                 } else {
                     GradeRows(target_, grades[i], r0, r1, d.x0, d.x1);
                 }
@@ -233,7 +263,7 @@ void SoftwareRenderer::Render(const DrawList& list) {
     for (auto& t : workers) t.join();
 }
 
-void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, int rowBegin, int rowEnd, int colBegin,
+void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const Texels* texBase, int rowBegin, int rowEnd, int colBegin,
                                     int colEnd) {
     const int W = target_.width, H = target_.height;
     const AffineTransform& m = q.toScreen;
@@ -273,7 +303,6 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
     const int sy0 = tex ? std::clamp(int(q.source.y), 0, tex->height - 1) : 0;
     const int sx1 = tex ? std::clamp(int(std::ceil(q.source.XMax())), sx0 + 1, tex->width) : 0;
     const int sy1 = tex ? std::clamp(int(std::ceil(q.source.YMax())), sy0 + 1, tex->height) : 0;
-    const int stride = tex ? tex->width * 4 : 0;
     // One texel per pixel, on whole pixels: copy without filtering.
     const bool exact = tex && m.IsAxisAligned() && Near(std::fabs(m.a), q.source.width) &&
                        Near(std::fabs(m.d), q.source.height) && Integral(m.tx) && Integral(m.ty);
@@ -304,7 +333,7 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
             const float fx = fx0 + dfx * float(x - first), fy = fy0 + dfy * float(x - first);
             Texel t;
             if (exact) {
-                t = Fetch(texBase, stride, std::clamp(int(fx), sx0, sx1 - 1), std::clamp(int(fy), sy0, sy1 - 1));
+                t = Fetch(*texBase, std::clamp(int(fx), sx0, sx1 - 1), std::clamp(int(fy), sy0, sy1 - 1));
             } else {
                 // Coordinates never go below -1 here, so truncation after a shift floors them
                 // (std::floor is a library call on the baseline instruction set).
@@ -313,8 +342,8 @@ void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, i
                 const int wx = int((gx - float(ix)) * 256.0f), wy = int((gy - float(iy)) * 256.0f);
                 const int ax = std::clamp(ix, sx0, sx1 - 1), bx = std::clamp(ix + 1, sx0, sx1 - 1);
                 const int ay = std::clamp(iy, sy0, sy1 - 1), by = std::clamp(iy + 1, sy0, sy1 - 1);
-                const Texel t00 = Fetch(texBase, stride, ax, ay), t10 = Fetch(texBase, stride, bx, ay);
-                const Texel t01 = Fetch(texBase, stride, ax, by), t11 = Fetch(texBase, stride, bx, by);
+                const Texel t00 = Fetch(*texBase, ax, ay), t10 = Fetch(*texBase, bx, ay);
+                const Texel t01 = Fetch(*texBase, ax, by), t11 = Fetch(*texBase, bx, by);
                 const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
                 t.r = (t00.r * w00 + t10.r * w10 + t01.r * w01 + t11.r * w11 + 32768) >> 16;
                 t.g = (t00.g * w00 + t10.g * w10 + t01.g * w01 + t11.g * w11 + 32768) >> 16;

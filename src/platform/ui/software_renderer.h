@@ -31,18 +31,32 @@ private:
     static constexpr int kMaxThreads = 8;
     /// Changes smaller than this many pixels are drawn without worker threads.
     static constexpr int64_t kOneThreadPixels = 64 * 1024;
+    /// A picture's premultiplied texels: those within `box` (picture coordinates) are read from
+    /// `base` (the box's first texel) rows `stride` bytes apart; every texel outside it is clear.
+    struct Texels {
+        const uint8_t* base = nullptr;
+        size_t stride = 0;
+        PixelBox box;
+    };
+    /// A premultiplied texel, channels 0..255.
+    struct Texel {
+        int r, g, b, a;
+    };
+    static Texel Fetch(const Texels& t, int x, int y);
     struct PremultipliedEntry {
         std::weak_ptr<const Image> source;
         uint64_t revision = 0;
         uint64_t usedInFrame = 0;
         bool sameAsSource = false;  // the picture's own pixels are used; `pixels` stays empty
+        PixelBox box;               // the part that is not clear; `pixels` holds only it
         std::vector<uint8_t> pixels;
     };
-    const uint8_t* Premultiplied(const ImagePtr& image, uint64_t revision);
+    Texels Premultiplied(const ImagePtr& image, uint64_t revision);
     /// Whether the quad's source part is all one texel (a stretched slice); its tinted colour.
-    static bool UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out);
-    /// Draws the part of the quad within rows [rowBegin, rowEnd) and columns [colBegin, colEnd).
-    void DrawQuadInto(const DrawQuad& q, const uint8_t* texels, int rowBegin, int rowEnd, int colBegin, int colEnd);
+    static bool UniformSource(const DrawQuad& q, const Texels& texels, Color& out);
+    /// Draws the part of the quad within rows [rowBegin, rowEnd) and columns [colBegin, colEnd);
+    /// no texels: a plain colour.
+    void DrawQuadInto(const DrawQuad& q, const Texels* texels, int rowBegin, int rowEnd, int colBegin, int colEnd);
     /// A grade made ready for a picture's size: the folded colour transform and the vignette's
     /// column distances.
     struct GradePlan {
@@ -65,6 +79,8 @@ private:
     std::vector<PixelBox> changed_;
     uint64_t frame_ = 0;
     std::unordered_map<const Image*, PremultipliedEntry> premultiplied_;
+    /// Copies replaced during the frame being drawn.
+    std::vector<std::vector<uint8_t>> retired_;
 };
 
 }  // namespace lumen
