@@ -1,9 +1,12 @@
 #include "deep_link_receiver.h"
 
+#include <algorithm>
+
 #include "account/user_data_manager.h"
 #include "platform/debug_log.h"
 #include "platform/ui/engine.h"
 #include "platform/ui/scene.h"
+#include "server/link_manager.h"
 #include "server/o_auth.h"
 
 namespace lumen {
@@ -38,10 +41,21 @@ std::optional<std::string> DeepLinkReceiver::Refusal(const std::string& link) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "control characters";
     }
     if (Lower(link.substr(0, kScheme.size())) != kScheme) return "not a lumen: link";
+    auto parameters = DeepLinks::QueryParameters(link);
+    if (parameters.count("link")) {
+        // A move to another of our servers; the owner of the player's data carries it out.
+        if (parameters.count("id") || parameters.count("type")) return "a sign-in and a server move at once";
+        const std::optional<std::string> server = UrlQueryParameter(link, "link");
+        if (!server || server->empty()) return "no server";
+        const auto& known = LinkManager::possibleServerLinks;
+        if (std::find(known.begin(), known.end(), *server) == known.end()) {
+            return "not one of our servers: \"" + Shown(*server) + "\"";
+        }
+        return std::nullopt;
+    }
     const std::string rest = link.substr(kScheme.size());
     const std::string host = Lower(rest.substr(0, rest.find_first_of("/?#")));
     if (host != kSignInHost) return "unknown host \"" + host + "\"";
-    auto parameters = DeepLinks::QueryParameters(link);
     if (parameters["id"].empty()) return "no id";
     const std::string& type = parameters["type"];
     if (type != "vk" && type != "gplay") return "unknown type \"" + type.substr(0, 16) + "\"";

@@ -1,7 +1,9 @@
-// Links that open the program from outside (a sign-in page's return, lumen://oauth?id=…&type=…):
-// taken from the command line and from later starts (`lumen --open-url URL`) over the local
-// socket, checked, and handed to the sign-in components once the menu is on screen. A link
-// that arrives during start-up or a story waits until then; a bad one is refused with a log line.
+// Links that open the program from outside: a sign-in page's return (lumen://oauth?id=…&type=…)
+// and a move to another of the program's servers (lumen://server?link=SERVER, SERVER exactly one
+// of the configured servers). Taken from the command line and from later starts
+// (`lumen --open-url URL`) over the local socket, checked, and handed to the sign-in components
+// and the player-data owner once the menu is on screen. A link that arrives during start-up or a
+// story waits until then; a bad one is refused with a log line.
 #pragma once
 
 #include <deque>

@@ -29,7 +29,15 @@
 #include "startup/program_texts.h"
 
 namespace lumen {
-namespace {}  // namespace
+namespace {
+
+/// The in-story menus' sound switch: sound and music stored together.
+void StoreSoundAndMusic(bool on) {
+    SettingsData::soundSetting(on);
+    SettingsData::musicSetting(on);
+}
+
+}  // namespace
 
 // [SECTION] life
 
@@ -232,10 +240,7 @@ std::shared_ptr<StorySceneEnvironment> LumenProgram::StoryEnvironment(const std:
     env->isMiniGameActive = [] { return MiniGameBase::gameActive; };
     env->setMiniGameActive = [](bool active) { MiniGameBase::gameActive = active; };
     env->settingsStore = settings_.get();
-    env->setSoundAndMusic = [](bool on) {
-        SettingsData::soundSetting(on);
-        SettingsData::musicSetting(on);
-    };
+    env->setSoundAndMusic = StoreSoundAndMusic;
     env->makeLoader = MakeLoader();
     // The pass purchase, the episode reset and their pop-ups, as the menu shows them.
     env->makePanels = MakeStoryScenePanels;
@@ -322,6 +327,7 @@ std::string LumenProgram::EnsureWardrobeScene(const StoryData& story) {
         env->loadingView = &loadingView_;
         env->defaultStoryTag = story.storyTAG;
         env->storyScene = storyScene;
+        env->setSoundAndMusic = StoreSoundAndMusic;
         env->makeLoader = MakeLoader();
     }
     RegisterWardrobeScene(env, name);

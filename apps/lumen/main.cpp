@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
         "of the lumen: scheme with scripts/install-link-handler.sh (a .desktop file for\n"
         "x-scheme-handler/lumen); the browser then runs `lumen --open-url URL`, which hands the link to\n"
         "the running program over a socket in the data folder, or starts it with the link.\n"
+        "Server move: `lumen --open-url 'lumen://server?link=SERVER'` moves the program to SERVER when it is\n"
+        "exactly one of the configuration's possibleServerLinks (the old server's account and the local\n"
+        "data are forgotten, start-up begins again); any other value changes nothing.\n"
         "\n"
         "Reminders: a reminder that comes due while lumen runs shows as a desktop notification\n"
         "(notify-send). One that comes due while lumen is not running is kept in the data folder\n"
@@ -83,8 +86,9 @@ int main(int argc, char** argv) {
            "apps/lumen/input_script.h")
         ->check(CLI::ExistingFile);
     cli.add_option("--open-url", openUrl,
-                   "Open a lumen:// link (a sign-in's return): handed to the running program, or opened by "
-                   "this one once its menu is up");
+                   "Open a lumen:// link (a sign-in's return, or lumen://server?link=SERVER to move to another of "
+                   "the configured servers): handed to the running program, or opened by this one once its menu "
+                   "is up");
     auto* seedOption =
         cli.add_option("--seed", seed, "Seed of the story's and the mini-games' random numbers (repeatable runs)");
     lumen::StoryDirOptions storyDir;

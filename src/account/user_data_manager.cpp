@@ -12,6 +12,7 @@
 #include "server/link_manager.h"
 #include "server/logs_manager.h"
 #include "server/main_web_server_promise.h"
+#include "server/o_auth.h"
 #include "server/record_requests.h"
 
 namespace lumen {
@@ -124,9 +125,11 @@ UserDataManager::UserDataManager(Services services) : services_(std::move(servic
     }
     sessionStartTime = TimeText::Now();
     singleton = this;
+    deepLinks_ = DeepLinks::Activated().Subscribe([this](const std::string& link) { HandleDeepLink(link); });
 }
 
 UserDataManager::~UserDataManager() {
+    DeepLinks::Activated().Unsubscribe(deepLinks_);
     if (singleton == this) singleton = nullptr;
 }
 
@@ -375,11 +378,21 @@ void UserDataManager::OnApplicationPause(bool paused) {
 void UserDataManager::HandleDeepLink(const std::string& deepLink) {
     if (deepLink.empty()) return;
     auto link = UrlQueryParameter(deepLink, "link");
-    if (!link || !services_.possibleServerLinks || !services_.setLink) return;
+    if (!link || !services_.possibleServerLinks || !services_.setLink) return;  // not a server move
     const std::vector<std::string> known = services_.possibleServerLinks();
     // Only one of our own servers: a link must not send the player anywhere else.
-    if (std::ranges::find(known, *link) == known.end()) return;
-    services_.setLink(*link);
+    if (std::ranges::find(known, *link) == known.end()) {
+        std::string shown = link->substr(0, 120);
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        }
+        DebugLog::Warning("Deep link: \"" + shown + "\" is not one of our servers; ignored");
+        return;
+    }
+    DebugLog::Info("Deep link: moving to " + *link);
+    // The switch destroys this owner: keep what it needs out of it first.
+    const auto setLink = services_.setLink;
+    setLink(*link);
 }
 
 bool UserDataManager::HasPaidChoice(int32_t pricedID) const {

@@ -169,7 +169,8 @@ public:
     void Start();
     /// The platform's pause (true) and resume (false).
     void OnApplicationPause(bool paused);
-    /// Moves to another known server when the link's "link" parameter names one exactly.
+    /// Moves to another known server when the link's "link" parameter names one exactly; any
+    /// other value is ignored with a log line. The owner hears every deep link while it lives.
     void HandleDeepLink(const std::string& deepLink);
 
     // What the story engine asks of the player data.
@@ -178,6 +179,7 @@ public:
 private:
     static inline uint64_t instances_ = 0;
     Services services_;
+    SubscriptionId deepLinks_ = 0;
     // The layers below reach the owner in charge through these; RemoveOwnerAndRestart gives
     // them up early.
     PlayerDataAccess::Installation playerDataAccess_{static_cast<PlayerDataAccess&>(*this)};

@@ -7,6 +7,7 @@
 #include "platform/ui/scene.h"
 #include "platform/ui/scene_registry.h"
 #include "startup/loading_view.h"
+#include "state/menu_data.h"
 
 namespace lumen {
 
@@ -69,6 +70,36 @@ WardrobeScene::WardrobeScene(Scene& scene, std::shared_ptr<WardrobeSceneEnvironm
     view.saveStateButton->AddListener([&model] { model.SaveState(); });
     view.restoreButton->AddListener([&model] { model.ReturnState(); });
     view.SetIsDirtyFlag(false);
+
+    // The in-story menu. No story runs here: its statistics are the slot's, the episode's
+    // progress is not known (the frames are not loaded), and there is no way to the wardrobe.
+    StoryMenuViewModel::Dependencies menu;
+    menu.variables = [this] { return SavedVariables(); };
+    menu.story = [playerData, storyTag]() -> const StoryData* {
+        const MenuData* data = playerData ? playerData->Menu() : nullptr;
+        return data ? data->GetStoryData(storyTag) : nullptr;
+    };
+    menu.soundSetting = [this] { return !env_->settings || env_->settings->SoundOn(); };
+    menu.setSoundAndMusic = [this](bool on) {
+        if (env_->setSoundAndMusic) env_->setSoundAndMusic(on);
+    };
+    menu.setMusicSetting = [&model](bool on) { model.SetMusicSetting(on); };
+    menu.exitToMenu = [&model] { model.LeaveToMenu(); };
+    storyMenuViewModel = std::make_unique<StoryMenuViewModel>(std::move(menu));
+    storyMenu = std::make_unique<StoryMenuView>(viewContext, *view.storyMenuLayer, *storyMenuViewModel);
+    storyMenu->ShowProgress(false);
+    view.menuButton->SetAsLastSibling();  // over the menu, so that it closes it too
+    view.menuButton->AddListener([this] { storyMenu->mover->TogglePanel(); });
+}
+
+const GameVariableList* WardrobeScene::SavedVariables() {
+    SaveFile* save = env_->playerData ? env_->playerData->GetCurrentEpisodeSaveFile(viewModel->storyTag) : nullptr;
+    if (!save) return nullptr;
+    savedVariables_.clear();
+    for (const GameVariable& variable : save->gameVariables) {
+        savedVariables_.push_back(std::make_shared<GameVariable>(variable));
+    }
+    return &savedVariables_;
 }
 
 WardrobeScene::~WardrobeScene() {

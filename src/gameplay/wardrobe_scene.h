@@ -1,5 +1,5 @@
 // The wardrobe scene of one story: its loader, the wardrobe's view and model, the loading
-// screen while the looks load. Opened by name with the parameter "story" (the story tag) and,
+// screen while the looks load, and the in-story menu (sound, the way to the main menu). Opened by name with the parameter "story" (the story tag) and,
 // optionally, "return" (the scene to go back to: "Menu" or a story scene); without "return"
 // it goes back to the menu when the menu was the scene last left, else to the story scene.
 #pragma once
@@ -15,6 +15,7 @@
 #include "gameplay/scene_player_data.h"
 #include "gameplay/scene_settings.h"
 #include "gameplay/scene_texts.h"
+#include "gameplay/views/story_menu_view.h"
 #include "gameplay/views/view_context.h"
 #include "gameplay/wardrobe_view_model.h"
 #include "platform/ui/scene_object.h"
@@ -31,6 +32,8 @@ struct WardrobeSceneEnvironment {
     IScenePlayerData* playerData = nullptr;
     ISceneTexts* texts = nullptr;
     const ISceneSettings* settings = nullptr;
+    /// The in-story menu's sound switch: stores the sound and the music setting together.
+    std::function<void(bool on)> setSoundAndMusic;
     LoadingView* loadingView = nullptr;
     /// Makes the scene's loader (each scene has its own).
     std::function<std::unique_ptr<LoadingService>(Engine&)> makeLoader;
@@ -72,8 +75,15 @@ public:
     ViewContext viewContext;
     std::unique_ptr<WardrobeView> wardrobeView;
     std::unique_ptr<WardrobeViewModel> viewModel;
+    /// The in-story menu, opened by the wardrobe's "Menu" button.
+    std::unique_ptr<StoryMenuViewModel> storyMenuViewModel;
+    std::unique_ptr<StoryMenuView> storyMenu;
 
 private:
+    /// The statistics' values: the story's variables as its slot holds them.
+    const GameVariableList* SavedVariables();
+
+    GameVariableList savedVariables_;
     std::shared_ptr<WardrobeSceneEnvironment> env_;
     Scene* scene_ = nullptr;
 };

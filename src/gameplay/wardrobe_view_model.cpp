@@ -332,6 +332,13 @@ void WardrobeViewModel::ExitToPrevScene() {
     if (deps_.navigator) deps_.navigator->LoadScene(target);
 }
 
+void WardrobeViewModel::LeaveToMenu() {
+    if (leaving_) return;
+    leaving_ = true;
+    if (deps_.playerData) deps_.playerData->UpdateGameClient();
+    ExitToMenu();
+}
+
 void WardrobeViewModel::ExitToMenu() {
     if (deps_.texts) deps_.texts->RemoveSheet("wardrobe");
     if (deps_.playerData && deps_.navigator) deps_.playerData->SetLastVisitedScene(deps_.navigator->ActiveSceneName());

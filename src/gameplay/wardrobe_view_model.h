@@ -96,6 +96,9 @@ public:
     Routine WaitForSecondsAndExit();
     void ExitToPrevScene();
     void ExitToMenu();
+    /// The in-story menu's way out: the player's data written, then ExitToMenu; the look on
+    /// screen is not saved. Nothing once saving or going back has begun.
+    void LeaveToMenu();
     /// Saving or going back has begun: the scene is on its way out.
     bool leaving() const { return leaving_; }
 

@@ -9,6 +9,7 @@
 #include "account_test_support.h"
 #include "platform/debug_log.h"
 #include "server/link_manager.h"
+#include "server/o_auth.h"
 #include "story/story_runtime.h"
 
 namespace lumen {
@@ -273,28 +274,35 @@ TEST_F(OwnerTest, DeepLinksOnlyMoveBetweenKnownServers) {
     struct Case {
         const char* link;
         const char* switchesTo;  // nullptr: nothing happens
+        bool ignoredWithALine;   // a server named that is not ours
     };
     const Case cases[] = {
-        {"lumen://open?link=https://global.example", "https://global.example"},
-        {"lumen://open?x=1&link=https%3A%2F%2Fprimary.example#frag", "https://primary.example"},
-        {"lumen://open?link=https://evil.example", nullptr},
-        {"lumen://open?link=https://global.example.evil.example", nullptr},
-        {"lumen://open?link=https://global.example/", nullptr},
-        {"lumen://open?link=HTTPS://GLOBAL.EXAMPLE", nullptr},
-        {"lumen://open?other=https://global.example", nullptr},
-        {"lumen://open?link=https%3A%2F%2Fglobal.example%zz", nullptr},
-        {"not a url ?link=https://global.example", nullptr},
-        {"", nullptr},
+        {"lumen://open?link=https://global.example", "https://global.example", false},
+        {"lumen://open?x=1&link=https%3A%2F%2Fprimary.example#frag", "https://primary.example", false},
+        {"lumen://open?link=https://evil.example", nullptr, true},
+        {"lumen://open?link=https://global.example.evil.example", nullptr, true},
+        {"lumen://open?link=https://global.example/", nullptr, true},
+        {"lumen://open?link=HTTPS://GLOBAL.EXAMPLE", nullptr, true},
+        {"lumen://open?other=https://global.example", nullptr, false},
+        {"lumen://open?link=https%3A%2F%2Fglobal.example%zz", nullptr, false},
+        {"not a url ?link=https://global.example", nullptr, false},
+        {"", nullptr, false},
     };
     for (const Case& c : cases) {
         switchedTo_.clear();
-        owner_->HandleDeepLink(c.link);
+        LogCapture log;
+        // The platform's deep-link activation reaches the owner while it lives.
+        DeepLinks::Activated().Raise(c.link);
         if (c.switchesTo) {
             EXPECT_EQ(switchedTo_, std::vector<std::string>{c.switchesTo}) << c.link;
         } else {
             EXPECT_TRUE(switchedTo_.empty()) << c.link;
         }
+        EXPECT_EQ(log.Contains(LogLevel::Warning, "is not one of our servers; ignored"), c.ignoredWithALine) << c.link;
     }
+    owner_.reset();
+    DeepLinks::Activated().Raise("lumen://open?link=https://global.example");
+    EXPECT_TRUE(switchedTo_.empty()) << "an owner that is gone hears nothing";
 }
 
 TEST_F(OwnerTest, PaidChoicesReachTheStoryEngine) {
@@ -409,7 +417,8 @@ TEST_F(OwnerAndServerClient, DeepLinkToTheOtherServerSwitchesAndForgetsTheLocalD
     EXPECT_EQ(LinkManager::serverLink, "https://primary.example");
     EXPECT_EQ(UserDataManager::singleton, &owner);
 
-    owner.HandleDeepLink("lumen://open?link=https%3A%2F%2Fglobal.example");
+    // Through the platform's activation: the owner is destroyed inside its own handler.
+    DeepLinks::Activated().Raise("lumen://open?link=https%3A%2F%2Fglobal.example");
     EXPECT_EQ(LinkManager::serverLink, "https://global.example");
     EXPECT_FALSE(ClientDataService::HasClientData());
     EXPECT_EQ(UserDataManager::singleton, nullptr) << "the owner went for good";

@@ -18,6 +18,7 @@
 #include "platform/link_handover.h"
 #include "platform/ui/engine.h"
 #include "platform/ui/scene_registry.h"
+#include "server/link_manager.h"
 #include "server/o_auth.h"
 
 namespace lumen {
@@ -49,12 +50,35 @@ std::pair<int, std::string> OpenUrl(const fs::path& dataFolder, const std::strin
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-TEST(DeepLinks, OnlyASignInReturnWithAnIdAndAKnownTypeIsTaken) {
+/// The configured servers for the time of a test.
+struct KnownServers {
+    explicit KnownServers(std::vector<std::string> links) : before(LinkManager::possibleServerLinks) {
+        LinkManager::possibleServerLinks = std::move(links);
+    }
+    ~KnownServers() { LinkManager::possibleServerLinks = before; }
+    std::vector<std::string> before;
+};
+
+TEST(DeepLinks, OnlyASignInReturnOrAMoveToOneOfOurServersIsTaken) {
+    KnownServers servers({"https://primary.example", "https://global.example"});
     struct Case {
         std::string link;
         bool taken;
     };
     const Case cases[] = {
+        // A move to another of our servers.
+        {"lumen://server?link=https%3A%2F%2Fglobal.example", true},
+        {"lumen://server?link=https://primary.example", true},
+        {"lumen://server?link=https://evil.example", false},            // not one of ours
+        {"lumen://server?link=https://global.example/", false},         // not exactly
+        {"lumen://server?link=", false},                                // no server
+        {"lumen://server?link=https://global.example%zz", false},       // not readable
+        {"lumen://server?links=https://global.example", false},         // no "link": unknown host
+        {"https://global.example?link=https://global.example", false},  // not a lumen: link
+        {"not a url, link=https://global.example", false},
+        {"lumen://oauth?id=1&type=vk&link=https://global.example", false},  // both at once
+        {"lumen://server?link=https://global.example&pad=" + std::string(100 * 1024, 'a'), false},
+        // A sign-in's return.
         {"lumen://oauth?id=abc.def&type=vk", true},
         {"LUMEN://OAuth?type=gplay&id=x", true},
         {"lumen://oauth?type=vk", false},              // no id
@@ -128,6 +152,36 @@ TEST(DeepLinks, ASecondStartHandsItsLinkToTheListeningProgram) {
     EXPECT_FALSE(second.Start(LinkHandoverListener::SocketPath(dir.path)));
     listener.Stop();
     EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path), link));
+}
+
+TEST(DeepLinks, TheRunningProgramHandsAServerMoveFromASecondStartToTheOwner) {
+    KnownServers servers({"https://primary.example", "https://global.example"});
+    TempFolder dir;
+    HeadlessApp app;
+    RegisterScene("Menu", [](Scene&) {});
+    auto& receiver = app.GetEngine().Persistent().Add<DeepLinkReceiver>(app.GetEngine());
+    receiver.Listen(dir.path);
+    app.LoadScene("Menu");
+    std::vector<std::string> movedTo;
+    {
+        UserDataManager::Services services;
+        services.setLink = [&](const std::string& link) { movedTo.push_back(link); };
+        UserDataManager owner(services);
+
+        // Another server than ours: the second start hands it over, the receiver refuses it.
+        auto [status, out] = OpenUrl(dir.path, "lumen://server?link=https%3A%2F%2Fevil.example");
+        EXPECT_EQ(status, 0) << out;
+        auto [status2, out2] = OpenUrl(dir.path, "lumen://server?link=https%3A%2F%2Fglobal.example");
+        EXPECT_EQ(status2, 0) << out2;
+        EXPECT_NE(out2.find("went to the running program"), std::string::npos) << out2;
+        // Both links are in the socket once the second starts have ended; a frame reads them.
+        for (int frame = 0; frame < 5 && movedTo.empty(); ++frame) app.Step(0.1);
+        EXPECT_EQ(movedTo, std::vector<std::string>{"https://global.example"});
+        EXPECT_EQ(receiver.Pending(), 0u);
+    }
+    receiver.Close();
+    app.Scenes().UnloadAll();
+    UnregisterScene("Menu");
 }
 
 TEST(DeepLinks, ASocketLeftByAProgramThatEndedIsReplaced) {

@@ -1,8 +1,9 @@
 // One program run as a player who has played S1E1 before (the user data file holds the slot at
 // the start of S1E2): the story video is played to its end, the door's cut-scene is saved to the
 // public profile and tapped away, the wardrobe is opened from the story and the dress put on and
-// saved, and the story shows the new look. Afterwards the video's length on the game clock, the
-// profile as the game server keeps it, the save on disk and two screenshots are checked.
+// saved, and the story shows the new look; the wardrobe's in-story menu switches the sound off.
+// Afterwards the video's length on the game clock, the profile as the game server keeps it, the
+// save on disk, the settings and two screenshots are checked.
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -122,6 +123,11 @@ TEST_F(VideoWardrobeTest, AReturningPlayerSeesTheVideoSavesACutsceneAndChangesCl
                 << layer << ": " << path;
         }
     }
+
+    // The wardrobe's in-story menu switched sound and music off together, for the next start too.
+    const Json settings = ParseJson(ReadFile(player / "settings.json")).value_or(Json::object());
+    EXPECT_EQ(settings.value("soundSetting", 0), -1) << settings.dump();
+    EXPECT_EQ(settings.value("musicSetting", 0), -1) << settings.dump();
 
     CompareWithReferences({"cutscene", "wardrobe"});
 }

@@ -155,6 +155,31 @@ void StoryHarness::WriteScript(const std::string& episode, const std::string& sc
     WriteFile("text/" + lower + ".ink", script);
 }
 
+void StoryHarness::WriteSilentWav(const std::string& relative) {
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](uint16_t v) {
+        wav.push_back(char(v & 0xFF));
+        wav.push_back(char(v >> 8));
+    };
+    const uint32_t samples = 800;
+    u32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(samples * 2);
+    wav.append(samples * 2, '\0');
+    WriteFile(relative, wav);
+}
+
 void StoryHarness::WriteHeroes(const std::string& json) { WriteFile("heroes.json", json); }
 
 void StoryHarness::WriteDefaultHeroes() {

@@ -94,6 +94,8 @@ public:
     /// A picture in the story folder, under the name the graphics setting reads.
     void WritePicture(const std::string& relativePng, const Image& image);
     void WriteScript(const std::string& episode, const std::string& script);
+    /// A short silent mono WAV (music, sounds) in the story folder.
+    void WriteSilentWav(const std::string& relative);
     void WriteHeroes(const std::string& json);
     /// Standard characters: Alex (the player's, path main), Bob (right), Narrator (path none).
     void WriteDefaultHeroes();

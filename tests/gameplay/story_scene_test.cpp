@@ -340,32 +340,8 @@ TEST(StorySceneShowing, FrameInformationMusicAndSoundPlayWhenTheyChange) {
     StoryHarness h;
     h.settings.textTyping = false;
     h.WriteDefaultHeroes();
-    {
-        // A short silent mono WAV.
-        std::string wav = "RIFF";
-        auto u32 = [&](uint32_t v) {
-            for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF));
-        };
-        auto u16 = [&](uint16_t v) {
-            wav.push_back(char(v & 0xFF));
-            wav.push_back(char(v >> 8));
-        };
-        const uint32_t samples = 800;
-        u32(36 + samples * 2);
-        wav += "WAVEfmt ";
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(8000);
-        u32(16000);
-        u16(2);
-        u16(16);
-        wav += "data";
-        u32(samples * 2);
-        wav.append(samples * 2, '\0');
-        h.WriteFile("music/theme.wav", wav);
-        h.WriteFile("sound/door.wav", wav);
-    }
+    h.WriteSilentWav("music/theme.wav");
+    h.WriteSilentWav("sound/door.wav");
     h.WriteScript("S1E1", "#V, Hello, world\n#M, theme\nAlex: One.\n#Z, door\nAlex: Two.\nAlex: Three.\n");
     ASSERT_TRUE(h.Load());
     EXPECT_EQ(h.scene().addInfoView->shownTexts, std::vector<std::string>{"Hello, world"});

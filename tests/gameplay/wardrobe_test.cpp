@@ -320,5 +320,63 @@ TEST_F(WardrobeTest, TheDressButtonWaitsForABodyAHairStyleAndClothes) {
     EXPECT_FALSE(h.scene().dressButton->Visible()) << "no wardrobe scene to open";
 }
 
+TEST_F(WardrobeTest, ItsInStoryMenuSwitchesTheWardrobesMusicAndLeavesForTheMenuWithoutTheEdits) {
+    int switches = 0;
+    env->setSoundAndMusic = [&](bool on) {
+        h.settings.sound = h.settings.music = on;
+        ++switches;
+    };
+    h.WriteSilentWav("music/wardrobe.wav");
+    OpenFromStory();
+    AudioOutput& music = h.app.GetEngine().Audio().Music();
+    // The music fades out and in by a step a frame (at most 160 frames).
+    auto fade = [&] { h.StepSeconds(2.0, 0.01); };
+    fade();
+    ASSERT_TRUE(music.IsPlaying());
+    auto musicPlays = [&] {
+        int plays = 0;
+        for (const AudioPlayRecord& r : h.app.AudioPlays()) plays += r.output == "music" ? 1 : 0;
+        return plays;
+    };
+    const int playsBefore = musicPlays();
+
+    // The story's statistic from the slot (whatever the variable's case); no progress here.
+    h.CurrentSave()->gameVariables.emplace_back("strength", 4);
+    view().categorySelectors[2]->Click();
+    view().rightArrow->Click();
+    ASSERT_EQ(model().mainCharacter.Clothes, "dress_red");
+    ASSERT_NE(wardrobe_->storyMenu, nullptr);
+    StoryMenuView& menu = *wardrobe_->storyMenu;
+    ASSERT_TRUE(view().menuButton->VisibleInHierarchy());
+    ASSERT_TRUE(view().menuButton->Click());
+    h.StepSeconds(0.4, 0.05);
+    EXPECT_FLOAT_EQ(menu.panel->AnchoredPosition().y, 0.0f);
+    EXPECT_EQ(menu.statsText->Text(), "<sprite name=Strength> 4   ");
+    EXPECT_FALSE(menu.percentText->VisibleInHierarchy());
+    EXPECT_FALSE(menu.dressButton->VisibleInHierarchy()) << "already in the wardrobe";
+
+    // Sound off: the settings get both off, and the wardrobe's music stops; on again, it plays.
+    ASSERT_TRUE(menu.soundButton->Click());
+    EXPECT_FALSE(h.settings.sound);
+    EXPECT_FALSE(h.settings.music);
+    EXPECT_EQ(menu.soundImage->GetSprite(), menu._soundOffSprite);
+    fade();
+    EXPECT_FALSE(music.IsPlaying());
+    ASSERT_TRUE(menu.soundButton->Click());
+    EXPECT_EQ(switches, 2);
+    fade();
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_EQ(musicPlays(), playsBefore + 1);
+
+    // The way out: the player's data written, the look on screen not saved, the menu opened.
+    const int writes = h.data.writeCount;
+    ASSERT_TRUE(menu.exitButton->Click());
+    EXPECT_GT(h.data.writeCount, writes);
+    EXPECT_EQ(h.data.lastVisitedScene, "Wardrobe");
+    EXPECT_EQ(SavedAlex().Clothes, "shirt");
+    h.Step();
+    EXPECT_EQ(menuOpened, 1);
+}
+
 }  // namespace
 }  // namespace lumen::test

@@ -153,6 +153,7 @@ StoryMenuView::StoryMenuView(const ViewContext& context, Element& parent, StoryM
     label.Place({0.5f, 1.0f}, {-120.0f, -300.0f}, {620.0f, 80.0f});
     label.SetAlignment(HorizontalAlignment::Right, VerticalAlignment::Middle);
     label.SetColor(Color::FromRgba8(190, 178, 206, 255));
+    percentLabel = &label;
     auto& percent = plate.Add<TextElement>("", 48.0f);
     percent.SetName("percentText");
     percent.Place({0.5f, 1.0f}, {300.0f, -300.0f}, {200.0f, 80.0f});
@@ -194,6 +195,11 @@ void StoryMenuView::OnInteraction() {
     if (statsText) statsText->SetText(viewModel.StatsText());
     if (percentText) percentText->SetText(viewModel.PercentOfSeries());
     if (dressButton) dressButton->SetVisible(canDress && canDress());
+}
+
+void StoryMenuView::ShowProgress(bool shown) {
+    if (percentLabel) percentLabel->SetVisible(shown);
+    if (percentText) percentText->SetVisible(shown);
 }
 
 void StoryMenuView::SoundChanged(bool value) {

@@ -1,7 +1,8 @@
-// The in-story menu: a panel that slides in from the top edge with the story's statistics and
-// their icons, how far the episode has got in percent, a sound switch, the way back to the main
-// menu and, when the look allows it, the wardrobe. It hides itself three seconds after the last
-// touch (MoveStoryMenu). StoryMenuViewModel computes the texts and carries out the commands.
+// The in-story menu of a story and of its wardrobe: a panel that slides in from the top edge
+// with the story's statistics and their icons, how far the episode has got in percent, a sound
+// switch, the way back to the main menu and, when the look allows it, the wardrobe. It hides
+// itself three seconds after the last touch (MoveStoryMenu). StoryMenuViewModel computes the
+// texts and carries out the commands; the scene that builds it says where each command goes.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +38,11 @@ public:
         std::function<bool()> soundSetting;
         /// Stores the sound and the music setting (the two always end equal).
         std::function<void(bool on)> setSoundAndMusic;
-        /// Hands the music setting to what plays the music (the gameplay controller).
+        /// Hands the music setting to what plays the music (the gameplay controller, or the
+        /// wardrobe).
         std::function<void(bool on)> setMusicSetting;
-        /// The controller's way back to the main menu (the save is written first).
+        /// The way back to the main menu, the save written first (the controller's, or the
+        /// wardrobe's).
         std::function<void()> exitToMenu;
     };
 
@@ -75,6 +78,8 @@ public:
     /// Refreshes the texts and the dress button; bound to the menu button and to touches.
     void OnInteraction();
     void SoundChanged(bool value);
+    /// Shows or hides the episode's progress (where the episode's frames are not at hand).
+    void ShowProgress(bool shown);
 
     /// Whether the wardrobe may open (a save manager runs and the look has a body, a hair
     /// style and clothes); none: hidden.
@@ -85,6 +90,7 @@ public:
     ImageElement* soundImage = nullptr;
     Button* dressButton = nullptr;
     TextElement* percentText = nullptr;
+    TextElement* percentLabel = nullptr;
     Button* soundButton = nullptr;
     Button* exitButton = nullptr;
     Button* panel = nullptr;

@@ -4,6 +4,7 @@
 
 #include "gameplay/views/panel_button.h"
 #include "platform/utf8.h"
+#include "startup/program_texts.h"
 #include "story/unicode_tables.h"
 
 namespace lumen {
@@ -125,6 +126,14 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
     restoreButton = &PanelButton(ui, "restoreButton", {0.0f, 1.0f}, {30.0f, -30.0f}, {300.0f, 120.0f});
     CentredLabel(*restoreButton, context_.Text("Назад"), 42.0f);
 
+    auto& menuLayer = parent.Add<Element>("storyMenuLayer");
+    menuLayer.Stretch();
+    menuLayer.SetVisible(false);
+    storyMenuLayer = &menuLayer;
+    // Between "Back" and "Save"; the scene puts the menu under it, so it closes the menu too.
+    menuButton = &PanelButton(menuLayer, "menuButton", {0.5f, 1.0f}, {0.0f, -30.0f}, {260.0f, 120.0f});
+    CentredLabel(*menuButton, context_.Text(ProgramTexts::kMenuButton), 42.0f);
+
     audioView = std::make_unique<AudioView>(context, soundOutput, musicOutput);
     blackFadeView = std::make_unique<BlackFadeView>(context, parent);
     blackFadeView->blackFade->SetInputTarget(false);
@@ -133,6 +142,7 @@ WardrobeView::WardrobeView(const ViewContext& context, Element& parent, AudioOut
 
 Routine WardrobeView::WardrobeStart(std::string background, std::string music, Character hero) {
     wardrobeUiView->SetVisible(false);
+    storyMenuLayer->SetVisible(false);
     audioView->TryPlayMusic(music);
     BackgroundView* stage = backgroundView.get();
     {
@@ -146,6 +156,7 @@ Routine WardrobeView::WardrobeStart(std::string background, std::string music, C
         co_await std::move(enter);
     }
     wardrobeUiView->SetVisible(true);
+    storyMenuLayer->SetVisible(true);
     leftHeroView->SetLayerShift(true);
 }
 

@@ -49,6 +49,10 @@ public:
     std::vector<Element*> colourButtons;
     Button* saveStateButton = nullptr;
     Button* restoreButton = nullptr;
+    /// Over the controls and under the fade: the in-story menu and the button that opens it.
+    /// Shown with the controls.
+    Element* storyMenuLayer = nullptr;
+    Button* menuButton = nullptr;
 
     // [SECTION] what the model tells it
 
