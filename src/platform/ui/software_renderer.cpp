@@ -66,10 +66,16 @@ inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 
 
 SoftwareRenderer::Texels SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
     PremultipliedEntry& e = premultiplied_[image.get()];
-    const bool stale = e.source.lock() != image || e.revision != revision;
-    if (stale) {
+    const bool sameImage = e.source.lock() == image;
+    // Quads of one list may carry older revisions of a picture that grew while the list was
+    // made (a glyph page gets a glyph per new letter): its pixels are the newest for all of
+    // them, so it is copied once per frame, keeping the newest revision seen.
+    if (sameImage && e.copiedInFrame == frame_) {
+        e.revision = std::max(e.revision, revision);
+    } else if (!sameImage || e.revision != revision) {
         e.source = image;
         e.revision = revision;
+        e.copiedInFrame = frame_;
         const int w = image->width, h = image->height;
         const uint8_t* src = image->pixels.data();
         const size_t n = image->pixels.size();

@@ -47,6 +47,7 @@ private:
         std::weak_ptr<const Image> source;
         uint64_t revision = 0;
         uint64_t usedInFrame = 0;
+        uint64_t copiedInFrame = 0;
         bool sameAsSource = false;  // the picture's own pixels are used; `pixels` stays empty
         PixelBox box;               // the part that is not clear; `pixels` holds only it
         std::vector<uint8_t> pixels;
