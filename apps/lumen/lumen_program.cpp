@@ -141,6 +141,9 @@ void LumenProgram::Shutdown() {
     storyEnvironments_.clear();
     wardrobeEnvironments_.clear();
     menuEnvironment_.reset();
+    // Others may still hold the client (a download or an awaited request on a worker): its
+    // worker stops here, so it posts nothing to the engine's queue, which goes after this.
+    if (http_) http_->Close();
     http_.reset();
     specialNotifications_.reset();
     notifications_.reset();

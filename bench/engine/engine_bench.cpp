@@ -94,6 +94,7 @@ struct StoryFrameRig {
             auto& character = root.Add<Element>("character");
             character.Place({0.5f, 0.0f}, {places[c], 0.0f}, {1100.0f, 1650.0f});
             for (int layer = 0; layer < 9; ++layer) {
+                characters[c] = &character;
                 auto& image = character.Add<ImageElement>(Layer(683, 1024, c * 9 + layer + 1, false));
                 image.Stretch();
             }
@@ -112,6 +113,7 @@ struct StoryFrameRig {
     }
     std::unique_ptr<HeadlessApp> app;
     TextElement* text = nullptr;
+    Element* characters[2] = {nullptr, nullptr};
 };
 
 /// The whole story frame drawn again every time (what every frame cost before drawing only
@@ -127,6 +129,7 @@ void StoryFrameWhole(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.Target().pixels.data());
     }
     state.counters["quads"] = double(list.QuadCount());
+    state.counters["composedMB"] = double(renderer.ComposedBytes()) / 1e6;
 }
 BENCHMARK(StoryFrameWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -146,6 +149,24 @@ void StoryFrameTyping(benchmark::State& state) {
     rig.app->GetEngine().SetRenderer(nullptr);
 }
 BENCHMARK(StoryFrameTyping)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// One character walks across by parts of a pixel a frame: its box is drawn again every frame
+/// with its nine layers one by one (a composed look serves only at the place it was composed),
+/// the background and the other character under it from what was kept.
+void StoryFrameMoving(benchmark::State& state) {
+    StoryFrameRig rig;
+    SoftwareRenderer renderer;
+    rig.app->GetEngine().SetRenderer(&renderer);
+    float x = 260.0f;
+    for (auto _ : state) {
+        x -= 2.7f;
+        if (x < -260.0f) x = 260.0f;
+        rig.characters[1]->SetAnchoredPosition({x, 0.0f});
+        rig.app->Step();
+    }
+    rig.app->GetEngine().SetRenderer(nullptr);
+}
+BENCHMARK(StoryFrameMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// A typed-out line: the engine's frame finds nothing new to draw.
 void StoryFrameStill(benchmark::State& state) {

@@ -56,6 +56,9 @@ public:
                 }
             }
             jobs_.push_back(std::move(job));
+            // Counted from here, not from when a worker takes it: one waiting for a permit is
+            // on its way as much as one being sent.
+            ++inFlight_;
         }
         jobsPosted_.notify_one();
     }
@@ -85,12 +88,14 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            if (job.channel->cancelled.load()) continue;
-            ++inFlight_;
-            DownloadResult result =
-                AssetDownloaderService::DownloadBlocking(*job.http, job.url, job.options, &job.channel->cancelled);
+            if (!job.channel->cancelled.load()) {
+                DownloadResult result =
+                    AssetDownloaderService::DownloadBlocking(*job.http, job.url, job.options, &job.channel->cancelled);
+                Deliver(job, std::move(result));
+            }
+            // Only once its result waits on the main queue (or was dropped): whoever sees no
+            // download on its way finds every result there.
             --inFlight_;
-            Deliver(job, std::move(result));
         }
     }
 

@@ -55,7 +55,8 @@ public:
     static DownloadResult DownloadBlocking(HttpClient& http, const std::string& url, const Options& options,
                                            const std::atomic<bool>* cancelled = nullptr);
 
-    /// Downloads holding a permit right now, across the program.
+    /// Downloads on their way across the program: from the call that queued them until their
+    /// result is posted to its main-thread queue (or dropped). At zero, every result is there.
     static int InFlight();
 
     struct Channel;

@@ -251,10 +251,6 @@ void StoryScene::Build(Scene& scene) {
     addInfoView = std::make_unique<AddInfoView>(viewContext, *ui);
     achievementView = std::make_unique<AchievementNotificationView>(viewContext, root);
     endPanelView = std::make_unique<EndPanelView>(viewContext, root);
-    noTicketPopup = std::make_unique<PopupPanelView>(viewContext, root, "noTicketPanel",
-                                                     ProgramTexts::kNotEnoughTickets, ProgramTexts::kOk);
-    noMoneyPopup = std::make_unique<PopupPanelView>(viewContext, root, "NoMoneyPanel", ProgramTexts::kNotEnoughCoins,
-                                                    ProgramTexts::kOk);
     if (env.makePanels) {
         auto& layer = root.Add<Element>("ScenePanels");
         layer.Stretch();
@@ -266,7 +262,22 @@ void StoryScene::Build(Scene& scene) {
     IEtudeBuyPanel* etudeBuy = env.etudeBuy ? env.etudeBuy : built.etudeBuy;
     IEpisodeResetPanel* episodeReset = env.episodeReset ? env.episodeReset : built.episodeReset;
     IScenePopup* noTicket = env.noTicketPanel ? env.noTicketPanel : built.noTicketPanel;
-    if (!noTicket) noTicket = noTicketPopup.get();
+    IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : built.noMoneyPanel;
+    // The scene's own plain pop-ups stand in only for those nobody gave (a scene without the
+    // menus, as in headless tests), under the given panels' layer.
+    auto ownPopup = [&](const char* name, const char* message) {
+        auto popup = std::make_unique<PopupPanelView>(viewContext, root, name, message, ProgramTexts::kOk);
+        if (panelLayer) popup->root->SetSiblingIndex(panelLayer->SiblingIndex());
+        return popup;
+    };
+    if (!noTicket) {
+        noTicketPopup = ownPopup("noTicketPanel", ProgramTexts::kNotEnoughTickets);
+        noTicket = noTicketPopup.get();
+    }
+    if (!noMoney) {
+        noMoneyPopup = ownPopup("NoMoneyPanel", ProgramTexts::kNotEnoughCoins);
+        noMoney = noMoneyPopup.get();
+    }
     statsInfoViewModel =
         std::make_unique<StatsInfoViewModel>([playerData] { return playerData ? playerData->Menu() : nullptr; },
                                              [playerData, tag]() -> const StoryData* {
@@ -280,8 +291,6 @@ void StoryScene::Build(Scene& scene) {
     fatalErrorView = std::make_unique<PopupPanelView>(viewContext, root, "fatalNetworkErrorScreen",
                                                       ProgramTexts::kStoryLoadFailed, ProgramTexts::kRetry);
 
-    IScenePopup* noMoney = env.noMoneyPanel ? env.noMoneyPanel : built.noMoneyPanel;
-    if (!noMoney) noMoney = noMoneyPopup.get();
     auto makePlace = [&](HeroViewModel::Place place, HeroView& hero, DialogPanelView& dialog, ChoiceView& choices) {
         ChoiceViewModel::Dependencies d;
         d.choiceView = &choices;

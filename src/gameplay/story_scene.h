@@ -167,7 +167,9 @@ public:
     std::unique_ptr<AddInfoView> addInfoView;
     std::unique_ptr<AchievementNotificationView> achievementView;
     std::unique_ptr<EndPanelView> endPanelView;
-    std::unique_ptr<PopupPanelView> noTicketPopup, noMoneyPopup, fatalErrorView;
+    /// The scene's own no-tickets and no-money pop-ups: only when none is given (null then).
+    std::unique_ptr<PopupPanelView> noTicketPopup, noMoneyPopup;
+    std::unique_ptr<PopupPanelView> fatalErrorView;
     /// The pop-ups `makePanels` built (the pass purchase, the episode reset, ...), on their
     /// own layer over the end panel.
     std::unique_ptr<ScenePanels> panels;

@@ -145,6 +145,11 @@ std::string InitializationManager::loadingStatus() {
     return status;
 }
 
+void InitializationManager::SetStatus(std::string key) {
+    loadingStatusText = std::move(key);
+    if (env_.onStatus) env_.onStatus(loadingStatusText);
+}
+
 std::string InitializationManager::ConnectionTroubleText() const {
     std::string text = LocalizationService::GetText(ProgramTexts::kNoServerExplanation);
     text = ReplaceAll(text, "{0}", connectionTrouble.address);

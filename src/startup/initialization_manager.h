@@ -69,6 +69,9 @@ public:
         std::function<void(const std::string& scene, std::function<void()> loaded)> loadScene;
         /// Step 22: the menu data's special notification goes to the notification manager.
         std::function<void(const SpecialNotification&)> specialNotification;
+        /// Each status as it is set (its localization key). The loading screen reads the status
+        /// once a frame and may miss one that lasted less; this sees every one.
+        std::function<void(const std::string& key)> onStatus;
     };
 
     /// How the last run of the sequence ended.
@@ -161,7 +164,7 @@ private:
     /// The awaited-path answer of a request into `answer`.
     template <class Request>
     Routine Await(std::shared_ptr<Request> request, std::string& answer);
-    void SetStatus(std::string key) { loadingStatusText = std::move(key); }
+    void SetStatus(std::string key);
     double Now() const;
     UserDataManager& Owner() const;
 

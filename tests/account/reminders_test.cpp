@@ -13,6 +13,7 @@
 #include "platform/debug_log.h"
 #include "platform/memory_settings_store.h"
 #include "platform/ui/kept_notifications.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
@@ -90,9 +91,8 @@ TEST_F(RemindersTest, NothingIsScheduledWithoutPermissionOrWithNotificationsOff)
 }
 
 TEST_F(RemindersTest, AReminderDueWhileTheProgramWasNotRunningShowsOnceAtTheNextStart) {
-    const fs::path folder = fs::temp_directory_path() / ("lumen-test-reminders-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / KeptNotificationQueue::kFileName;
+    const testing::TempFolder folder;
+    const fs::path file = folder.path() / KeptNotificationQueue::kFileName;
     auto deliver = [&](const ScheduledNotification& n) { shown.push_back(n); };
     {
         KeptNotificationQueue first(file, clock.Source(), deliver);
@@ -129,7 +129,6 @@ TEST_F(RemindersTest, AReminderDueWhileTheProgramWasNotRunningShowsOnceAtTheNext
     KeptNotificationQueue damaged(file, clock.Source(), deliver);
     EXPECT_TRUE(damaged.Scheduled().empty());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "not a list of reminders"));
-    fs::remove_all(folder);
 }
 
 }  // namespace

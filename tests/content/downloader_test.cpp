@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "content/asset_downloader_service.h"
 #include "platform/curl/curl_http_client.h"
@@ -53,6 +55,35 @@ TEST_F(DownloaderTest, NeverMoreThanEightInFlightAcrossServices) {
     EXPECT_EQ(ok, 40);
     EXPECT_EQ(server.MaxInFlight(), 8);
     EXPECT_EQ(AssetDownloaderService::InFlight(), 0);
+}
+
+// A caller that waits while downloads are on their way (a test pacing its clock, a loading
+// screen) must neither miss one still waiting for a permit nor see none on its way while a
+// result is not yet on its queue.
+TEST_F(DownloaderTest, ADownloadIsOnItsWayFromTheCallUntilItsResultIsOnTheQueue) {
+    server.SetDelayForAll(40ms);
+    AssetDownloaderService downloader(http, queue);
+    constexpr int kDownloads = AssetDownloaderService::DownloadConcurrency + 4;
+    for (int i = 0; i < kDownloads; ++i) {
+        const std::string path = "/q" + std::to_string(i);
+        server.Put(path, "body");
+        downloader.DownloadServerFile(Url(path), [](DownloadResult) {});
+    }
+    EXPECT_EQ(AssetDownloaderService::InFlight(), kDownloads) << "queued ones count as well";
+
+    // Without running the queue: a download leaves the count only after its result is posted,
+    // so the two always add up to every download (the count is read first), and once none is
+    // on its way every result is there.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (int onTheirWay = kDownloads; onTheirWay > 0 && std::chrono::steady_clock::now() < deadline;) {
+        onTheirWay = AssetDownloaderService::InFlight();
+        const size_t posted = queue.PendingCount();
+        ASSERT_GE(onTheirWay + int(posted), kDownloads);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(AssetDownloaderService::InFlight(), 0);
+    EXPECT_EQ(queue.PendingCount(), size_t(kDownloads));
+    queue.RunPending();
 }
 
 TEST_F(DownloaderTest, ServerErrorIsTriedFourTimesHalfASecondApart) {

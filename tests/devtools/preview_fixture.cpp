@@ -1,11 +1,8 @@
 #include "preview_fixture.h"
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
-
-#include <unistd.h>
 
 #include "content/content_settings.h"
 #include "content/loading_service.h"
@@ -35,17 +32,11 @@ constexpr const char* kHeroes = R"({"version":1,"storyTag":"PREVIEWTALE","StoryH
 }  // namespace
 
 PreviewFixture::PreviewFixture() : app(Options()) {
-    static std::atomic<int> counter{0};
-    content_ =
-        fs::temp_directory_path() / ("lumen-devtools-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(content_);
-    storyDir_ = content_ / "release" / "lumenhall" / "previewtale";
-    fs::create_directories(storyDir_ / "text");
-    fs::create_directories(content_ / "server");
-    std::ofstream(storyDir_ / "heroes.json") << kHeroes;
-    std::ofstream(storyDir_ / "text" / "s1e1.ink") << kEpisode;
-    std::ofstream(storyDir_ / "text" / "s1e2.ink") << "Alex: The second episode.\n#X, 1\n";
-    std::ofstream(content_ / "server" / "prices.json") << R"({"choicePrices": {"101": 15}})";
+    storyDir_ = content_.path() / "release" / "lumenhall" / "previewtale";
+    content_.Write("release/lumenhall/previewtale/heroes.json", kHeroes);
+    content_.Write("release/lumenhall/previewtale/text/s1e1.ink", kEpisode);
+    content_.Write("release/lumenhall/previewtale/text/s1e2.ink", "Alex: The second episode.\n#X, 1\n");
+    content_.Write("server/prices.json", R"({"choicePrices": {"101": 15}})");
     SavePicture("background/room.png", Plain(0x3050A0FF));
     // The small pictures: animated backgrounds, which no folder here has, are then not asked for.
     lowQuality_.textureSetting = [] { return false; };
@@ -56,8 +47,6 @@ PreviewFixture::~PreviewFixture() {
     app.Scenes().UnloadAll();
     session_.reset();
     lowQualityInstalled_.reset();
-    std::error_code ec;
-    fs::remove_all(content_, ec);
 }
 
 Image PreviewFixture::Plain(uint32_t rgba) {

@@ -14,6 +14,7 @@
 #include "devtools/preview_session.h"
 #include "platform/headless/headless_app.h"
 #include "platform/image.h"
+#include "test_files.h"
 
 namespace lumen::devtools_test {
 
@@ -68,7 +69,7 @@ public:
     int32_t reloadsShown = 0;
 
 private:
-    std::filesystem::path content_;
+    testing::TempFolder content_;
     std::filesystem::path storyDir_;
     std::unique_ptr<PreviewSession> session_;
     // The small pictures while the fixture lives.

@@ -20,23 +20,14 @@
 #include "platform/ui/scene_registry.h"
 #include "server/link_manager.h"
 #include "server/o_auth.h"
+#include "test_files.h"
 
 namespace lumen {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    TempFolder() {
-        char name[] = "/tmp/lumen-test-links-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using testing::TempFolder;
 
 /// Runs the program with the link; its exit status and what it printed.
 std::pair<int, std::string> OpenUrl(const fs::path& dataFolder, const std::string& link) {
@@ -129,29 +120,29 @@ TEST(DeepLinks, ALinkWaitsUntilTheMenuIsUpWithThePlayersData) {
 TEST(DeepLinks, ASecondStartHandsItsLinkToTheListeningProgram) {
     TempFolder dir;
     LinkHandoverListener listener;
-    ASSERT_TRUE(listener.Start(LinkHandoverListener::SocketPath(dir.path)));
+    ASSERT_TRUE(listener.Start(LinkHandoverListener::SocketPath(dir.path())));
     struct stat info {};
-    ASSERT_EQ(stat(LinkHandoverListener::SocketPath(dir.path).c_str(), &info), 0);
+    ASSERT_EQ(stat(LinkHandoverListener::SocketPath(dir.path()).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << "the socket is for its owner only";
 
     const std::string link = "lumen://oauth?id=token%2B1&type=vk";
-    auto [status, out] = OpenUrl(dir.path, link);
+    auto [status, out] = OpenUrl(dir.path(), link);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("went to the running program"), std::string::npos) << out;
     EXPECT_EQ(listener.Poll(), std::vector<std::string>{link});
     EXPECT_TRUE(listener.Poll().empty());
 
     // Too long: refused by the listener, nothing delivered.
-    EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path),
+    EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path()),
                                           std::string(LinkHandoverListener::kMaxLinkBytes + 1, 'x')));
     EXPECT_TRUE(listener.Poll().empty());
 
     // Another listener on the same folder is refused while this one lives; once it is gone, the
     // socket file left behind is taken over.
     LinkHandoverListener second;
-    EXPECT_FALSE(second.Start(LinkHandoverListener::SocketPath(dir.path)));
+    EXPECT_FALSE(second.Start(LinkHandoverListener::SocketPath(dir.path())));
     listener.Stop();
-    EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path), link));
+    EXPECT_FALSE(SendLinkToRunningProgram(LinkHandoverListener::SocketPath(dir.path()), link));
 }
 
 TEST(DeepLinks, TheRunningProgramHandsAServerMoveFromASecondStartToTheOwner) {
@@ -160,7 +151,7 @@ TEST(DeepLinks, TheRunningProgramHandsAServerMoveFromASecondStartToTheOwner) {
     HeadlessApp app;
     RegisterScene("Menu", [](Scene&) {});
     auto& receiver = app.GetEngine().Persistent().Add<DeepLinkReceiver>(app.GetEngine());
-    receiver.Listen(dir.path);
+    receiver.Listen(dir.path());
     app.LoadScene("Menu");
     std::vector<std::string> movedTo;
     {
@@ -169,9 +160,9 @@ TEST(DeepLinks, TheRunningProgramHandsAServerMoveFromASecondStartToTheOwner) {
         UserDataManager owner(services);
 
         // Another server than ours: the second start hands it over, the receiver refuses it.
-        auto [status, out] = OpenUrl(dir.path, "lumen://server?link=https%3A%2F%2Fevil.example");
+        auto [status, out] = OpenUrl(dir.path(), "lumen://server?link=https%3A%2F%2Fevil.example");
         EXPECT_EQ(status, 0) << out;
-        auto [status2, out2] = OpenUrl(dir.path, "lumen://server?link=https%3A%2F%2Fglobal.example");
+        auto [status2, out2] = OpenUrl(dir.path(), "lumen://server?link=https%3A%2F%2Fglobal.example");
         EXPECT_EQ(status2, 0) << out2;
         EXPECT_NE(out2.find("went to the running program"), std::string::npos) << out2;
         // Both links are in the socket once the second starts have ended; a frame reads them.
@@ -186,7 +177,7 @@ TEST(DeepLinks, TheRunningProgramHandsAServerMoveFromASecondStartToTheOwner) {
 
 TEST(DeepLinks, ASocketLeftByAProgramThatEndedIsReplaced) {
     TempFolder dir;
-    const fs::path path = LinkHandoverListener::SocketPath(dir.path);
+    const fs::path path = LinkHandoverListener::SocketPath(dir.path());
     // Bound and closed without removing its file, as after a crash.
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};

@@ -40,20 +40,21 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
         if (line.rfind("input: choice ", 0) == 0) choices.push_back(ParseJson(line.substr(14)).value_or(Json()));
     }
     ASSERT_EQ(choices.size(), 5u) << run.out;
-    const Json& mark = choices[1]["options"];
+    const Json& mark = Field(choices[1], "options");
     ASSERT_EQ(mark.size(), 3u);
-    EXPECT_EQ(mark[1]["text"], "Сначала расскажите про звон");
-    EXPECT_TRUE(mark[1]["enabled"].get<bool>()) << "the stat option needs courage 1, which the first choice gave";
-    EXPECT_EQ(mark[1]["stat"], "<sprite name=\"courage\"> 1");
-    EXPECT_TRUE(mark[2]["priced"].get<bool>());
-    EXPECT_EQ(mark[2]["price"], std::to_string(kPaidOptionPrice));
-    EXPECT_EQ(choices[2]["options"][0]["type"], "HERO");
-    EXPECT_EQ(choices[3]["options"][1]["type"], "ITEM");
-    const Json& roof = choices[4]["options"];
+    EXPECT_EQ(Field(mark[1], "text"), "Сначала расскажите про звон");
+    EXPECT_TRUE(Field(mark[1], "enabled").get<bool>())
+        << "the stat option needs courage 1, which the first choice gave";
+    EXPECT_EQ(Field(mark[1], "stat"), "<sprite name=\"courage\"> 1");
+    EXPECT_TRUE(Field(mark[2], "priced").get<bool>());
+    EXPECT_EQ(Field(mark[2], "price"), std::to_string(kPaidOptionPrice));
+    EXPECT_EQ(Field(Element(Field(choices[2], "options"), 0), "type"), "HERO");
+    EXPECT_EQ(Field(Element(Field(choices[3], "options"), 1), "type"), "ITEM");
+    const Json& roof = Field(choices[4], "options");
     ASSERT_EQ(roof.size(), 2u);
-    EXPECT_EQ(roof[0]["text"], "Забраться по пожарной лестнице");
-    EXPECT_EQ(roof[0]["stat"], "<sprite name=\"courage\"> 2");
-    EXPECT_TRUE(roof[0]["enabled"].get<bool>()) << "courage 2: the door and the lantern";
+    EXPECT_EQ(Field(roof[0], "text"), "Забраться по пожарной лестнице");
+    EXPECT_EQ(Field(roof[0], "stat"), "<sprite name=\"courage\"> 2");
+    EXPECT_TRUE(Field(roof[0], "enabled").get<bool>()) << "courage 2: the door and the lantern";
 
     // The account start-up registered, as the game server keeps it: the paid option bought
     // once, its price taken; coins come back only as achievement rewards.
@@ -76,27 +77,27 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
             .value_or(Json());
     int rewards = 0;
     for (const Json& id : server.value("achievements", Json::array())) {
-        for (const Json& group : profile["UserAchievements"]) {
-            for (const Json& a : group["Achievements"]) {
-                if (a["AchievementId"] == id) rewards += a.value("CostOfReward", 0);
+        for (const Json& group : Field(profile, "UserAchievements")) {
+            for (const Json& a : Field(group, "Achievements")) {
+                if (Field(a, "AchievementId") == id) rewards += a.value("CostOfReward", 0);
             }
         }
     }
     EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins - kPaidOptionPrice + rewards) << server.dump();
-    EXPECT_EQ(server["paidChoicesMade"], Json::array({101})) << server.dump();
+    EXPECT_EQ(Field(server, "paidChoicesMade"), Json::array({101})) << server.dump();
     EXPECT_EQ(server.value("ticketsOnAccount", -1), 3 - 1) << "S1E1 is free, S1E2 costs a ticket";
 
     // The save file on disk: the slot's not-started S1E1, the played copy, which the end panel
     // moved on to S1E2 with what the options set, and the started copy of S1E2.
     const Json client =
         ParseJson(ReadFile(data.path() / "player" / "game_data" / "user_data.json")).value_or(Json::object());
-    ASSERT_TRUE(client.contains("savesIds") && client["savesIds"].is_array()) << client.dump();
+    ASSERT_TRUE(Field(client, "savesIds").is_array()) << client.dump();
     const Json* slot = nullptr;
-    for (const Json& s : client["savesIds"]) {
+    for (const Json& s : Field(client, "savesIds")) {
         if (s.value("storyTAG", "") == kStoryTag) slot = &s;
     }
     ASSERT_NE(slot, nullptr) << client.dump();
-    const Json& saves = (*slot)["savesData"];
+    const Json& saves = Field(*slot, "savesData");
     ASSERT_EQ(saves.size(), 3u) << slot->dump();
     EXPECT_EQ(saves[0].value("episodeName", ""), "S1E1");
     EXPECT_EQ(saves[0].value("hasStartedEpisode", -1), 0);
@@ -109,8 +110,9 @@ TEST_F(EndToEndTest, StartUpHandsOverToTheStoryAndS1E1IsPlayedToItsEndPanel) {
     EXPECT_EQ(VariableValue(played, "courage"), 3);  // the door, the lantern, the fire escape
     EXPECT_EQ(VariableValue(played, "charm"), 3);    // the pie (2) and the dress (1)
     EXPECT_EQ(VariableValue(played, "trust"), 1);    // the pie
-    EXPECT_EQ(played["reChoicesMade"], Json::array({"Надеть платье"}));
-    EXPECT_EQ(played["mainSavedClothes"]["Clothes"]["itemList"][0]["path"], "dress");
+    EXPECT_EQ(Field(played, "reChoicesMade"), Json::array({"Надеть платье"}));
+    EXPECT_EQ(Field(Element(Field(Field(Field(played, "mainSavedClothes"), "Clothes"), "itemList"), 0), "path"),
+              "dress");
     EXPECT_EQ(saves[2].value("episodeName", ""), "S1E2");
     EXPECT_EQ(saves[2].value("hasStartedEpisode", 0), 1);
     EXPECT_EQ(VariableValue(saves[2], "courage"), 3);

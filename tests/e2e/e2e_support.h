@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "backend_process.h"
+#include "json_fields.h"
 #include "platform/image.h"
 #include "platform/json_record.h"
 
@@ -19,6 +20,9 @@ namespace lumen::e2e {
 
 namespace fs = std::filesystem;
 
+using testing::Element;
+using testing::Field;
+using testing::Last;
 using testing::ReadFile;
 bool OnPath(const std::string& program);
 std::optional<Image> LoadPng(const fs::path& path);

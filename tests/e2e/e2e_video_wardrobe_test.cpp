@@ -92,32 +92,32 @@ TEST_F(VideoWardrobeTest, AReturningPlayerSeesTheVideoSavesACutsceneAndChangesCl
 
     // The cut-scene in the player's gallery on the game server.
     const Json profile = PublicProfile();
-    ASSERT_TRUE(profile.contains("UserCutscenes")) << profile.dump();
-    ASSERT_EQ(profile["UserCutscenes"].size(), 1u) << profile.dump();
-    const Json& gallery = profile["UserCutscenes"][0];
+    ASSERT_EQ(Field(profile, "UserCutscenes").size(), 1u) << profile.dump();
+    const Json& gallery = Element(Field(profile, "UserCutscenes"), 0);
     EXPECT_EQ(gallery.value("Category", ""), "Ночной звон");
-    ASSERT_EQ(gallery["Cutscenes"].size(), 1u);
-    EXPECT_EQ(gallery["Cutscenes"][0].value("Name", ""), "tower_door");
-    EXPECT_EQ(gallery["Cutscenes"][0].value("Action", ""), "zoom_out");
-    EXPECT_EQ(gallery["Cutscenes"][0].value("storyPath", ""), "Nightchime");
+    ASSERT_EQ(Field(gallery, "Cutscenes").size(), 1u);
+    const Json& cutscene = Element(Field(gallery, "Cutscenes"), 0);
+    EXPECT_EQ(cutscene.value("Name", ""), "tower_door");
+    EXPECT_EQ(cutscene.value("Action", ""), "zoom_out");
+    EXPECT_EQ(cutscene.value("storyPath", ""), "Nightchime");
 
     // The look saved in the slot, and none of the wardrobe's own entries stored with it.
     const Json client = ClientData();
-    ASSERT_TRUE(client.contains("savesIds") && client["savesIds"].is_array()) << client.dump();
+    ASSERT_TRUE(Field(client, "savesIds").is_array()) << client.dump();
     const Json* slot = nullptr;
-    for (const Json& s : client["savesIds"]) {
+    for (const Json& s : Field(client, "savesIds")) {
         if (s.value("storyTAG", "") == kStoryTag) slot = &s;
     }
     ASSERT_NE(slot, nullptr) << client.dump();
-    const Json& save = (*slot)["savesData"].back();
+    const Json& save = Last(Field(*slot, "savesData"));
     EXPECT_EQ(save.value("episodeName", ""), "S1E2");
     std::string clothes;
-    for (const Json& character : save["charactersList"]) {
+    for (const Json& character : Field(save, "charactersList")) {
         if (character.value("path", "") == "Main") clothes = character.value("Clothes", "");
     }
     EXPECT_EQ(clothes, "dress");
     for (const char* layer : {"BodyState", "FaceState", "MakeUp", "Trinkets"}) {
-        for (const Json& item : save["mainSavedClothes"][layer]["itemList"]) {
+        for (const Json& item : Field(Field(Field(save, "mainSavedClothes"), layer), "itemList")) {
             const std::string path = item.value("path", "");
             EXPECT_FALSE(path.empty() || path == "default" || path == "normal" || path == "wide_smile")
                 << layer << ": " << path;

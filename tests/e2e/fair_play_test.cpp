@@ -52,8 +52,8 @@ TEST_F(ProgramRunTest, AReturningPlayerPlaysEveryGameOfTheFairInS1E4) {
     EXPECT_EQ(server.value("moneyOnAccount", -1), kStartingCoins + rewards) << server.dump();
 
     const Json saved = ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
-    ASSERT_TRUE(saved.contains("savesIds") && saved["savesIds"].is_array()) << saved.dump();
-    const Json& played = saved["savesIds"][0]["savesData"].back();
+    ASSERT_TRUE(Field(saved, "savesIds").is_array()) << saved.dump();
+    const Json& played = Last(Field(Element(Field(saved, "savesIds"), 0), "savesData"));
     EXPECT_EQ(played.value("episodeName", ""), "S1E4");
     EXPECT_EQ(VariableValue(played, "sun"), 1);        // the sun feather
     EXPECT_EQ(VariableValue(played, "moon"), 1);       // the moon stone

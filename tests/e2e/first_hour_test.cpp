@@ -34,6 +34,8 @@ using e2e::OnPath;
 using testing::BackendOptions;
 using testing::BackendProcess;
 using testing::CommandResult;
+using testing::Element;
+using testing::Field;
 using testing::ReadFile;
 using testing::RunCommand;
 using testing::TempFolder;
@@ -231,7 +233,7 @@ TEST_F(FirstHourTest, ALandscapeFirstRunWithoutAServerAndARewardKeptThroughACras
     const Json entries = Outbox().value("entries", Json::array());
     ASSERT_EQ(entries.size(), 1u) << entries.dump();
     EXPECT_EQ(entries[0].value("request", ""), "GetAchievement");
-    EXPECT_EQ(entries[0]["form"][0], Json::array({"achivID", std::to_string(kMoonAchievement)}));
+    EXPECT_EQ(Element(Field(entries[0], "form"), 0), Json::array({"achivID", std::to_string(kMoonAchievement)}));
 
     // The next start: the remembered server is away at first, then back.
     auto second = Start("first-hour-return.script", "540x960", false);
@@ -244,9 +246,9 @@ TEST_F(FirstHourTest, ALandscapeFirstRunWithoutAServerAndARewardKeptThroughACras
 
     // On the server: the pie bought once, the moon credited once.
     const Json server = ServerData();
-    EXPECT_EQ(server["achievements"], Json::array({kMoonAchievement})) << server.dump();
+    EXPECT_EQ(Field(server, "achievements"), Json::array({kMoonAchievement})) << server.dump();
     EXPECT_EQ(server.value("moneyOnAccount", -1), kCoinsAfterPieAndMoon) << server.dump();
-    EXPECT_EQ(server["paidChoicesMade"], Json::array({101})) << server.dump();
+    EXPECT_EQ(Field(server, "paidChoicesMade"), Json::array({101})) << server.dump();
 
     // The connection screen (the loading screen behind it) and the stage between bars, against
     // the stored pictures.

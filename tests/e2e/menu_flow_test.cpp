@@ -61,16 +61,14 @@ TEST_F(MenuFlowTest, AStoryTurnedToASlotBoughtAnEpisodeRestartedAndAPassBought) 
     ASSERT_EQ(run.exitCode, 0) << run.out << "\n" << run.err;
     ASSERT_TRUE(granted);
 
-    // Keys are read with value(): indexing a const Json by a key it lacks (a record that could
-    // not be read) is undefined and ended this process with a segfault instead of a report.
     // The server's account: 100 coins less for the slot, the 500 given spent on the pass; one
     // ticket for the restart; the slot and the pass recorded.
     const int32_t uid = Uid();
     const Json server = ServerData(uid);
     EXPECT_EQ(server.value("moneyOnAccount", -1), 100 - 100 + 500 - 500) << server.dump();
     EXPECT_EQ(server.value("ticketsOnAccount", -1), 3 - 1) << server.dump();
-    EXPECT_EQ(server.value("passKeywords", Json()), Json::array({"LIGHTHOUSE_PASS"}));
-    EXPECT_EQ(server.value("storySlotsInfo", Json()), Json::parse(R"([{"storyTAG":"FOXTRAIL","slotsCount":1}])"));
+    EXPECT_EQ(Field(server, "passKeywords"), Json::array({"LIGHTHOUSE_PASS"}));
+    EXPECT_EQ(Field(server, "storySlotsInfo"), Json::parse(R"([{"storyTAG":"FOXTRAIL","slotsCount":1}])"));
 
     // The user data file: the first slot finished S1E1 and stands at S1E2; the bought one, named
     // as typed and selected, was played and restarted (its history cut back to the first

@@ -37,7 +37,7 @@ TEST_F(ProgramRunTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFalling
     const int32_t uid = Uid();
     ASSERT_GT(uid, 0);
     const Json server = ServerData(uid);
-    EXPECT_EQ(server["achievements"], Json::array({kTicTacAchievement})) << server.dump();
+    EXPECT_EQ(Field(server, "achievements"), Json::array({kTicTacAchievement})) << server.dump();
     const Json proposed = server.value("proposedAchievements", Json::array());
     EXPECT_EQ(std::count(proposed.begin(), proposed.end(), Json(kFallingBlocksAchievement)), 0) << server.dump();
     EXPECT_GT(AchievementReward(kTicTacAchievement), 0);
@@ -48,13 +48,13 @@ TEST_F(ProgramRunTest, AReturningPlayerWinsTheTicTacToeOfS1E3AndLeavesTheFalling
     // The save: the copy of S1E3 that was played, moved on to S1E4 by the end panel with what
     // the lines after each game changed.
     const Json client = ParseJson(ReadFile(player / "game_data" / "user_data.json")).value_or(Json::object());
-    ASSERT_TRUE(client.contains("savesIds") && client["savesIds"].is_array()) << client.dump();
+    ASSERT_TRUE(Field(client, "savesIds").is_array()) << client.dump();
     const Json* slot = nullptr;
-    for (const Json& s : client["savesIds"]) {
+    for (const Json& s : Field(client, "savesIds")) {
         if (s.value("storyTAG", "") == "NIGHTCHIME") slot = &s;
     }
     ASSERT_NE(slot, nullptr) << client.dump();
-    const Json& played = (*slot)["savesData"].back();
+    const Json& played = Last(Field(*slot, "savesData"));
     EXPECT_EQ(played.value("episodeName", ""), "S1E4");
     EXPECT_EQ(played.value("hasStartedEpisode", -1), 0);
     EXPECT_EQ(VariableValue(played, "trust"), 3);    // 2, and 1 after the tic-tac-toe

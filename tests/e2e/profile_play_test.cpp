@@ -68,8 +68,8 @@ TEST_F(ProfilePlayTest, AStoryAchievementsRewardIsTakenAndABoughtBorderShowsOnTh
     // The reward once (+20), the border at its price (-100), nothing else spent.
     const Json account = ServerData(uid);
     EXPECT_EQ(account.value("moneyOnAccount", -1), 100 + AchievementReward(kStoryAchievement) - 100) << account.dump();
-    EXPECT_EQ(account["achievements"], Json::array({kStoryAchievement})) << account.dump();
-    EXPECT_EQ(account["ownedCosmetics"], Json::array({"border_gold"})) << account.dump();
+    EXPECT_EQ(Field(account, "achievements"), Json::array({kStoryAchievement})) << account.dump();
+    EXPECT_EQ(Field(account, "ownedCosmetics"), Json::array({"border_gold"})) << account.dump();
     for (const Json& id : account.value("proposedAchievements", Json::array())) {
         EXPECT_NE(id, kStoryAchievement) << "taken, no longer waiting";
     }

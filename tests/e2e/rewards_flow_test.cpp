@@ -18,8 +18,8 @@ TEST_F(RewardsFlowTest, TheDailyRewardIsClaimedAndOneAdIsWatched) {
     const Json server = ServerData(Uid());
     EXPECT_EQ(server.value("moneyOnAccount", -1), 100 + 10 + 2) << server.dump();
     EXPECT_EQ(server.value("dailyRewardDay", -1), 1);
-    EXPECT_EQ(server["economy"]["adsAvailable"], 2) << server.dump();
-    EXPECT_TRUE(server["refusals"].empty()) << server.dump();
+    EXPECT_EQ(Field(Field(server, "economy"), "adsAvailable"), 2) << server.dump();
+    EXPECT_TRUE(Field(server, "refusals").empty()) << server.dump();
 
     const Json client = ClientData();
     EXPECT_EQ(client.value("availableAds", -1), 2);

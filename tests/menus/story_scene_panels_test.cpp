@@ -187,6 +187,39 @@ TEST_F(StoryScenePanelsTest, TheRestartButtonGoesBackToAnEarlierEpisodeForATicke
     EXPECT_EQ(h.Snapshots("FOXTRAIL"), (std::vector<std::string>{"S1E1", "S1E1*"}));
 }
 
+// Without a ticket at the end of an episode: with the menus' panels the scene shows theirs and
+// builds none of its own; without them its own plain pop-up stands in.
+TEST_F(StoryScenePanelsTest, TheNoTicketsPopUpIsTheMenusWhenTheyAreGivenElseTheScenesOwn) {
+    for (const bool menus : {true, false}) {
+        SCOPED_TRACE(menus ? "with the menus' panels" : "without them");
+        env->makePanels = menus ? ScenePanelsFactory(MakeStoryScenePanels) : nullptr;
+        h.SetSnapshots("FOXTRAIL", {"S1E1*"});
+        StoryScene& story = Open("FOXTRAIL");
+        Element& root = h.app.ActiveScene()->Root();
+        if (menus) {
+            EXPECT_EQ(story.noTicketPopup, nullptr);
+            EXPECT_EQ(story.noMoneyPopup, nullptr);
+            EXPECT_EQ(root.Find("noTicketPanel"), nullptr) << "the scene's own is not built";
+            EXPECT_EQ(root.Find("NoMoneyPanel"), nullptr);
+        } else {
+            ASSERT_NE(story.noTicketPopup, nullptr);
+            ASSERT_NE(story.noMoneyPopup, nullptr);
+        }
+        h.owner->gameServerData.ticketsOnAccount = 0;
+        PressNextEpisode(story);
+        h.StepSeconds(0.5);
+        if (menus) {
+            EXPECT_TRUE(Shown(Panel(story, "NoTicketsPanel")));
+            EXPECT_NE(Panel<Button>(story, "NoTicketsPanel/plate/closeButton"), nullptr);
+        } else {
+            EXPECT_TRUE(story.noTicketPopup->Shown());
+        }
+        EXPECT_EQ(h.Snapshots("FOXTRAIL"), (std::vector<std::string>{"S1E2"})) << "the next episode is not entered";
+        h.app.Scenes().UnloadAll();
+        h.FetchServer();
+    }
+}
+
 TEST_F(StoryScenePanelsTest, WithoutPanelsTheSceneOffersNoRestart) {
     env->makePanels = nullptr;
     h.SetSnapshots("FOXTRAIL", {"S1E1*"});

@@ -402,5 +402,32 @@ TEST(CurlHttpClient, ClosingTheClientReleasesBlockedCallers) {
     EXPECT_FALSE(dropped);
 }
 
+// The owner of the queue closes the client before the queue goes, while others still hold it
+// (a download or an awaited request on a worker): nothing of it reaches the queue any more.
+TEST(CurlHttpClient, AClosedClientPostsNothingThoughOthersStillHoldIt) {
+    LoopbackServer server;
+    MainThreadQueue queue;
+    auto client = std::make_shared<CurlHttpClient>(queue);
+    std::shared_ptr<HttpClient> held = client;  // what a worker would keep
+    HttpResponse r;
+    std::thread caller([&r, held, url = server.Url("/stall")] { r = held->SendBlocking(Get(url)); });
+    bool answered = false;
+    client->Send(Get(server.Url("/stall")), [&](HttpResponse) { answered = true; });
+    server.WaitForStalled(2);
+
+    client->Close();
+    client->Close();  // twice is fine
+    caller.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error, "http: client closed");
+    // Later exchanges fail at once, and a Send's callback is not posted at all.
+    EXPECT_EQ(held->SendBlocking(Get(server.Url("/file"))).error, "http: client closed");
+    held->Send(Get(server.Url("/file")), [&](HttpResponse) { answered = true; });
+    client.reset();
+    EXPECT_EQ(queue.PendingCount(), 0u);
+    queue.RunPending();
+    EXPECT_FALSE(answered);
+}
+
 }  // namespace
 }  // namespace lumen

@@ -27,6 +27,8 @@
 #include "account/client_data_service.h"
 #include "account/user_data_manager.h"
 #include "backend_process.h"
+#include "content/asset_downloader_service.h"
+#include "counting_http_client.h"
 #include "loopback.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/debug_log.h"
@@ -49,6 +51,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BackendOptions;
 using testing::BackendProcess;
+using testing::CountingHttpClient;
 using testing::FreeLoopbackPort;
 using testing::ReadFile;
 using testing::TempFolder;
@@ -117,7 +120,8 @@ protected:
     void SetUp() override {
         Files::SetDataFolder(data.path());
         ClientDataService::SetDataFolder(data.path());
-        http = std::make_shared<CurlHttpClient>(loop.queue());
+        http = std::make_shared<CountingHttpClient>(std::make_shared<CurlHttpClient>(loop.queue()));
+        http->WakeOnBlockingEnd(&loop.queue());
         environment.emplace(http, BackendProcess::kClientWord);
         OpenStores();
         LinkManager::serverLink.clear();
@@ -131,6 +135,10 @@ protected:
 
     void TearDown() override {
         manager.reset();
+        // Nothing of this test may still be on its way in the next one (the download count is
+        // the program's) or post to this loop's queue once it is gone.
+        EXPECT_TRUE(testing::PumpUntil(loop.queue(), [this] { return !OnTheirWay(); }));
+        http->WakeOnBlockingEnd(nullptr);
         ClientDataService::WaitForPendingWrites();
         owner.reset();
         events.reset();
@@ -197,6 +205,9 @@ protected:
             sceneLoads.push_back(std::move(loaded));
         };
         env.specialNotification = [this](const SpecialNotification& n) { notification = n.prefsID; };
+        env.onStatus = [this](const std::string& key) {
+            if (statuses.empty() || statuses.back() != key) statuses.push_back(key);
+        };
         return env;
     }
 
@@ -207,23 +218,41 @@ protected:
         return *manager;
     }
 
-    // Steps frames of `dt` seconds, waiting up to 5 ms of real time for worker results before
-    // each (so with the default, game time runs at most twice as fast as real time). False when
-    // the real-time limit ran out first.
-    bool PumpUntil(const std::function<bool()>& done, double realSeconds = 30, double dt = 0.01) {
+    /// An exchange with a server or a download is on its way: sent, or queued for a permit,
+    /// and its answer not yet taken on the main thread.
+    bool OnTheirWay() const { return http->InFlight() > 0 || AssetDownloaderService::InFlight() > 0; }
+
+    enum class GameTime {
+        /// Stands still while anything is on its way, so no limit in game time (the first
+        /// request's 15 seconds) runs out while a server is answering, however slowly.
+        WaitsForAnswers,
+        /// Goes on regardless: a server that never answers.
+        RunsOn,
+    };
+
+    // Steps frames of `dt` seconds until `done`. While an answer is awaited, frames of no time
+    // run as its result comes in on the main queue. False when `realSeconds` ran out first (a
+    // bound for a test that went wrong, not a pace).
+    bool PumpUntil(const std::function<bool()>& done, double realSeconds = 30, double dt = 0.01,
+                   GameTime time = GameTime::WaitsForAnswers) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            loop.queue().WaitAndRun(5);
             auto loads = std::move(sceneLoads);
             sceneLoads.clear();
             for (auto& loaded : loads) loaded();
-            loop.Step(dt);
-            if (manager && (statuses.empty() || statuses.back() != manager->loadingStatusText)) {
-                statuses.push_back(manager->loadingStatusText);
+            if (time == GameTime::WaitsForAnswers && OnTheirWay()) {
+                if (loop.queue().WaitForPosted(kAnswerWaitMs)) loop.Step(0.0);
+                continue;
             }
+            loop.Step(dt);
         }
         return true;
+    }
+
+    // Frames of no time until nothing is on its way: whatever the workers had to deliver is in.
+    bool Settle() {
+        return PumpUntil([this] { return !OnTheirWay(); }, 30, 0.0);
     }
 
     bool RunToEnd() {
@@ -244,9 +273,11 @@ protected:
         return rows.empty() ? GameClientData{} : RecordFromJsonText<GameClientData>(rows[0]).value_or(GameClientData{});
     }
 
+    static constexpr int kAnswerWaitMs = 1000;
+
     TempFolder data;
     FrameLoop loop;
-    std::shared_ptr<CurlHttpClient> http;
+    std::shared_ptr<CountingHttpClient> http;
     std::unique_ptr<FileSettingsStore> settings;
     std::unique_ptr<FileCredentialStore> secrets;
     // What the request layer reaches, as the program installs it.
@@ -384,7 +415,8 @@ TEST_F(StartupSequenceTest, EveryStartUploadsTheLocalCopyUntilAnOperatorRestoreW
     start();
     EXPECT_EQ(owner->gameClientData.likedStories, std::vector<std::string>{"stale"});
     ASSERT_TRUE(PumpUntil([&] { return Query(backend->DbPath(), loginQuery).size() == logins + 1; }, 10));
-    PumpUntil([] { return false; }, 0.3);
+    // Every exchange of that start answered: an upload of the old copy would have landed.
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(ServerClientData(uid).likedStories, std::vector<std::string>{"restored"});
 
     // A fresh install takes the restored copy, and from then on uploads flow again.
@@ -537,10 +569,8 @@ TEST_F(StartupSequenceTest, DeadRememberedServerRestartsAgainAndAgain) {
 
     // Each restart waits 3 seconds of the clock: without time passing nothing starts again.
     const int32_t restarts = manager->restartCount();
-    for (int i = 0; i < 50; ++i) {
-        loop.queue().WaitAndRun(5);
-        loop.Step(0.0);
-    }
+    ASSERT_TRUE(Settle());
+    loop.StepFrames(50, 0.0);
     EXPECT_LE(manager->restartCount(), restarts + 1);
 }
 
@@ -549,8 +579,9 @@ TEST_F(StartupSequenceTest, FirstRequestThatHangsTimesOutAndRestarts) {
     RememberServer(silent.BaseUrl());
     LogCapture log;
     StartManager();
-    // Quarter-second frames: the 15-second race and the 3-second pause pass in a few dozen.
-    ASSERT_TRUE(PumpUntil([this] { return manager->restartCount() >= 1; }, 10, 0.25));
+    // Quarter-second frames: the 15-second race and the 3-second pause pass in a few dozen,
+    // the first request hanging all the while.
+    ASSERT_TRUE(PumpUntil([this] { return manager->restartCount() >= 1; }, 10, 0.25, GameTime::RunsOn));
     const double restartedAt = loop.clock().unscaledTime();
     EXPECT_GE(restartedAt, 15.0 + 3.0);
     EXPECT_LT(restartedAt, 15.0 + 3.0 + 1.0);
@@ -616,10 +647,8 @@ TEST_F(StartupSequenceTest, NoServerAtTheFirstStartIsExplainedUntilItComes) {
     // With the clock standing still only the button ends the pause before the next search.
     const size_t searched = measurements();
     ASSERT_TRUE(PumpUntil([&] { return manager->loadingStatusText == "Bad server. Finding new server..."; }, 20));
-    for (int i = 0; i < 30; ++i) {
-        loop.queue().WaitAndRun(5);
-        loop.Step(0.0);
-    }
+    ASSERT_TRUE(Settle());
+    loop.StepFrames(30, 0.0);
     EXPECT_EQ(measurements(), searched);
     manager->RetryNow();
     EXPECT_TRUE(PumpUntil([&] { return measurements() > searched; }, 20, 0.0));

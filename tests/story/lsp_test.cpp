@@ -12,6 +12,7 @@
 
 #include "lsp_client.h"
 #include "lsp_server.h"
+#include "test_files.h"
 
 namespace lumen::test {
 namespace {
@@ -39,18 +40,13 @@ constexpr const char* kSecond = "{ trust > 1:\n    Bob: Welcome back.\n}\n#X, 1\
 class StoryFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("lumen-lsp-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = temp.path();
         fs::create_directories(root / "text");
         std::ofstream(root / "heroes.json") << R"({"StoryHeroes":[
             {"name":"Alex","path":"main"}, {"name":"Bob","path":"bob","aliases":["Robert"]}]})";
         std::ofstream(root / "text" / "s1e1.ink") << kFirst;
         first = "file://" + (root / "text" / "s1e1.ink").string();
         second = "file://" + (root / "text" / "s1e2.ink").string();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     static Json Position(int line, int character) { return {{"line", line}, {"character", character}}; }
     static Json At(const std::string& uri, int line, int character) {
@@ -81,6 +77,7 @@ protected:
         return out;
     }
 
+    lumen::testing::TempFolder temp;
     fs::path root;
     std::string first, second;
 };

@@ -10,6 +10,7 @@
 #include "platform/codec/jpeg_codec.h"
 #include "platform/codec/png_codec.h"
 #include "platform/json_record.h"
+#include "test_files.h"
 #include "tool_run.h"
 
 namespace lumen {
@@ -52,20 +53,18 @@ std::string Wav() {
 class Folder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("lumen_writer_tools_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = temp.path();
         story = root / "release" / "lumenhall" / "tale";
         Write(story / "heroes.json",
               R"({"StoryHeroes":[{"name":"Alex","path":"alex","BodyType":"base","FaceState":"normal"}]})");
         Picture(story, "characters/alex/body/base");
         Picture(story, "characters/alex/face/base/normal");
     }
-    void TearDown() override { fs::remove_all(root); }
     std::string Script(const std::string& name, const std::string& text) {
         Write(story / "text" / name, text);
         return (story / "text" / name).string();
     }
+    lumen::testing::TempFolder temp;
     fs::path root, story;
 };
 

@@ -14,7 +14,14 @@ HttpResponse CountingHttpClient::SendBlocking(const HttpRequest& request) {
     ++counts_->sent;
     HttpResponse response = inner_->SendBlocking(request);
     ++counts_->completed;
+    std::lock_guard lock(counts_->wakeMutex);
+    if (counts_->wake) counts_->wake->Post([] {});
     return response;
+}
+
+void CountingHttpClient::WakeOnBlockingEnd(MainThreadQueue* queue) {
+    std::lock_guard lock(counts_->wakeMutex);
+    counts_->wake = queue;
 }
 
 }  // namespace lumen::testing

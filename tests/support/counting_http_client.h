@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "platform/http_client.h"
+#include "platform/main_thread_queue.h"
 
 namespace lumen::testing {
 
@@ -20,10 +22,17 @@ public:
     /// Exchanges sent whose callback has not run yet.
     int InFlight() const { return counts_->sent - counts_->completed; }
 
+    /// From now on the end of each blocking exchange (a worker's) also posts an empty piece of
+    /// work to `queue`, so a loop that waits on that queue for answers wakes for those too.
+    /// Null stops it; once that returns, nothing more is posted (the queue may go).
+    void WakeOnBlockingEnd(MainThreadQueue* queue);
+
 private:
     struct Counts {
         std::atomic<int> sent{0};
         std::atomic<int> completed{0};
+        std::mutex wakeMutex;
+        MainThreadQueue* wake = nullptr;
     };
     std::shared_ptr<HttpClient> inner_;
     // Shared with the callbacks, which may outlive this client.

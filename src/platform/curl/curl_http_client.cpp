@@ -113,24 +113,34 @@ struct CurlHttpClient::Worker {
     }
 
     ~Worker() {
+        Stop();
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    /// Ends the worker thread; once it returns nothing more is posted to the queue.
+    void Stop() {
         {
             std::lock_guard lock(mutex);
             stopping = true;
         }
         if (multi) curl_multi_wakeup(multi);
+        std::lock_guard lock(joinMutex);
         if (thread.joinable()) thread.join();
-        if (multi) curl_multi_cleanup(multi);
     }
 
     void Submit(std::unique_ptr<Transfer> t) {
+        bool closed = false;
         {
             std::lock_guard lock(mutex);
+            closed = stopping;
             if (!stopping && multi) {
                 pending.push_back(std::move(t));
                 t = nullptr;
             }
         }
         if (t) {
+            // A closed client posts nothing (the queue may be gone): only a blocked caller hears.
+            if (closed && !t->blocking) return;
             Deliver(*t, Failure("http: client closed"));
             return;
         }
@@ -306,6 +316,7 @@ struct CurlHttpClient::Worker {
     std::atomic<bool> hostLimitChanged{false};
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;  // worker thread only
     std::thread thread;
+    std::mutex joinMutex;  // Close and the destructor may both join
 };
 
 // [SECTION] client
@@ -318,6 +329,8 @@ CurlHttpClient::CurlHttpClient(MainThreadQueue& queue, Options options) : queue_
 }
 
 CurlHttpClient::~CurlHttpClient() = default;
+
+void CurlHttpClient::Close() { worker_->Stop(); }
 
 void CurlHttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onDone) {
     auto t = std::make_unique<Transfer>();

@@ -26,6 +26,11 @@ public:
     /// Aborts exchanges under way: SendBlocking callers get a failure, Send callbacks are
     /// dropped.
     ~CurlHttpClient() override;
+    /// The same for whoever still holds the client: exchanges under way end as above and the
+    /// worker thread is joined, so from here on nothing is posted to the queue; later
+    /// SendBlocking calls fail at once and later Send callbacks are dropped. For the owner of
+    /// the queue before it goes. Safe to call more than once, from any thread.
+    void Close();
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 

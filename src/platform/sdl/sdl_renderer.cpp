@@ -48,6 +48,7 @@ SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image, uint64_t revision) {
             c.texture = nullptr;
         } else {
             SDL_UpdateTexture(c.texture, nullptr, image->pixels.data(), image->width * 4);
+            ++uploads_;
             c.revision = revision;
         }
     }
@@ -56,6 +57,7 @@ SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image, uint64_t revision) {
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
         if (!c.texture) return nullptr;
         SDL_UpdateTexture(c.texture, nullptr, image->pixels.data(), image->width * 4);
+        ++uploads_;
         SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
         c.source = image;
         c.revision = revision;

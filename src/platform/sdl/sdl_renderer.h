@@ -26,6 +26,9 @@ public:
     Result<Image> ReadPixels() override;
     /// Read every frame back from now on (screenshots); off by default, it costs time.
     void SetCaptureFrames(bool on) { capture_ = on; }
+    /// Pictures sent to the GPU side so far: a picture is sent when first drawn and again only
+    /// when its pixels change (a new revision).
+    uint64_t TextureUploads() const { return uploads_; }
 
 private:
     struct CachedTexture {
@@ -47,6 +50,7 @@ private:
     bool capture_ = false;
     Image captured_;
     uint64_t frame_ = 0;
+    uint64_t uploads_ = 0;
     std::unordered_map<const Image*, CachedTexture> textures_;
 };
 

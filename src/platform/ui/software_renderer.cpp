@@ -4,79 +4,19 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/ui/software_raster.h"
+
 namespace lumen {
-namespace {
+using raster::Div255;
+using raster::ToByte;
 
-inline bool Near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
-inline bool Integral(float a) { return Near(a, std::round(a)); }
-
-/// The pixel columns [begin, end) of a row whose centres map inside [0, 1) along one quad
-/// axis, for a coordinate c(px) = k * px + c0.
-void AxisSpan(float k, float c0, float& lo, float& hi) {
-    if (std::fabs(k) < 1e-9f) {
-        if (c0 >= 0.0f && c0 < 1.0f) return;  // whole row
-        lo = 1.0f;
-        hi = 0.0f;
-        return;
-    }
-    float a = (0.0f - c0) / k, b = (1.0f - c0) / k;
-    if (a > b) std::swap(a, b);
-    lo = std::max(lo, a);
-    hi = std::min(hi, b);
-}
-
-inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
-
-}  // namespace
-
-/// From a premultiplied copy of a picture: clear outside the part it holds.
-inline SoftwareRenderer::Texel SoftwareRenderer::Fetch(const Texels& t, int x, int y) {
-    if (x < t.box.x0 || x >= t.box.x1 || y < t.box.y0 || y >= t.box.y1) return {0, 0, 0, 0};
-    const uint8_t* p = t.base + size_t(y - t.box.y0) * t.stride + size_t(x - t.box.x0) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-namespace {
-
-/// Source over destination, both premultiplied, channels 0..255.
-inline void Blend(uint8_t* d, int r, int g, int b, int a, BlendMode mode) {
-    if (mode == BlendMode::Additive) {
-        d[0] = uint8_t(std::min(255, d[0] + r));
-        d[1] = uint8_t(std::min(255, d[1] + g));
-        d[2] = uint8_t(std::min(255, d[2] + b));
-        return;
-    }
-    if (a >= 255) {
-        d[0] = uint8_t(r);
-        d[1] = uint8_t(g);
-        d[2] = uint8_t(b);
-        d[3] = 255;
-        return;
-    }
-    const int inv = 255 - a;
-    d[0] = uint8_t(std::min(255, r + Div255(d[0] * inv)));
-    d[1] = uint8_t(std::min(255, g + Div255(d[1] * inv)));
-    d[2] = uint8_t(std::min(255, b + Div255(d[2] * inv)));
-    d[3] = uint8_t(std::min(255, a + Div255(d[3] * inv)));
-}
-
-inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
-}  // namespace
-
-SoftwareRenderer::Texels SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
+const uint8_t* SoftwareRenderer::Premultiplied(const ImagePtr& image, uint64_t revision) {
     PremultipliedEntry& e = premultiplied_[image.get()];
-    const bool sameImage = e.source.lock() == image;
-    // Quads of one list may carry older revisions of a picture that grew while the list was
-    // made (a glyph page gets a glyph per new letter): its pixels are the newest for all of
-    // them, so it is copied once per frame, keeping the newest revision seen.
-    if (sameImage && e.copiedInFrame == frame_) {
-        e.revision = std::max(e.revision, revision);
-    } else if (!sameImage || e.revision != revision) {
+    const bool stale = e.source.lock() != image || e.revision != revision ||
+                       (!e.sameAsSource && e.pixels.size() != image->pixels.size());
+    if (stale) {
         e.source = image;
         e.revision = revision;
-        e.copiedInFrame = frame_;
-        const int w = image->width, h = image->height;
         const uint8_t* src = image->pixels.data();
         const size_t n = image->pixels.size();
         // A picture whose texels are their own premultiplied form (an opaque background) is
@@ -90,50 +30,22 @@ SoftwareRenderer::Texels SoftwareRenderer::Premultiplied(const ImagePtr& image, 
         }
         e.sameAsSource = first >= n;
         if (e.sameAsSource) {
-            e.box = PixelBox{0, 0, w, h};
-            if (!e.pixels.empty()) retired_.push_back(std::move(e.pixels));
-            e.pixels = {};
+            std::vector<uint8_t>().swap(e.pixels);
         } else {
-            // Only the part that is not clear is copied (a character's layer is mostly clear
-            // around the figure): a clear texel premultiplied is all zeros, which is what
-            // reading outside the copy gives.
-            PixelBox box{w, h, 0, 0};
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* row = src + size_t(y) * size_t(w) * 4;
-                int x = 0;
-                while (x < w && row[size_t(x) * 4 + 3] == 0) ++x;
-                if (x == w) continue;
-                int last = w - 1;
-                while (row[size_t(last) * 4 + 3] == 0) --last;
-                box.x0 = std::min(box.x0, x);
-                box.x1 = std::max(box.x1, last + 1);
-                box.y0 = std::min(box.y0, y);
-                box.y1 = y + 1;
-            }
-            if (box.Empty()) box = PixelBox{};
-            e.box = box;
-            const int bw = box.x1 - box.x0;
-            // Quads listed earlier in this frame may still read the old copy (a glyph page that
-            // grew between two of its quads): it stays until the next frame.
-            if (!e.pixels.empty()) retired_.push_back(std::move(e.pixels));
-            e.pixels.assign(size_t(bw) * size_t(box.y1 - box.y0) * 4, 0);
+            e.pixels.resize(n);
             uint8_t* dst = e.pixels.data();
-            for (int y = box.y0; y < box.y1; ++y) {
-                const uint8_t* s = src + (size_t(y) * size_t(w) + size_t(box.x0)) * 4;
-                for (int i = 0; i < bw * 4; i += 4, s += 4, dst += 4) {
-                    const int a = s[3];
-                    dst[3] = uint8_t(a);
-                    for (int c = 0; c < 3; ++c) dst[c] = uint8_t(a == 255 ? s[c] : Div255(s[c] * a));
-                }
+            for (size_t i = 0; i < n; i += 4) {
+                const int a = src[i + 3];
+                dst[i + 3] = uint8_t(a);
+                for (size_t c = 0; c < 3; ++c) dst[i + c] = uint8_t(a == 255 ? src[i + c] : Div255(src[i + c] * a));
             }
         }
     }
     e.usedInFrame = frame_;
-    if (e.sameAsSource) return Texels{image->pixels.data(), size_t(image->width) * 4, e.box};
-    return Texels{e.pixels.data(), size_t(e.box.x1 - e.box.x0) * 4, e.box};
+    return e.sameAsSource ? image->pixels.data() : e.pixels.data();
 }
 
-bool SoftwareRenderer::UniformSource(const DrawQuad& q, const Texels& texels, Color& out) {
+bool SoftwareRenderer::UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out) {
     const Image& img = *q.texture;
     const int x0 = std::max(0, int(q.source.x)), y0 = std::max(0, int(q.source.y));
     const int x1 = std::min(img.width, int(std::ceil(q.source.XMax()))),
@@ -142,27 +54,26 @@ bool SoftwareRenderer::UniformSource(const DrawQuad& q, const Texels& texels, Co
     if (w <= 0 || h <= 0 || w * h > 4096) return false;
     // Only worth a look when the part is stretched over many more pixels than it has.
     if (std::fabs(q.toScreen.Determinant()) < 16.0f * float(w * h)) return false;
-    const Texel first = Fetch(texels, x0, y0);
+    const uint8_t* first = texels + (size_t(y0) * size_t(img.width) + size_t(x0)) * 4;
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const Texel p = Fetch(texels, x, y);
-            if (p.r != first.r || p.g != first.g || p.b != first.b || p.a != first.a) return false;
+        const uint8_t* p = texels + (size_t(y) * size_t(img.width) + size_t(x0)) * 4;
+        for (int x = 0; x < w; ++x, p += 4) {
+            if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2] || p[3] != first[3]) return false;
         }
     }
-    const float a = first.a / 255.0f;
+    const float a = first[3] / 255.0f;
     if (a <= 0.0f) {
         out = Color::Clear();
         return true;
     }
     // Back from premultiplied to a straight colour, then tinted.
-    const Color texel{first.r / 255.0f / a, first.g / 255.0f / a, first.b / 255.0f / a, a};
+    const Color texel{first[0] / 255.0f / a, first[1] / 255.0f / a, first[2] / 255.0f / a, a};
     out = texel * q.color;
     return true;
 }
 
 void SoftwareRenderer::Render(const DrawList& list) {
     ++frame_;
-    retired_.clear();
     const int w = std::max(1, list.width), h = std::max(1, list.height);
     if (target_.width != w || target_.height != h) {
         target_.width = w;
@@ -187,12 +98,12 @@ void SoftwareRenderer::Render(const DrawList& list) {
     // Premultiplied copies first, on this thread; the bands only read them. Every picture of
     // the list is kept warm, drawn again or not.
     const size_t n = list.commands.size();
-    std::vector<Texels> textures(n);
+    std::vector<const uint8_t*> textures(n, nullptr);
     std::vector<PixelBox> covered(n);
     std::vector<DrawQuad> flattened;  // magnified parts of one colour, drawn as plain quads
+    flattened.reserve(n);
     std::vector<int> flatIndex(n, -1);
     std::vector<GradePlan> grades(n);
-    flattened.reserve(16);
     for (size_t i = 0; i < n; ++i) {
         const DrawCommand& c = list.commands[i];
         const PixelBox box = last_.Covered(c);
@@ -204,10 +115,10 @@ void SoftwareRenderer::Render(const DrawList& list) {
             continue;
         }
         if (!c.quad.texture || c.quad.texture->Empty()) continue;
-        const Texels texels = Premultiplied(c.quad.texture, c.quad.textureRevision);
+        const uint8_t* texels = Premultiplied(c.quad.texture, c.quad.textureRevision);
         textures[i] = texels;
         Color uniform;
-        if (needed && UniformSource(c.quad, texels, uniform)) {
+        if (UniformSource(c.quad, texels, uniform)) {
             DrawQuad q = c.quad;
             q.texture.reset();
             q.color = uniform;
@@ -218,9 +129,58 @@ void SoftwareRenderer::Render(const DrawList& list) {
     std::erase_if(premultiplied_,
                   [this](const auto& kv) { return kv.second.source.expired() || kv.second.usedInFrame + 60 < frame_; });
 
+    // Runs of layers at one place, kept composed while they stay the same.
+    std::vector<int> runOf(n, -1);     // at a run's first command: its index in the memory
+    std::vector<size_t> runEnd(n, 0);  // and the command after its last
+    composed_.BeginFrame(w, h, frame_);
+    std::vector<ComposedLayers::Member> members;
+    for (size_t i = 0; i < n;) {
+        auto layer = [&](size_t k) {
+            const DrawCommand& c = list.commands[k];
+            return c.kind == DrawCommand::Kind::Quad && textures[k] && c.quad.blend == BlendMode::Alpha;
+        };
+        if (!layer(i)) {
+            ++i;
+            continue;
+        }
+        const DrawQuad& first = list.commands[i].quad;
+        const AffineTransform& m = first.toScreen;
+        size_t end = i + 1;
+        for (; end < n && layer(end); ++end) {
+            const DrawQuad& q = list.commands[end].quad;
+            const AffineTransform& t = q.toScreen;
+            if (!(t.a == m.a && t.b == m.b && t.c == m.c && t.d == m.d && t.tx == m.tx && t.ty == m.ty &&
+                  q.clipped == first.clipped && (!q.clipped || q.clip == first.clip)))
+                break;
+        }
+        PixelBox box;
+        for (size_t k = i; k < end; ++k) box = PixelBox::Union(box, last_.Covered(list.commands[k]));
+        // A lone picture is worth keeping only when drawing it filters every pixel (a stretched
+        // background); a picture copied texel for texel or a plain slice is as fast drawn again.
+        const bool worth = end - i >= 2 ? box.Area() >= kRunPixels
+                                        : flatIndex[i] < 0 && !raster::CopiesTexels(first) && box.Area() >= kLonePixels;
+        if (worth) {
+            members.clear();
+            for (size_t k = i; k < end; ++k) {
+                const DrawQuad& q = list.commands[k].quad;
+                const bool flat = flatIndex[k] >= 0;
+                members.push_back({&q, flat ? &flattened[size_t(flatIndex[k])] : &q, flat ? nullptr : textures[k]});
+            }
+            runOf[i] = composed_.Use(members, box);
+            runEnd[i] = end;
+            if (runOf[i] >= 0) {
+                bool needed = false;
+                for (const PixelBox& d : changed_) needed = needed || box.Overlaps(d);
+                covered[i] = needed ? box : PixelBox{};
+            }
+        }
+        i = end;
+    }
+
     const uint8_t clear[4] = {uint8_t(ToByte(list.clearColor.r)), uint8_t(ToByte(list.clearColor.g)),
                               uint8_t(ToByte(list.clearColor.b)), uint8_t(ToByte(list.clearColor.a))};
     auto band = [&](int rowBegin, int rowEnd) {
+        ComposedLayers::Scratch scratch;
         for (const PixelBox& d : changed_) {
             const int r0 = std::max(rowBegin, d.y0), r1 = std::min(rowEnd, d.y1);
             if (r0 >= r1) continue;
@@ -231,14 +191,18 @@ void SoftwareRenderer::Render(const DrawList& list) {
             }
             const PixelBox rows{d.x0, r0, d.x1, r1};
             for (size_t i = 0; i < n; ++i) {
+                if (runOf[i] >= 0) {
+                    if (covered[i].Overlaps(rows)) composed_.DrawRows(runOf[i], target_, r0, r1, d.x0, d.x1, scratch);
+                    i = runEnd[i] - 1;
+                    continue;
+                }
                 if (!covered[i].Overlaps(rows)) continue;
                 const DrawCommand& cmd = list.commands[i];
                 if (cmd.kind == DrawCommand::Kind::Quad) {
                     if (flatIndex[i] >= 0)
                         DrawQuadInto(flattened[size_t(flatIndex[i])], nullptr, r0, r1, d.x0, d.x1);
                     else
-                        DrawQuadInto(cmd.quad, cmd.quad.texture && !cmd.quad.texture->Empty() ? &textures[i] : nullptr,
-                                     r0, r1, d.x0, d.x1);
+                        DrawQuadInto(cmd.quad, textures[i], r0, r1, d.x0, d.x1);
                 } else {
                     GradeRows(target_, grades[i], r0, r1, d.x0, d.x1);
                 }
@@ -260,110 +224,26 @@ void SoftwareRenderer::Render(const DrawList& list) {
     const int bands = area < kOneThreadPixels ? 1 : std::min(threads, std::max(1, rows / 64));
     if (bands <= 1) {
         band(top, bottom);
-        return;
+    } else {
+        std::vector<std::thread> workers;
+        workers.reserve(size_t(bands - 1));
+        for (int b = 1; b < bands; ++b)
+            workers.emplace_back(band, top + rows * b / bands, top + rows * (b + 1) / bands);
+        band(top, top + rows / bands);
+        for (auto& t : workers) t.join();
     }
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(bands - 1));
-    for (int b = 1; b < bands; ++b) workers.emplace_back(band, top + rows * b / bands, top + rows * (b + 1) / bands);
-    band(top, top + rows / bands);
-    for (auto& t : workers) t.join();
+    composed_.EndFrame();
 }
 
-void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const Texels* texBase, int rowBegin, int rowEnd, int colBegin,
+void SoftwareRenderer::DrawQuadInto(const DrawQuad& q, const uint8_t* texBase, int rowBegin, int rowEnd, int colBegin,
                                     int colEnd) {
-    const int W = target_.width, H = target_.height;
-    const AffineTransform& m = q.toScreen;
-    const AffineTransform inv = m.Inverse();
-    if (std::fabs(m.Determinant()) < 1e-9f) return;
-
-    // Pixel box around the four corners, cut to the target and the clip.
-    const Vec2 c[4] = {m.Apply({0, 0}), m.Apply({1, 0}), m.Apply({1, 1}), m.Apply({0, 1})};
-    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-    for (const Vec2& p : c) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    if (q.clipped) {
-        minX = std::max(minX, q.clip.x);
-        maxX = std::min(maxX, q.clip.XMax());
-        minY = std::max(minY, q.clip.y);
-        maxY = std::min(maxY, q.clip.YMax());
-    }
-    // The quad's columns on the whole target; a part of it (a changed box) draws the same
-    // pixels as the whole would, so every coordinate is reckoned from the whole's first column.
-    const int x0 = std::max(0, int(std::ceil(minX - 0.5f))), x1 = std::min(W, int(std::ceil(maxX - 0.5f)));
-    const int cx0 = std::max(x0, colBegin), cx1 = std::min(x1, colEnd);
-    const int y0 = std::max(rowBegin, int(std::ceil(minY - 0.5f))),
-              y1 = std::min({H, rowEnd, int(std::ceil(maxY - 0.5f))});
-    if (cx0 >= cx1 || y0 >= y1) return;
-
-    // Tint as 0..256 factors; its colour is premultiplied by its alpha.
-    const int ta = ToByte(q.color.a);
-    const int tr = ToByte(q.color.r * q.color.a), tg = ToByte(q.color.g * q.color.a),
-              tb = ToByte(q.color.b * q.color.a);
-    const int fa = ta + (ta >> 7), fr = tr + (tr >> 7), fg = tg + (tg >> 7), fb = tb + (tb >> 7);
-    const Image* tex = texBase ? q.texture.get() : nullptr;
-    const int sx0 = tex ? std::clamp(int(q.source.x), 0, tex->width - 1) : 0;
-    const int sy0 = tex ? std::clamp(int(q.source.y), 0, tex->height - 1) : 0;
-    const int sx1 = tex ? std::clamp(int(std::ceil(q.source.XMax())), sx0 + 1, tex->width) : 0;
-    const int sy1 = tex ? std::clamp(int(std::ceil(q.source.YMax())), sy0 + 1, tex->height) : 0;
-    // One texel per pixel, on whole pixels: copy without filtering.
-    const bool exact = tex && m.IsAxisAligned() && Near(std::fabs(m.a), q.source.width) &&
-                       Near(std::fabs(m.d), q.source.height) && Integral(m.tx) && Integral(m.ty);
-
-    for (int y = y0; y < y1; ++y) {
-        const float py = float(y) + 0.5f;
-        float lo = float(x0) + 0.5f, hi = float(x1) + 0.5f;
-        // u = inv.a*px + (inv.c*py + inv.tx); v = inv.b*px + (inv.d*py + inv.ty)
-        const float u0 = inv.c * py + inv.tx, v0 = inv.d * py + inv.ty;
-        AxisSpan(inv.a, u0, lo, hi);
-        AxisSpan(inv.b, v0, lo, hi);
-        if (lo >= hi) continue;
-        const int first = std::max(x0, int(std::ceil(lo - 0.5f)));
-        const int xs = std::max(first, cx0);
-        const int xe = std::min({x1, cx1, int(std::ceil(hi - 0.5f))});
-        uint8_t* row = target_.pixels.data() + size_t(y) * size_t(W) * 4;
-        if (!tex) {
-            for (int x = xs; x < xe; ++x) Blend(row + size_t(x) * 4, tr, tg, tb, ta, q.blend);
-            continue;
-        }
-        // Texture coordinates step by a constant per pixel along the row, from the row's first
-        // covered pixel (products, not running sums, so any part of the row gets the same ones).
-        const float su = q.source.width, sv = q.source.height;
-        const float fx0 = q.source.x + (inv.a * (float(first) + 0.5f) + u0) * su;
-        const float fy0 = q.source.y + (inv.b * (float(first) + 0.5f) + v0) * sv;
-        const float dfx = inv.a * su, dfy = inv.b * sv;
-        for (int x = xs; x < xe; ++x) {
-            const float fx = fx0 + dfx * float(x - first), fy = fy0 + dfy * float(x - first);
-            Texel t;
-            if (exact) {
-                t = Fetch(*texBase, std::clamp(int(fx), sx0, sx1 - 1), std::clamp(int(fy), sy0, sy1 - 1));
-            } else {
-                // Coordinates never go below -1 here, so truncation after a shift floors them
-                // (std::floor is a library call on the baseline instruction set).
-                const float gx = fx - 0.5f, gy = fy - 0.5f;
-                const int ix = int(gx + 1.0f) - 1, iy = int(gy + 1.0f) - 1;
-                const int wx = int((gx - float(ix)) * 256.0f), wy = int((gy - float(iy)) * 256.0f);
-                const int ax = std::clamp(ix, sx0, sx1 - 1), bx = std::clamp(ix + 1, sx0, sx1 - 1);
-                const int ay = std::clamp(iy, sy0, sy1 - 1), by = std::clamp(iy + 1, sy0, sy1 - 1);
-                const Texel t00 = Fetch(*texBase, ax, ay), t10 = Fetch(*texBase, bx, ay);
-                const Texel t01 = Fetch(*texBase, ax, by), t11 = Fetch(*texBase, bx, by);
-                const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-                t.r = (t00.r * w00 + t10.r * w10 + t01.r * w01 + t11.r * w11 + 32768) >> 16;
-                t.g = (t00.g * w00 + t10.g * w10 + t01.g * w01 + t11.g * w11 + 32768) >> 16;
-                t.b = (t00.b * w00 + t10.b * w10 + t01.b * w01 + t11.b * w11 + 32768) >> 16;
-                t.a = (t00.a * w00 + t10.a * w10 + t01.a * w01 + t11.a * w11 + 32768) >> 16;
-            }
-            if (t.a == 0) continue;
-            // The tint multiplies the premultiplied texel: colour by the tint's premultiplied
-            // colour, coverage by the tint's alpha.
-            const int a = (t.a * fa) >> 8;
-            if (a == 0 && q.blend == BlendMode::Alpha) continue;
-            Blend(row + size_t(x) * 4, (t.r * fr) >> 8, (t.g * fg) >> 8, (t.b * fb) >> 8, a, q.blend);
-        }
-    }
+    uint8_t* pixels = target_.pixels.data();
+    const size_t stride = size_t(target_.width) * 4;
+    const BlendMode mode = q.blend;
+    raster::ForEachPixel(q, texBase, target_.width, target_.height, rowBegin, rowEnd, colBegin, colEnd,
+                         [pixels, stride, mode](int y, int x, int r, int g, int b, int a) {
+                             raster::Blend(pixels + size_t(y) * stride + size_t(x) * 4, r, g, b, a, mode);
+                         });
 }
 
 SoftwareRenderer::GradePlan SoftwareRenderer::PlanGrade(const DrawGrade& grade, int width, int height) {

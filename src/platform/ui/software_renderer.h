@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/composed_layers.h"
 #include "platform/ui/renderer.h"
 
 namespace lumen {
@@ -24,6 +25,12 @@ public:
     /// The next Render draws the whole target.
     void Invalidate() { hasLast_ = false; }
 
+    /// Layered pictures kept composed (a character's layers, a stretched background): how many
+    /// rows were composed so far, how many runs and bytes are kept now.
+    uint64_t ComposedRows() const { return composed_.ComposedRows(); }
+    size_t ComposedRuns() const { return composed_.RunCount(); }
+    size_t ComposedBytes() const { return composed_.Bytes(); }
+
     /// Grades a picture in place (also used by the SDL back end for its post-processing).
     static void ApplyGrade(Image& image, const DrawGrade& grade);
 
@@ -31,33 +38,22 @@ private:
     static constexpr int kMaxThreads = 8;
     /// Changes smaller than this many pixels are drawn without worker threads.
     static constexpr int64_t kOneThreadPixels = 64 * 1024;
-    /// A picture's premultiplied texels: those within `box` (picture coordinates) are read from
-    /// `base` (the box's first texel) rows `stride` bytes apart; every texel outside it is clear.
-    struct Texels {
-        const uint8_t* base = nullptr;
-        size_t stride = 0;
-        PixelBox box;
-    };
-    /// A premultiplied texel, channels 0..255.
-    struct Texel {
-        int r, g, b, a;
-    };
-    static Texel Fetch(const Texels& t, int x, int y);
+    /// Layers at one place covering at least this many pixels are kept composed; a lone
+    /// filtered picture from this many.
+    static constexpr int64_t kRunPixels = 16 * 1024;
+    static constexpr int64_t kLonePixels = 16 * 1024;
     struct PremultipliedEntry {
         std::weak_ptr<const Image> source;
         uint64_t revision = 0;
         uint64_t usedInFrame = 0;
-        uint64_t copiedInFrame = 0;
         bool sameAsSource = false;  // the picture's own pixels are used; `pixels` stays empty
-        PixelBox box;               // the part that is not clear; `pixels` holds only it
         std::vector<uint8_t> pixels;
     };
-    Texels Premultiplied(const ImagePtr& image, uint64_t revision);
+    const uint8_t* Premultiplied(const ImagePtr& image, uint64_t revision);
     /// Whether the quad's source part is all one texel (a stretched slice); its tinted colour.
-    static bool UniformSource(const DrawQuad& q, const Texels& texels, Color& out);
-    /// Draws the part of the quad within rows [rowBegin, rowEnd) and columns [colBegin, colEnd);
-    /// no texels: a plain colour.
-    void DrawQuadInto(const DrawQuad& q, const Texels* texels, int rowBegin, int rowEnd, int colBegin, int colEnd);
+    static bool UniformSource(const DrawQuad& q, const uint8_t* texels, Color& out);
+    /// Draws the part of the quad within rows [rowBegin, rowEnd) and columns [colBegin, colEnd).
+    void DrawQuadInto(const DrawQuad& q, const uint8_t* texels, int rowBegin, int rowEnd, int colBegin, int colEnd);
     /// A grade made ready for a picture's size: the folded colour transform and the vignette's
     /// column distances.
     struct GradePlan {
@@ -80,8 +76,7 @@ private:
     std::vector<PixelBox> changed_;
     uint64_t frame_ = 0;
     std::unordered_map<const Image*, PremultipliedEntry> premultiplied_;
-    /// Copies replaced during the frame being drawn.
-    std::vector<std::vector<uint8_t>> retired_;
+    ComposedLayers composed_;
 };
 
 }  // namespace lumen
