@@ -5,6 +5,8 @@
 //         [--screenshot-every S [--screenshot-dir DIR]] [--quit-after S]
 //         [--input-script FILE] [--seed N] [--open-url URL]
 //   lumen --story-dir DIR [--episode S1E2] [--slot-from SAVE] [--no-reload] [window options]
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +29,10 @@
 #include "ui_demo_scene.h"
 
 int main(int argc, char** argv) {
+    // Each thread that allocates (downloads, drawing bands, audio, the window system's) would
+    // get a heap of its own that keeps what it freed; two shared heaps cost little contention
+    // here and keep the resident size down.
+    mallopt(M_ARENA_MAX, 2);
     CLI::App cli{
         "lumen: an interactive illustrated-story player.\n"
         "It opens on the start-up scene LMH_Start, which finds the game server named in the configuration,\n"

@@ -97,10 +97,21 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
 start_ticks=""
 peak=0
+rss_peak=0
+rss_parts=""
 while kill -0 "$runner" 2>/dev/null; do
   if [ -n "$pid" ] && [ -r "/proc/$pid/status" ]; then
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
+    # What the largest resident sample was made of: the heap and other private memory, files
+    # mapped (the program and its libraries), shared memory (the X server's window pictures).
+    rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    if [ -n "$rss" ] && [ "$rss" -gt "$rss_peak" ]; then
+      rss_peak=$rss
+      rss_parts=$(awk '/RssAnon|RssFile|RssShmem/ {printf "%s %d MB, ", $1, $2 / 1024}' "/proc/$pid/status" 2>/dev/null || true)
+      # LUMEN_BENCH_SMAPS=FILE keeps the mappings of that sample (which library holds what).
+      if [ -n "${LUMEN_BENCH_SMAPS:-}" ]; then cp "/proc/$pid/smaps" "$LUMEN_BENCH_SMAPS" 2>/dev/null || true; fi
+    fi
     if [ "$mode" = read ] && [ -z "$start_ticks" ] && grep -q "wait seconds 10" "$work/out.log"; then
       start_ticks=$(ticks "$pid")
       start_time=$(date +%s.%N)
@@ -120,4 +131,5 @@ if [ "$mode" = read ]; then
   python3 -c "print('CPU while reading: %.1f %% of one core over %.1f s' % (100.0 * ($end_ticks - $start_ticks) / $hz / ($end_time - $start_time), $end_time - $start_time))"
 else
   echo "peak resident memory (VmHWM): $((peak / 1024)) MB"
+  echo "largest resident sample: $((rss_peak / 1024)) MB (${rss_parts%, })"
 fi

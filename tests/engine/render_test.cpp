@@ -1,5 +1,6 @@
 // The software renderer, sliced pictures, particle effects and the colour grade, seen in pixels.
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,75 @@ TEST_F(Render, SlicedCornersKeepTheirSize) {
     EXPECT_EQ(At(out, 2, 50).g, 255);
     EXPECT_EQ(At(out, 50, 0).g, 0);
     EXPECT_EQ(At(out, 50, 50).g, 255);
+}
+
+// A picture with a clear margin (a character's layer): the renderer keeps only the part that
+// is not clear, and reads clear outside it. Drawn one texel per pixel every texel must come out;
+// drawn turned and magnified it must give what the same figure gives from a picture with a wider
+// margin (where the kept part starts elsewhere).
+TEST(ClearMargin, PictureDrawsAsIfItsMarginWereKept) {
+    constexpr int kW = 9, kH = 7, kPad = 3;
+    auto figure = [](int x, int y) -> Px {
+        // The figure touches every side of its box, columns 2..6 and rows 1..5.
+        const bool in = x >= 2 && x <= 6 && y >= 1 && y <= 5 && (x + y) % 3 != 0;
+        if (!in) return {77, 11, 200, 0};  // clear, whatever its colour
+        return {40 * x, 255 - 30 * y, 90, 40 + 18 * (x + y)};
+    };
+    auto make = [&](int pad) {
+        auto img = std::make_shared<Image>();
+        img->width = kW + 2 * pad;
+        img->height = kH + 2 * pad;
+        for (int y = 0; y < img->height; ++y) {
+            for (int x = 0; x < img->width; ++x) {
+                const Px p = figure(x - pad, y - pad);
+                img->pixels.insert(img->pixels.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), uint8_t(p.a)});
+            }
+        }
+        return img;
+    };
+    auto draw = [](const ImagePtr& img, const AffineTransform& toScreen) {
+        DrawList list;
+        list.width = list.height = 64;
+        DrawCommand c;
+        c.quad.texture = img;
+        c.quad.source = Rect{0, 0, float(img->width), float(img->height)};
+        c.quad.toScreen = toScreen;
+        c.quad.color = Color::White();
+        list.commands.push_back(c);
+        SoftwareRenderer r;
+        r.Render(list);
+        return r.Target();
+    };
+
+    const ImagePtr tight = make(0), wide = make(kPad);
+    const Image exact = draw(tight, AffineTransform::Translate({5, 6}) * AffineTransform::Scale({kW, kH}));
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const Px want = figure(x, y), got = At(exact, 5 + x, 6 + y);
+            auto over = [&](int v) { return int(std::lround(v * want.a / 255.0)); };  // over black
+            EXPECT_EQ(got.r, over(want.r)) << x << "," << y;
+            EXPECT_EQ(got.g, over(want.g)) << x << "," << y;
+            EXPECT_EQ(got.b, over(want.b)) << x << "," << y;
+        }
+    }
+
+    const AffineTransform place = AffineTransform::Translate({32, 30}) * AffineTransform::Rotate(27.0f) *
+                                  AffineTransform::Scale({3.5f, 3.5f}) * AffineTransform::Translate({-4.5f, -3.5f});
+    const Image turned = draw(tight, place * AffineTransform::Scale({kW, kH}));
+    const Image fromWide = draw(wide, place * AffineTransform::Translate({-kPad, -kPad}) *
+                                          AffineTransform::Scale({kW + 2 * kPad, kH + 2 * kPad}));
+    int lit = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const Px a = At(turned, x, y), b = At(fromWide, x, y);
+            // Both map texels to the same places; the two maps' rounding may move a weight by one.
+            EXPECT_NEAR(a.r, b.r, 1) << x << "," << y;
+            EXPECT_NEAR(a.g, b.g, 1) << x << "," << y;
+            EXPECT_NEAR(a.b, b.b, 1) << x << "," << y;
+            lit += a.g > 0;
+        }
+    }
+    EXPECT_GT(lit, 100);  // the figure was drawn at all
 }
 
 TEST_F(Render, GradeAppliesOnlyBelowTheVolume) {
