@@ -4,8 +4,8 @@
 // once.
 #include <gtest/gtest.h>
 
-#include "account/profile_rules.h"
 #include "account/counted_achievements.h"
+#include "account/profile_rules.h"
 #include "account/user_data_manager.h"
 
 namespace lumen {

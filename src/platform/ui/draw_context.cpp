@@ -37,6 +37,25 @@ PixelBox PixelBox::Union(const PixelBox& a, const PixelBox& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+ScreenExtent ExtentOnScreen(const DrawQuad& q) {
+    const Vec2 c[4] = {q.toScreen.Apply({0, 0}), q.toScreen.Apply({1, 0}), q.toScreen.Apply({1, 1}),
+                       q.toScreen.Apply({0, 1})};
+    ScreenExtent e{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const Vec2& p : c) {
+        e.x0 = std::min(e.x0, p.x);
+        e.x1 = std::max(e.x1, p.x);
+        e.y0 = std::min(e.y0, p.y);
+        e.y1 = std::max(e.y1, p.y);
+    }
+    if (q.clipped) {
+        e.x0 = std::max(e.x0, q.clip.x);
+        e.x1 = std::min(e.x1, q.clip.XMax());
+        e.y0 = std::max(e.y0, q.clip.y);
+        e.y1 = std::min(e.y1, q.clip.YMax());
+    }
+    return e;
+}
+
 bool DrawList::operator==(const DrawList& o) const {
     return width == o.width && height == o.height && clearColor == o.clearColor && commands == o.commands;
 }
@@ -55,24 +74,9 @@ PixelBox DrawList::Covered(const DrawCommand& command) const {
         const DrawGrade& g = command.grade;
         return g.clipped ? cut(g.area.x, g.area.y, g.area.XMax(), g.area.YMax()) : whole;
     }
-    const DrawQuad& q = command.quad;
-    const Vec2 c[4] = {q.toScreen.Apply({0, 0}), q.toScreen.Apply({1, 0}), q.toScreen.Apply({1, 1}),
-                       q.toScreen.Apply({0, 1})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const Vec2& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    if (q.clipped) {
-        x0 = std::max(x0, q.clip.x);
-        x1 = std::min(x1, q.clip.XMax());
-        y0 = std::max(y0, q.clip.y);
-        y1 = std::min(y1, q.clip.YMax());
-        if (x1 <= x0 || y1 <= y0) return {};
-    }
-    return cut(x0, y0, x1, y1);
+    const ScreenExtent e = ExtentOnScreen(command.quad);
+    if (command.quad.clipped && (e.x1 <= e.x0 || e.y1 <= e.y0)) return {};
+    return cut(e.x0, e.y0, e.x1, e.y1);
 }
 
 std::vector<PixelBox> ChangedPixels(const DrawList& previous, const DrawList& next, size_t maxBoxes) {

@@ -28,6 +28,13 @@ struct DrawQuad {
     Rect clip;  // screen pixels, y down; only when clipped
 };
 
+/// The box around a quad's four corners on screen, cut to its clip (empty when the clip misses
+/// it: x1 <= x0 or y1 <= y0).
+struct ScreenExtent {
+    float x0, y0, x1, y1;
+};
+ScreenExtent ExtentOnScreen(const DrawQuad& q);
+
 /// Grades everything drawn before it: a post-processing volume at its place in the tree.
 struct DrawGrade {
     PostProcessProfile profile;

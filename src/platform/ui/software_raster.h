@@ -86,20 +86,8 @@ void ForEachPixel(const DrawQuad& q, const uint8_t* texBase, int width, int heig
     const AffineTransform inv = m.Inverse();
 
     // Pixel box around the four corners, cut to the target and the clip.
-    const Vec2 c[4] = {m.Apply({0, 0}), m.Apply({1, 0}), m.Apply({1, 1}), m.Apply({0, 1})};
-    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-    for (const Vec2& p : c) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    if (q.clipped) {
-        minX = std::max(minX, q.clip.x);
-        maxX = std::min(maxX, q.clip.XMax());
-        minY = std::max(minY, q.clip.y);
-        maxY = std::min(maxY, q.clip.YMax());
-    }
+    const ScreenExtent e = ExtentOnScreen(q);
+    const float minX = e.x0, maxX = e.x1, minY = e.y0, maxY = e.y1;
     // The quad's columns on the whole target; a part of it (a changed box) draws the same
     // pixels as the whole would, so every coordinate is reckoned from the whole's first column.
     const int x0 = std::max(0, int(std::ceil(minX - 0.5f))), x1 = std::min(W, int(std::ceil(maxX - 0.5f)));
